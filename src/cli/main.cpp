@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("tavrino-cli"); return 0; }

@@ -1,0 +1,70 @@
+#include "model/Settings.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace settings {
+
+static const char* const kModels[] = {"QX-W", "QX-A", "QX-B", "QX-C", "QX-D", "QX-E"};
+
+QString programDir()
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+}
+
+QString dataFile(const QString& name)
+{
+    const QString beside = QDir(programDir()).filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed = QDir(programDir()).filePath(QStringLiteral("../share/tavrino/") + name);
+    if (QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    return beside;
+}
+
+QString configPath()
+{
+    const QString dir = programDir();
+    if (QFileInfo(dir).isWritable())
+        return QDir(dir).filePath(QStringLiteral("config.ini"));
+    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString user = QDir(userDir).filePath(QStringLiteral("config.ini"));
+    if (!QFileInfo::exists(user)) {
+        QDir().mkpath(userDir);
+        const QString shipped = dataFile(QStringLiteral("config.ini"));
+        if (QFileInfo::exists(shipped))
+            QFile::copy(shipped, user);
+    }
+    return user;
+}
+
+Config readConfig(const QString& path)
+{
+    Config c;
+    QSettings ini(path, QSettings::IniFormat);
+    c.lg = ini.value(QStringLiteral("language/lang"), QStringLiteral("cn")).toString();
+    c.z_path = ini.value(QStringLiteral("zpath/path"), QStringLiteral("cn")).toString();
+    c.supportEmail = ini.value(QStringLiteral("support/email"), QStringLiteral("cn")).toString();
+    for (const char* m : kModels)
+        c.modelNames.insert(QLatin1String(m), ini.value(QLatin1String(m) + QStringLiteral("/name"), QStringLiteral("cn")).toString());
+    return c;
+}
+
+QString writeLanguage(const QString& path, const QString& lg)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("language/lang"), lg);
+    ini.sync();
+    return ini.value(QStringLiteral("language/lang"), QStringLiteral("cn")).toString();
+}
+
+LangFile::LangFile(const QString& path) : m_ini(std::make_unique<QSettings>(path, QSettings::IniFormat)) {}
+
+QString LangFile::caption(const QString& section, const QString& lang) const
+{
+    return m_ini->value(section + QLatin1Char('/') + lang, QStringLiteral("cn")).toString();
+}
+
+}  // namespace settings

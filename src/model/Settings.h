@@ -1,0 +1,43 @@
+#pragma once
+// "config.ini" and "lang.ini": where they live and how they are read.
+#include <QMap>
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace settings {
+
+// The program folder (beside the executable), or the installed data folder
+// when a file is not found there.
+QString programDir();
+// Path of a shipped data file: beside the program first, then installed data.
+QString dataFile(const QString& name);
+// The config.ini to read and write. An unwritable program folder (installed
+// program) keeps the written copy in the user's configuration folder.
+QString configPath();
+
+struct Config {
+    QString lg = QStringLiteral("cn");
+    QString z_path = QStringLiteral("cn");
+    QString supportEmail = QStringLiteral("cn");
+    // Display name per model section ("QX-W" ... "QX-E"), default "cn".
+    QMap<QString, QString> modelNames;
+    QString modelName(const QString& model) const { return modelNames.value(model, QStringLiteral("cn")); }
+};
+
+Config readConfig(const QString& path);
+// Writes the language at once and reads it back (default "cn").
+QString writeLanguage(const QString& path, const QString& lg);
+
+// Captions from lang.ini: section = control name, key = language code.
+// A missing file, section or key gives "cn".
+class LangFile {
+public:
+    explicit LangFile(const QString& path);
+    QString caption(const QString& section, const QString& lang) const;
+
+private:
+    std::unique_ptr<QSettings> m_ini;
+};
+
+}  // namespace settings

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+// A failure the caller shows to the user; the text names what went wrong.
+class TavrinoError : public std::runtime_error {
+public:
+    explicit TavrinoError(const QString& msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    const QString& message() const { return m_msg; }
+
+private:
+    QString m_msg;
+};
+
+class FileFormatError : public TavrinoError {
+public:
+    using TavrinoError::TavrinoError;
+};

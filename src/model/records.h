@@ -1,0 +1,148 @@
+#pragma once
+// Plain value records shared by the whole show model. Field order and widths
+// follow the stored layouts: a t_color is 4 bytes, a render record 28 bytes.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct m_Tpoint {
+    float x = 0, y = 0, z = 0;
+};
+
+struct gl_color {
+    float r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const gl_color&) const = default;
+};
+
+struct t_color {
+    uint8_t r = 0, g = 0, b = 0, w = 0;
+    bool operator==(const t_color&) const = default;
+    // Little-endian 32-bit view: r is the lowest byte, w the highest.
+    uint32_t value() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(w) << 24; }
+    static t_color fromValue(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+};
+static_assert(sizeof(t_color) == 4);
+
+using Frame = std::vector<t_color>;
+
+// The address of a light point: controller, port, position. (-1,-1,-1) is none.
+struct Tcontroll_pix {
+    int32_t tcontoller_n = -1;
+    int32_t port_n = -1;
+    int32_t pix = -1;
+    bool operator==(const Tcontroll_pix&) const = default;
+    bool isNone() const { return tcontoller_n == -1 || port_n == -1 || pix == -1; }
+};
+
+using TPixList = std::vector<Tcontroll_pix>;
+
+// Logic record of a grid cell, and (copied) of a point in a port.
+struct z_back_Tcontroller {
+    m_Tpoint pix;
+    gl_color d_color;
+    uint8_t d_size = 0;
+    m_Tpoint dot_t;
+    bool display = false;
+    bool sel_bool = false;
+    bool Invalid = false;
+    bool has_cir = false;
+    Tcontroll_pix t_array;
+    int32_t layer = 0;
+    // Owned by the grid cell; every copy of the record only shares it.
+    TPixList* t_array_dot = nullptr;
+};
+
+// Render record: what the view draws for a cell or a point.
+struct z_back_array_class {
+    m_Tpoint pix;
+    gl_color color;
+};
+static_assert(sizeof(z_back_array_class) == 28);
+
+struct g_tclass {
+    z_back_Tcontroller dot_cs;
+    z_back_array_class dot;
+};
+
+struct z_canvas_class {
+    float w_width = 0;
+    float w_height = 0;
+    int32_t can_h = 0;
+    int32_t can_w = 0;
+    int32_t h = 0;
+    int32_t w = 0;
+    struct { float x = 0, y = 0; } left_top;
+    int32_t cir_size = 5;
+    double suofang = 0;
+    float jiange = 10;
+    uint8_t list_RGBWY_p = 0;
+    uint8_t select_type = 0;
+    uint8_t layer_max = 0;
+    bool m_layer_down = false;
+};
+
+struct tcontrooler_type {
+    QString t_name;
+    int32_t t_num = 0;
+    int32_t RGB_Class = 0;
+    int64_t port_n = 0;
+    int64_t port_nmax = 0;
+    int64_t port_nmax_t = 0;
+    QString beiz;
+    int32_t d_point = 0;
+    int32_t d_port = 0;
+    int32_t pix = 0;
+};
+
+struct mouse_state_class {
+    int32_t key = 0;
+    int32_t key_count = 0;
+    int32_t key_type = 0;
+    bool operator==(const mouse_state_class&) const = default;
+};
+
+// One port of a controller; the layout engine also uses one as the grid container.
+class tcontroller_cc {
+public:
+    gl_color color{0, 0, 0, 0.5f};
+    std::vector<z_back_Tcontroller> dot_cs;
+    std::vector<z_back_array_class> dot;
+};
+
+// One scene: its frames in play order.
+struct tcolor_list_class {
+    int32_t zt_n = 0;
+    std::vector<Frame> ZTcolor;
+};
+
+struct ic_class {
+    int32_t ID = 0;
+    QString com_name;
+    QString dedescribe;
+    int32_t controllerID = 0;
+    int32_t ff_chip = 0;
+    bool operator==(const ic_class&) const = default;
+};
+
+struct ord_color {
+    int32_t ID = 0;
+    QString name;
+};
+
+struct out_class {
+    uint8_t pwm_bool = 0;
+    std::array<uint8_t, 4> color_max{100, 100, 100, 100};
+    std::array<ord_color, 4> rgb_ord{};
+};
+
+enum key_lock : uint8_t {
+    k_null, k_sys, k_dandian, k_home, k_copy, k_cut, k_pase, k_cx, k_cz, k_cad,
+    k_add_m1, k_add_m2, k_add_m3, k_add_m4, k_mk, k_select, k_aselect, k_zl, k_del,
+    m_mk, m_layer
+};
+
+// Display colour of controller c: cycles red, green, blue, yellow at half strength.
+gl_color controller_color(int c);
+// First point of every port.
+inline constexpr gl_color kFirstPointColor{1, 0, 1, 0.5f};

@@ -1,0 +1,1 @@
+#include "render/M_opengl.h"
