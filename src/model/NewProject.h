@@ -1,0 +1,91 @@
+#pragma once
+// Starting a project: the controller model table, the rules that turn the
+// new-project choices into the project's controller type, and the blank or
+// picture grid the project starts with.
+#include "model/records.h"
+#include <QImage>
+#include <QString>
+#include <array>
+#include <optional>
+
+class Project;
+
+struct ControllerModel {
+    const char* name;  // "QX-W" ... "QX-E"
+    int ports;
+};
+// Indexed by tcontrooler_type::t_num.
+extern const std::array<ControllerModel, 6> kControllerModels;
+// Index of a model by its table name, or -1.
+int model_index(const QString& name);
+
+// Lamp types by RGB_Class.
+extern const std::array<const char*, 3> kLampTypes;  // "RGB", "RGBW", "W"
+int lamp_index(const QString& name);
+
+// The chip whose choice forces 512 points per port.
+QString dmx512ChipName();
+inline constexpr int64_t kDmx512PointsPerPort = 512;
+
+// Hardware pixels per port for the model and the typed per-port count v,
+// before and after the lamp-type factor.
+int64_t model_port_nmax(int t_num, int64_t v);
+int64_t apply_lamp_factor(int64_t port_nmax, int RGB_Class);
+// The per-port count shown after the lamp type is changed to RGB_Class:
+// RGBW 3/4 of v (half to even), W three times v, RGB unchanged.
+int64_t points_after_lamp_change(int64_t v, int RGB_Class);
+
+// Largest grids we build or load: 16-bit columns and rows in the points
+// file, and a cell count that fits comfortably in memory.
+inline constexpr int64_t kMaxGridSide = 65536;
+inline constexpr int64_t kMaxGridCells = int64_t(1) << 23;
+// The per-port count is stored as a 16-bit position in the points file.
+inline constexpr int64_t kMaxPointsPerPort = 65536;
+
+// What the new-project dialog (or the command line) chose.
+struct NewProjectRequest {
+    int rows = 32;                  // h
+    int cols = 32;                  // w
+    int t_num = 2;                  // model index
+    QString t_name;                 // display name; the table name when empty
+    int RGB_Class = 0;              // lamp type
+    int64_t pointsPerPort = 512;    // v, the typed per-port count
+    ic_class chip;                  // empty com_name: none chosen
+    QString path;                   // project file path
+    QString notes;                  // beiz
+    QString lg = QStringLiteral("cn");
+};
+
+// A refusal with the text and box caption to show.
+struct Refusal {
+    QString message;
+    QString caption;
+};
+
+// The checks of OK, in order: a chip is chosen, the counts are usable, the
+// "QX-A" size limit. On success fills the controller type (cursor at 0).
+std::optional<Refusal> check_new_project(const NewProjectRequest& r, tcontrooler_type* type = nullptr);
+
+// Centres the grid in the canvas panel (w_width × w_height).
+void set_juzhong(z_canvas_class& c);
+
+// Builds a blank project into p: releases and resets everything, centres a
+// grid of r.rows × r.cols at spacing 16 in the panel of `panel` (its other
+// fields are kept), builds the grid and frame loop, one controller of the
+// chosen type with its cursor at (0,0,0), and uploads the grid to p's view.
+// Throws TavrinoError with the refusal's message when the checks fail; then
+// p is untouched. Returns the status text "[画布:h X w]".
+QString new_project(Project& p, const NewProjectRequest& r, const z_canvas_class& panel);
+
+// The picture variant: one cell per pixel of the picture (rows = height),
+// controller type, chip, path and notes taken as given (the import dialog
+// applies its own rules); the picture colours are kept in bmp_dat. Throws
+// TavrinoError for an empty or too large picture, leaving p untouched.
+QString new_project_from_picture(Project& p, const QImage& picture, const tcontrooler_type& type,
+                                 const ic_class& chip, const QString& path, const z_canvas_class& panel);
+
+// Hands the grid's render list and the frame loop to the project's view.
+void upload_to_view(Project& p);
+
+// Status panel text after a new project: "[画布:" h " X " w "]".
+QString canvas_status_text(int h, int w);

@@ -1,0 +1,148 @@
+#pragma once
+// The project file: a ".mvx" text file carrying every count, and beside it
+// the folder "dat" with the points of all controllers (tcontroller.bin), the
+// picture colours of a picture grid (bmp.bin) and the frames of each scene
+// (mov0.bin, mov1.bin, ...). The binary files have no headers.
+#include "model/errors.h"
+#include "model/records.h"
+#include <QByteArray>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Project;
+class QIODevice;
+
+// Long saves and loads report (bytes done, bytes in all); returning false
+// cancels.
+using ProgressFn = std::function<bool(qint64 done, qint64 total)>;
+
+// The user cancelled a save or a load through the progress callback.
+class OperationCancelled : public TavrinoError {
+public:
+    using TavrinoError::TavrinoError;
+};
+
+namespace projectfile {
+
+inline constexpr int kPointRecordSize = 28;
+inline constexpr int kPictureRecordSize = 9;
+
+// D: the folder "dat" beside the project file.
+QString datFolder(const QString& projectPath);
+QString pointsFileName();               // "tcontroller.bin"
+QString pictureFileName();              // "bmp.bin"
+QString sceneFileName(qint64 scene);    // "mov" N ".bin"
+
+// 16-bit big-endian fields: high byte (v div 256) and low byte (v mod 256),
+// each cut to 8 bits, division truncating toward zero.
+void put16(uchar* at, qint64 v);
+int get16(const uchar* at);
+
+// One 28-byte point record from a port's logic and render record, and back
+// (the reader's defaults for the fields the record does not carry).
+void encode_point(const z_back_Tcontroller& L, const z_back_array_class& R, uchar* out);
+void decode_point(const uchar* in, z_back_Tcontroller& L, z_back_array_class& R);
+
+// The text file's contents as read.
+struct ProjectText {
+    ic_class chip;
+    int32_t h = 0, w = 0;
+    tcontrooler_type type;  // t_name, t_num, RGB_Class, port_n, port_nmax, port_nmax_t
+    int32_t controllers = 0;
+    std::vector<int32_t> sceneFrames;  // zt_n per scene
+    struct Port {
+        int32_t count = 0;
+        gl_color color;
+    };
+    std::vector<Port> ports;  // controllers × port_n, in file order; empty when skipped
+    QString remark;
+};
+
+// Parses the text (UTF-8 when valid, else GBK). With portLines false the port
+// lines are skipped, not parsed. Every count is checked against sane limits;
+// a problem throws FileFormatError naming `fileName`, the line and the fault.
+ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName, bool portLines = true);
+// The text of a project, in GBK; in UTF-8 when some character has no GBK form.
+QByteArray project_text(const Project& p);
+
+// Where the binary files are read from: the "dat" folder, or memory in tests.
+class DatSource {
+public:
+    virtual ~DatSource() = default;
+    virtual bool folderExists() const = 0;
+    // The file open for reading, or null when it does not exist.
+    virtual std::unique_ptr<QIODevice> open(const QString& name) = 0;
+    // How the file is named in messages.
+    virtual QString pathOf(const QString& name) const = 0;
+};
+
+// Where the binary files are written.
+class DatSink {
+public:
+    virtual ~DatSink() = default;
+    // A device open for writing; it stays owned by the sink.
+    virtual QIODevice* create(const QString& name) = 0;
+    virtual QString pathOf(const QString& name) const = 0;
+};
+
+class DatFolderSource : public DatSource {
+public:
+    explicit DatFolderSource(const QString& folder) : m_folder(folder) {}
+    bool folderExists() const override;
+    std::unique_ptr<QIODevice> open(const QString& name) override;
+    QString pathOf(const QString& name) const override;
+
+private:
+    QString m_folder;
+};
+
+// In-memory "dat" folder: name → bytes. A null source has no folder.
+class MemoryDat : public DatSource, public DatSink {
+public:
+    bool exists = true;
+    QMap<QString, QByteArray> files;
+    bool folderExists() const override { return exists; }
+    std::unique_ptr<QIODevice> open(const QString& name) override;
+    QIODevice* create(const QString& name) override;
+    QString pathOf(const QString& name) const override { return QStringLiteral("dat/") + name; }
+    // Moves what was written through create() into `files`.
+    void flush();
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QIODevice>>> m_open;
+};
+
+// Writes the text to `text` and the binary files through `dat`. Throws
+// TavrinoError on a write failure, OperationCancelled on cancel.
+void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat,
+                  const ProgressFn& progress = {});
+
+struct LoadResult {
+    std::unique_ptr<Project> project;
+    // Boxes to show (caption "提示"), in order: "有控制器信息",
+    // "no file tcontroller.bin", "没有布局信息".
+    QStringList notices;
+    // Status panel 0: "[canvas:" h " X " w "]".
+    QString statusText;
+};
+
+// Loads into a new project; `geometry` gives the panel size and point size
+// the grid is centred with (its other geometry is replaced). Throws
+// FileFormatError naming the file and the fault, OperationCancelled on
+// cancel; nothing is built then. The caller swaps the new project in, and
+// uploads it to its view (upload_to_view).
+LoadResult load_project(const QByteArray& text, const QString& textName, DatSource& dat,
+                        const z_canvas_class& geometry, const ProgressFn& progress = {});
+
+// File versions. savePrj writes the project to its p_savepath (or `path`):
+// every file is written beside its target and all are renamed into place
+// only when all were written, the ".mvx" last, so a failed or cancelled save
+// leaves the previous project as it was.
+void savePrj(const Project& p, const ProgressFn& progress = {});
+void savePrj(const Project& p, const QString& path, const ProgressFn& progress = {});
+// Opens a project file; p_savepath of the result is `path`.
+LoadResult open(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress = {});
+
+}  // namespace projectfile
