@@ -2,6 +2,7 @@
 #include "layout/Tp_back_dot.h"
 #include "model/ViewSink.h"
 #include <cmath>
+#include <stdexcept>
 
 Project::Project()
 {
@@ -56,6 +57,9 @@ void Project::delete_current_scene()
 
 void Project::choose_scene(int n)
 {
+    // A bad index must not leave the project without a current scene.
+    if (n < 0 || size_t(n) >= ZTcolor_list.size())
+        throw std::out_of_range("no such scene");
     ZTColor_n = n;
     TotalFrames = int(currentScene().ZTcolor.size());
     TotalFrames_d = TotalFrames - 1;

@@ -1,0 +1,252 @@
+// The data files that ship beside the program: a broken one fails here, not
+// in front of the user.
+#include "model/Settings.h"
+#include "model/TIC_Class.h"
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QSet>
+#include <QSettings>
+#include <algorithm>
+
+namespace {
+
+QString dataPath(const QString& name)
+{
+    return QDir(QStringLiteral(TAVRINO_DATA_DIR)).filePath(name);
+}
+
+bool hasCjk(const QString& s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= 0x2E80; });
+}
+
+const QStringList kModels = {"QX-W", "QX-A", "QX-B", "QX-C", "QX-D", "QX-E"};
+const QString kDmx = QStringLiteral("DMX512标准");
+
+// Chip codes each model's SD writer accepts. Codes in needV2 count only with
+// chip variant (cchip) 2.
+struct Accepted {
+    QString model;
+    QSet<int> codes;
+    QSet<int> needV2;
+    bool accepts(const ic_class& c) const
+    {
+        return codes.contains(c.controllerID) || (needV2.contains(c.controllerID) && c.ff_chip == 2);
+    }
+};
+
+const std::vector<Accepted> kAccepted = {
+    {"QX-W", {17, 13, 4, 32, 63, 52, 16}, {}},
+    {"QX-A", {32, 16, 97}, {}},
+    {"QX-B", {17, 13, 4, 32, 63, 52, 16}, {}},
+    {"QX-C", {200, 201, 203, 16}, {13}},
+    {"QX-D", {4, 3, 6, 8}, {1}},
+    {"QX-E", {154, 153, 151, 155, 152, 158}, {}},
+};
+
+struct ModelLanguage {
+    Accepted acc;
+    QString lg;
+};
+
+void PrintTo(const ModelLanguage& m, std::ostream* os)
+{
+    *os << m.acc.model.toStdString() << " " << m.lg.toStdString();
+}
+
+std::vector<ModelLanguage> allModelsBothLanguages()
+{
+    std::vector<ModelLanguage> out;
+    for (const Accepted& a : kAccepted)
+        for (const char* lg : {"cn", "en"})
+            out.push_back({a, QLatin1String(lg)});
+    return out;
+}
+
+std::vector<ic_class> chipsOf(const IcList& families)
+{
+    std::vector<ic_class> out;
+    for (const auto& f : families)
+        for (int i = 0; i < f->get_ic_count(); ++i)
+            out.push_back(f->get_ic(i));
+    return out;
+}
+
+class ShippedCatalogue : public ::testing::TestWithParam<ModelLanguage> {};
+
+TEST_P(ShippedCatalogue, CoversEveryAcceptedChipAndNothingElse)
+{
+    const Accepted& acc = GetParam().acc;
+    const QString& lg = GetParam().lg;
+    const CatalogueResult r = load_catalogue_file(dataPath("Con_icType.dll"), lg, acc.model);
+    ASSERT_TRUE(r.modelFound);
+    ASSERT_FALSE(r.families.empty());
+
+    for (const auto& fam : r.families) {
+        const ic_class head = fam->get_icm();
+        EXPECT_FALSE(head.com_name.isEmpty());
+        EXPECT_EQ(head.ID, 0);
+        EXPECT_GT(fam->get_ic_count(), 0) << head.com_name.toStdString();
+    }
+
+    const std::vector<ic_class> chips = chipsOf(r.families);
+    QSet<int> offered;
+    for (const ic_class& c : chips) {
+        // A chip the model does not accept would give header-only SD files.
+        EXPECT_TRUE(acc.accepts(c)) << c.com_name.toStdString() << " code " << c.controllerID;
+        EXPECT_FALSE(c.dedescribe.isEmpty()) << c.com_name.toStdString();
+        if (lg != QLatin1String("cn")) {
+            EXPECT_FALSE(hasCjk(c.dedescribe)) << c.dedescribe.toStdString();
+        }
+        if (acc.accepts(c))
+            offered.insert(c.controllerID);
+    }
+    for (int code : acc.codes)
+        EXPECT_TRUE(offered.contains(code)) << "missing code " << code;
+    for (int code : acc.needV2)
+        EXPECT_TRUE(offered.contains(code)) << "missing code " << code << " with cchip 2";
+
+    // The new-project dialog keys the 512-channel rule on this exact name, in
+    // both languages.
+    ic_class dmx;
+    ASSERT_TRUE(find_chip(r.families, kDmx, &dmx));
+    EXPECT_TRUE(acc.accepts(dmx));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModels, ShippedCatalogue, ::testing::ValuesIn(allModelsBothLanguages()),
+                         [](const auto& info) {
+                             QString n = info.param.acc.model + QLatin1Char('_') + info.param.lg;
+                             return n.remove(QLatin1Char('-')).toStdString();
+                         });
+
+TEST(ShippedCatalogue, EnglishMirrorsChineseChipForChip)
+{
+    for (const QString& model : kModels) {
+        SCOPED_TRACE(model.toStdString());
+        const CatalogueResult cn = load_catalogue_file(dataPath("Con_icType.dll"), "cn", model);
+        const CatalogueResult en = load_catalogue_file(dataPath("Con_icType.dll"), "en", model);
+        ASSERT_EQ(cn.families.size(), en.families.size());
+        for (size_t f = 0; f < cn.families.size(); ++f) {
+            EXPECT_EQ(cn.families[f]->get_icm().controllerID, en.families[f]->get_icm().controllerID);
+            EXPECT_FALSE(hasCjk(en.families[f]->get_icm().com_name));
+        }
+        const auto a = chipsOf(cn.families), b = chipsOf(en.families);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].com_name, b[i].com_name);
+            EXPECT_EQ(a[i].controllerID, b[i].controllerID);
+            EXPECT_EQ(a[i].ff_chip, b[i].ff_chip);
+        }
+    }
+}
+
+// Captioned controls of the main window, the new-project dialog and the
+// module dialog.
+const QStringList kMainSections = {
+    "f1_b1", "f1_b2", "TabSheet2", "TabSheet3", "TabSheet4", "home", "b_bmp", "i_dxf", "s_addcir", "block",
+    "module", "select", "delcir", "b_congdie", "b_layer", "paste", "forward", "b_cj_add", "b_cj_del", "copy2",
+    "cut2", "pate2", "double", "block2", "del2", "video", "screenshot", "Animatio", "word", "layer", "stop",
+    "play", "First", "last", "outdxf", "outmov", "outbmp", "oubsd", "m_newport", "m_addpix", "m_new",
+    "m_open", "m_save", "m_exit", "s1", "s2", "s3", "z1"};
+const QStringList kNewProjectSections = {"lbl3", "lbl4", "grp1", "grp2", "grp3", "lbl5", "lbl6",
+                                         "lbl7", "lbl1", "btn1", "lbl2", "btn2", "btn3"};
+const QStringList kModuleSections = {"f3_CheckBox1", "f3_row", "f3_col", "f3_g1", "f3_g2", "f3_cancel", "f3_ok"};
+// Captions that are the same word in every language.
+const QStringList kLatinInChinese = {"home"};
+
+TEST(ShippedLangFile, EveryCaptionInBothLanguages)
+{
+    const QString path = dataPath("lang.ini");
+    ASSERT_TRUE(QFile::exists(path));
+    QSettings raw(path, QSettings::IniFormat);
+    ASSERT_EQ(raw.status(), QSettings::NoError);
+    const settings::LangFile lang(path);
+
+    for (const QStringList* group : {&kMainSections, &kNewProjectSections, &kModuleSections}) {
+        for (const QString& section : *group) {
+            SCOPED_TRACE(section.toStdString());
+            for (const char* code : {"cn", "en"}) {
+                const QString key = section + QLatin1Char('/') + QLatin1String(code);
+                ASSERT_TRUE(raw.contains(key)) << code;
+                // An unquoted comma would turn the caption into a list.
+                EXPECT_EQ(raw.value(key).typeId(), QMetaType::QString) << code;
+                const QString caption = lang.caption(section, QLatin1String(code));
+                EXPECT_FALSE(caption.trimmed().isEmpty()) << code;
+                EXPECT_NE(caption, QStringLiteral("cn")) << code;
+            }
+            EXPECT_FALSE(hasCjk(lang.caption(section, "en")));
+            if (!kLatinInChinese.contains(section)) {
+                EXPECT_TRUE(hasCjk(lang.caption(section, "cn")));
+            }
+        }
+    }
+}
+
+TEST(ShippedLangFile, KeepsSpacesInsideCaptions)
+{
+    // Label captions carry their own spacing before the edit beside them.
+    const settings::LangFile lang(dataPath("lang.ini"));
+    EXPECT_EQ(lang.caption("lbl3", "cn"), QStringLiteral("高  :  "));
+    EXPECT_EQ(lang.caption("f3_row", "cn"), QStringLiteral("行： "));
+}
+
+TEST(ShippedConfig, NamesEveryModelAndTheOutputFolder)
+{
+    const settings::Config c = settings::readConfig(dataPath("config.ini"));
+    EXPECT_EQ(c.lg, QStringLiteral("cn"));
+    EXPECT_FALSE(c.z_path.isEmpty());
+    EXPECT_NE(c.z_path, QStringLiteral("cn"));
+    EXPECT_TRUE(c.supportEmail.contains(QLatin1Char('@'))) << c.supportEmail.toStdString();
+    for (const QString& m : kModels)
+        EXPECT_EQ(c.modelName(m), m);
+}
+
+TEST(ShippedPictures, CursorsAndHomePictureLoad)
+{
+    struct Case {
+        const char* file;
+        QSize size;
+    };
+    for (const Case& k : {Case{"cur/12.cur", {32, 32}}, Case{"cur/sadd.cur", {32, 32}}, Case{"cur/Morvex.bmp", {48, 48}}}) {
+        SCOPED_TRACE(k.file);
+        QImageReader reader(dataPath(k.file));
+        const QImage img = reader.read();
+        ASSERT_FALSE(img.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(img.size(), k.size);
+    }
+    // A cursor that is all transparent or all opaque would be useless.
+    const QImage cur = QImageReader(dataPath("cur/12.cur")).read().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < cur.height(); ++y)
+        for (int x = 0; x < cur.width(); ++x)
+            opaque += qAlpha(cur.pixel(x, y)) > 0;
+    EXPECT_GT(opaque, 20);
+    EXPECT_LT(opaque, cur.width() * cur.height() / 2);
+    EXPECT_EQ(qAlpha(cur.pixel(0, 0)), 0);
+}
+
+TEST(ShippedShaders, DeclareWhatTheViewBinds)
+{
+    QFile vert(dataPath("vert.ocx")), frag(dataPath("frag.ocx"));
+    ASSERT_TRUE(vert.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(frag.open(QIODevice::ReadOnly));
+    const QByteArray v = vert.readAll(), f = frag.readAll();
+    for (const char* name : {"attribute vec3 vPosition", "attribute vec4 mcolor", "vPtex", "uniform int black_color"})
+        EXPECT_TRUE(v.contains(name)) << name;
+    EXPECT_TRUE(f.contains("gl_FragColor"));
+}
+
+TEST(ShippedData, CopiedBesideTheExecutables)
+{
+    for (const char* name : {"config.ini", "lang.ini", "Con_icType.dll", "vert.ocx", "frag.ocx", "cur/12.cur",
+                             "cur/sadd.cur", "cur/Morvex.bmp"}) {
+        QFile src(dataPath(name)), copy(QDir(QStringLiteral(TAVRINO_BIN_DIR)).filePath(name));
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly)) << name;
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(src.readAll() == copy.readAll()) << name << " differs from its copy";
+    }
+}
+
+}  // namespace

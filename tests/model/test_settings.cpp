@@ -1,0 +1,71 @@
+// config.ini and lang.ini: defaults for what is missing, the language switch.
+#include "model/Settings.h"
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+TEST(Config, MissingFileGivesCnEverywhere)
+{
+    QTemporaryDir dir;
+    const settings::Config c = settings::readConfig(dir.filePath("config.ini"));
+    EXPECT_EQ(c.lg, "cn");
+    EXPECT_EQ(c.z_path, "cn");
+    EXPECT_EQ(c.supportEmail, "cn");
+    EXPECT_EQ(c.modelName("QX-A"), "cn");
+}
+
+TEST(Config, MissingModelNameReadsCnAndKeepsItsPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    writeFile(path, "[language]\nlang=en\n[zpath]\npath=OUT\n[QX-W]\nname=Wall\n[QX-B]\nname=\"B, two\"\n"
+                    "[QX-C]\n[QX-D]\nname=QX-D\n");
+    const settings::Config c = settings::readConfig(path);
+    EXPECT_EQ(c.lg, "en");
+    EXPECT_EQ(c.z_path, "OUT");
+    EXPECT_EQ(c.modelName("QX-W"), "Wall");
+    EXPECT_EQ(c.modelName("QX-A"), "cn");
+    EXPECT_EQ(c.modelName("QX-B"), "B, two");
+    EXPECT_EQ(c.modelName("QX-C"), "cn");
+    EXPECT_EQ(c.modelName("QX-D"), "QX-D");
+    EXPECT_EQ(c.modelNames.size(), 6);
+}
+
+TEST(Config, LanguageSwitchIsWrittenAtOnceAndKeepsTheRest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    writeFile(path, "[language]\nlang=cn\n[zpath]\npath=LED_OUT\n[QX-E]\nname=QX-E\n");
+    EXPECT_EQ(settings::writeLanguage(path, "en"), "en");
+    settings::Config c = settings::readConfig(path);
+    EXPECT_EQ(c.lg, "en");
+    EXPECT_EQ(c.z_path, "LED_OUT");
+    EXPECT_EQ(c.modelName("QX-E"), "QX-E");
+    EXPECT_EQ(settings::writeLanguage(path, "cn"), "cn");
+    EXPECT_EQ(settings::readConfig(path).lg, "cn");
+}
+
+TEST(LangFile, MissingEntriesReadCn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lang.ini");
+    writeFile(path, "[play]\ncn=\"播放\"\nen=Play\n[First]\ncn=\"首帧\"\n");
+    const settings::LangFile lang(path);
+    EXPECT_EQ(lang.caption("play", "cn"), QStringLiteral("播放"));
+    EXPECT_EQ(lang.caption("play", "en"), "Play");
+    EXPECT_EQ(lang.caption("First", "en"), "cn");
+    EXPECT_EQ(lang.caption("first", "cn"), "cn");  // section names are exact
+    EXPECT_EQ(lang.caption("stop", "cn"), "cn");
+    EXPECT_EQ(settings::LangFile(dir.filePath("none.ini")).caption("play", "en"), "cn");
+}
+
+}  // namespace
