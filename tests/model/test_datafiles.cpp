@@ -142,8 +142,8 @@ TEST(ShippedCatalogue, EnglishMirrorsChineseChipForChip)
     }
 }
 
-// Captioned controls of the main window, the new-project dialog and the
-// module dialog.
+// Captioned controls of the main window, the new-project dialog, the module
+// dialog and the tool windows.
 const QStringList kMainSections = {
     "f1_b1", "f1_b2", "TabSheet2", "TabSheet3", "TabSheet4", "home", "b_bmp", "i_dxf", "s_addcir", "block",
     "module", "select", "delcir", "b_congdie", "b_layer", "paste", "forward", "b_cj_add", "b_cj_del", "copy2",
@@ -153,6 +153,13 @@ const QStringList kMainSections = {
 const QStringList kNewProjectSections = {"lbl3", "lbl4", "grp1", "grp2", "grp3", "lbl5", "lbl6",
                                          "lbl7", "lbl1", "btn1", "lbl2", "btn2", "btn3"};
 const QStringList kModuleSections = {"f3_CheckBox1", "f3_row", "f3_col", "f3_g1", "f3_g2", "f3_cancel", "f3_ok"};
+const QStringList kToolWindowSections = {
+    "f11_g1", "f11_l1", "f11_open", "f11_save", "f11_del", "f11_clear", "f11_TabSheet1", "f11_TabSheet2",
+    "f11_TabSheet3", "f11_g2", "f11_g3", "f11_g4", "f11_l2", "f11_l3", "f11_l4", "f11_l5", "f11_close",
+    "F13_StaticText1", "F13_StaticText2", "F13_StaticText3", "f13_b1", "f13_b2", "f13_b3", "f13_b4",
+    "flash_l1", "flash_l2", "flash_b1", "flash_b2", "flash_b3", "flash_b4",
+    "f5_star", "f5_end", "f5_cancel", "f5_copy", "f7_star", "f7_end", "f7_cancel", "f7_cut",
+    "f8_star", "f8_end", "f8_cancel", "f8_del", "f9_star", "f9_end", "f9_cancel", "f9_raise"};
 // Captions that are the same word in every language.
 const QStringList kLatinInChinese = {"home"};
 
@@ -164,7 +171,7 @@ TEST(ShippedLangFile, EveryCaptionInBothLanguages)
     ASSERT_EQ(raw.status(), QSettings::NoError);
     const settings::LangFile lang(path);
 
-    for (const QStringList* group : {&kMainSections, &kNewProjectSections, &kModuleSections}) {
+    for (const QStringList* group : {&kMainSections, &kNewProjectSections, &kModuleSections, &kToolWindowSections}) {
         for (const QString& section : *group) {
             SCOPED_TRACE(section.toStdString());
             for (const char* code : {"cn", "en"}) {
