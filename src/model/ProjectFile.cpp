@@ -763,7 +763,8 @@ void MemoryDat::flush()
 
 namespace {
 
-// Files written beside their targets and renamed into place together.
+// Files written beside their targets and renamed into place together: the
+// old targets are moved aside first, so a failed rename puts them all back.
 class StagedFiles : public DatSink {
 public:
     explicit StagedFiles(const QString& folder) : m_folder(folder) {}
@@ -774,25 +775,21 @@ public:
 
     QIODevice* stage(const QString& target)
     {
+        if (QFileInfo(target).isDir())
+            throw TavrinoError(QStringLiteral("Cannot write \"%1\": a folder of that name is in the way").arg(target));
         Entry e;
         e.target = target;
-        e.file = std::make_unique<QFile>();
-        for (int attempt = 0;; ++attempt) {
-            e.file->setFileName(QStringLiteral("%1.%2.part").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                                 QLatin1Char('0')));
-            if (e.file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                break;
-            if (attempt >= 16)
-                throw TavrinoError(QStringLiteral("Cannot write beside \"%1\": %2").arg(target, e.file->errorString()));
-        }
+        e.file = std::make_unique<QFile>(uniqueBeside(target, "part"));
+        if (!e.file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw TavrinoError(QStringLiteral("Cannot write beside \"%1\": %2").arg(target, e.file->errorString()));
         if (QFileInfo::exists(target))
             e.file->setPermissions(QFile::permissions(target));
         m_entries.push_back(std::move(e));
         return m_entries.back().file.get();
     }
 
-    // Closes every staged file, then renames them over their targets in the
-    // order they were staged.
+    // Closes every staged file and renames them over their targets, the
+    // entry staged first (the text file) last.
     void commit()
     {
         for (Entry& e : m_entries) {
@@ -802,15 +799,24 @@ public:
             if (e.file->error() != QFileDevice::NoError)
                 throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.target, e.file->errorString()));
         }
-        for (Entry& e : m_entries) {
-            std::error_code ec;
-            std::filesystem::rename(QFile::encodeName(e.file->fileName()).toStdString(),
-                                    QFile::encodeName(e.target).toStdString(), ec);
-            if (ec)
-                throw TavrinoError(QStringLiteral("Cannot replace \"%1\": %2")
-                                       .arg(e.target, QString::fromLocal8Bit(ec.message().c_str())));
-            e.done = true;
+        if (!m_entries.empty())
+            std::rotate(m_entries.begin(), m_entries.begin() + 1, m_entries.end());
+        try {
+            for (Entry& e : m_entries) {
+                if (QFileInfo::exists(e.target)) {
+                    e.backup = uniqueBeside(e.target, "old");
+                    move(e.target, e.backup);
+                }
+                move(e.file->fileName(), e.target);
+                e.done = true;
+            }
+        } catch (...) {
+            rollback();
+            throw;
         }
+        for (Entry& e : m_entries)
+            if (!e.backup.isEmpty())
+                QFile::remove(e.backup);
         m_entries.clear();
     }
 
@@ -828,8 +834,46 @@ private:
     struct Entry {
         QString target;
         std::unique_ptr<QFile> file;
+        QString backup;
         bool done = false;
     };
+
+    static QString uniqueBeside(const QString& target, const char* tag)
+    {
+        for (;;) {
+            const QString name = QStringLiteral("%1.%2.%3")
+                                     .arg(target)
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                                     .arg(QLatin1String(tag));
+            if (!QFileInfo::exists(name))
+                return name;
+        }
+    }
+
+    // rename(2): replaces the target in one step.
+    static void move(const QString& from, const QString& to)
+    {
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+        if (ec)
+            throw TavrinoError(
+                QStringLiteral("Cannot replace \"%1\": %2").arg(to, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+
+    void rollback()
+    {
+        for (Entry& e : m_entries) {
+            std::error_code ec;
+            if (e.done)
+                std::filesystem::rename(QFile::encodeName(e.target).toStdString(),
+                                        QFile::encodeName(e.file->fileName()).toStdString(), ec);
+            if (!e.backup.isEmpty() && QFileInfo::exists(e.backup))
+                std::filesystem::rename(QFile::encodeName(e.backup).toStdString(),
+                                        QFile::encodeName(e.target).toStdString(), ec);
+            e.done = false;
+        }
+    }
+
     QString m_folder;
     std::vector<Entry> m_entries;
 };
@@ -848,13 +892,10 @@ void savePrj(const Project& p, const QString& path, const ProgressFn& progress)
     const QString dat = datFolder(path);
     if (!QDir().mkpath(dat))
         throw TavrinoError(QStringLiteral("Cannot create the folder \"%1\"").arg(dat));
-    StagedFiles dataFiles(dat);
-    StagedFiles textFile(QFileInfo(path).path());
-    QIODevice* text = textFile.stage(path);
-    save_project(p, *text, path, dataFiles, progress);
-    // The text file goes last: until it is replaced, the old one stays whole.
-    dataFiles.commit();
-    textFile.commit();
+    StagedFiles files(dat);
+    QIODevice* text = files.stage(path);
+    save_project(p, *text, path, files, progress);
+    files.commit();
 }
 
 LoadResult open(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress)

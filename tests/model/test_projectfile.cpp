@@ -1,0 +1,438 @@
+// The project file: byte layout, text lines, scenes, picture, round trip.
+#include "model/GbkText.h"
+#include "test_projectfile_util.h"
+#include <QStringDecoder>
+#include <cmath>
+
+using namespace pftest;
+using namespace projectfile;
+
+namespace {
+
+QByteArray hex(const uchar* p, int n)
+{
+    return QByteArray(reinterpret_cast<const char*>(p), n).toHex(' ');
+}
+
+TEST(ProjectFileBytes, SixteenBitFieldsAreBigEndianWithTruncatingDivision)
+{
+    struct Case {
+        qint64 v;
+        const char* bytes;
+    } cases[] = {
+        {0, "00 00"}, {2, "00 02"}, {300, "01 2c"}, {65535, "ff ff"}, {256, "01 00"},
+        {-1, "00 ff"},     // -1 div 256 = 0, -1 mod 256 = -1
+        {-257, "ff ff"},   // -1 and -1
+        {65536, "00 00"},  // not representable: wraps
+    };
+    for (const Case& c : cases) {
+        uchar b[2];
+        put16(b, c.v);
+        EXPECT_EQ(hex(b, 2), QByteArray(c.bytes)) << c.v;
+        if (c.v >= 0 && c.v <= 65535) {
+            EXPECT_EQ(get16(b), c.v);
+        }
+    }
+}
+
+TEST(ProjectFileBytes, PointRecordLayout)
+{
+    z_back_Tcontroller L;
+    L.pix = {258.9f, 20.2f, 0.5f};
+    L.d_size = 1;
+    L.dot_t = {300, 2, 0};
+    L.display = true;
+    L.Invalid = false;
+    L.has_cir = true;
+    L.t_array = {3, 1, 513};
+    L.layer = 2;
+    z_back_array_class R{{1, 2, 0.5f}, {1.0f, 0.5f, 0.2f, 0.5f}};
+    uchar rec[kPointRecordSize];
+    encode_point(L, R, rec);
+    EXPECT_EQ(hex(rec, kPointRecordSize),
+              QByteArray("01 02 00 14 01 ff 7f 33 00 01 01 2c 00 02 01 01 00 01 00 03 00 01 02 01 00 02 00 00"));
+
+    z_back_Tcontroller L2;
+    z_back_array_class R2;
+    decode_point(rec, L2, R2);
+    EXPECT_EQ(L2.pix.x, 258);
+    EXPECT_EQ(L2.pix.y, 20);
+    EXPECT_EQ(L2.pix.z, 0.5f);
+    EXPECT_EQ(R2.pix.x, 258);
+    EXPECT_EQ(L2.dot_t.x, 300);
+    EXPECT_EQ(L2.dot_t.y, 2);
+    EXPECT_EQ(L2.dot_t.z, 0.5f);
+    EXPECT_EQ(L2.d_size, 1);
+    EXPECT_TRUE(L2.display);
+    EXPECT_FALSE(L2.Invalid);
+    EXPECT_TRUE(L2.has_cir);
+    EXPECT_EQ(L2.t_array, (Tcontroll_pix{3, 1, 513}));
+    EXPECT_EQ(L2.layer, 2);
+    EXPECT_EQ(L2.d_color, (gl_color{1, 1, 1, 0}));
+    EXPECT_EQ(R2.color, (gl_color{255 / 255.f, float(127 / 255.0), float(51 / 255.0), 0}));
+}
+
+// Two controllers of a two-port model holding 3, 0, 1 and 2 points.
+std::unique_ptr<Project> twoControllers()
+{
+    auto p = blank(4, 5, 3 /* QX-C */, 512);
+    addPoint(*p, 0, 0, 0, 0);
+    addPoint(*p, 0, 0, 0, 1);
+    addPoint(*p, 0, 0, 0, 2);
+    addPoint(*p, 1, 0, 2, 3);
+    addPoint(*p, 1, 1, 3, 4);
+    addPoint(*p, 1, 1, 3, 3);
+    return p;
+}
+
+TEST(ProjectFileText, LinesOfATwoControllerProject)
+{
+    auto p = twoControllers();
+    p->Tcontroller_t.beiz = QStringLiteral("note");
+    p->currentScene().ZTcolor.push_back(frame(*p, 1));
+    auto s = saveToMemory(*p);
+
+    EXPECT_EQ(s->dat.files.value(pointsFileName()).size(), 6 * kPointRecordSize);
+    const QList<QByteArray> l = lines(s->text);
+    QList<QByteArray> expected = {"0", "WS2811", "16", "1", "4", "5", "QX-C", "3", "0", "2", "512", "512", "2", "1", "1"};
+    // The ports: count, then the port colour as Trunc(value·255).
+    const QList<QByteArray> ports[] = {
+        {"3", "127", "0", "0", "127"},  // controller 0: controller colour
+        {"0", "0", "0", "0", "127"},    // empty port keeps its start colour
+        {"1", "255", "0", "255", "127"},  // only its first point: (1, 0, 1)
+        {"2", "0", "127", "0", "127"},    // controller 1 colour
+    };
+    for (const auto& port : ports)
+        expected += port;
+    expected += "note";
+    EXPECT_EQ(l, expected);
+    EXPECT_EQ(l.size() - 1, 14 + 1 + 4 * 5);
+}
+
+TEST(ProjectFileText, PortColourIsWrittenTruncatedAndReadAsFraction)
+{
+    auto p = blank(2, 2);
+    addPoint(*p, 0, 0, 0, 0);
+    p->Tcontroller[0]->portlist[0].color = {0.5f, 0, 0, 0.5f};
+    auto s = saveToMemory(*p);
+    const QList<QByteArray> l = lines(s->text);
+    EXPECT_EQ(l.mid(16, 4), (QList<QByteArray>{"127", "0", "0", "127"}));
+    auto loaded = loadFromMemory(*s);
+    const gl_color c = loaded.project->Tcontroller[0]->portlist[0].color;
+    EXPECT_FLOAT_EQ(c.r, 127 / 255.f);
+    EXPECT_FLOAT_EQ(c.a, 127 / 255.f);
+    EXPECT_EQ(c.g, 0);
+}
+
+TEST(ProjectFileText, RemarkIsWrittenRawAndReadBackWithoutLineBreaks)
+{
+    auto p = blank(2, 2);
+    p->Tcontroller_t.beiz = QStringLiteral("x\r\ny");
+    auto s = saveToMemory(*p);
+    EXPECT_TRUE(s->text.endsWith("\r\n0\r\n0\r\n0\r\n127\r\nx\r\ny"));
+    EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("xy"));
+}
+
+TEST(ProjectFileText, ChineseTextIsGbkAndUtf8IsAlsoRead)
+{
+    auto p = blank(2, 2);
+    p->P_ic.com_name = QStringLiteral("DMX512标准");
+    p->Tcontroller_t.beiz = QStringLiteral("展厅");
+    auto s = saveToMemory(*p);
+    EXPECT_EQ(lines(s->text)[1], QByteArray("DMX512\xB1\xEA\xD7\xBC"));
+    auto loaded = loadFromMemory(*s);
+    EXPECT_EQ(loaded.project->P_ic.com_name, QStringLiteral("DMX512标准"));
+    EXPECT_EQ(loaded.project->Tcontroller_t.beiz, QStringLiteral("展厅"));
+
+    // The same text written by a UTF-8 editor.
+    s->text = gbk::decode(s->text).toUtf8();
+    ASSERT_TRUE(s->text.contains("DMX512标准"));
+    loaded = loadFromMemory(*s);
+    EXPECT_EQ(loaded.project->P_ic.com_name, QStringLiteral("DMX512标准"));
+    EXPECT_EQ(loaded.project->Tcontroller_t.beiz, QStringLiteral("展厅"));
+}
+
+TEST(ProjectFileText, TextWithoutAGbkFormIsKeptAsUtf8)
+{
+    auto p = blank(2, 2);
+    p->Tcontroller_t.beiz = QStringLiteral("stage 🎆 left");
+    auto s = saveToMemory(*p);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)utf8.decode(s->text);
+    EXPECT_FALSE(utf8.hasError());
+    EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("stage 🎆 left"));
+}
+
+TEST(ProjectFileScenes, OneFilePerSceneAndEmptyScenesAreNotRead)
+{
+    auto p = blank(3, 4);
+    p->add_scene();
+    p->add_scene();
+    for (int k = 0; k < 5; ++k)
+        p->ZTcolor_list[1].ZTcolor.push_back(frame(*p, k));
+    for (int k = 0; k < 2; ++k)
+        p->ZTcolor_list[2].ZTcolor.push_back(frame(*p, 10 + k));
+    auto s = saveToMemory(*p);
+    const qint64 fb = 3 * 4 * 4;
+    EXPECT_EQ(s->dat.files.value(sceneFileName(0)).size(), 0);
+    EXPECT_EQ(s->dat.files.value(sceneFileName(1)).size(), 5 * fb);
+    EXPECT_EQ(s->dat.files.value(sceneFileName(2)).size(), 2 * fb);
+    EXPECT_EQ(lines(s->text).mid(13, 4), (QList<QByteArray>{"3", "0", "5", "2"}));
+
+    // Bytes left in mov0.bin by an older save are not read.
+    s->dat.files[sceneFileName(0)] = QByteArray(3 * fb, '\x7f');
+    auto loaded = loadFromMemory(*s);
+    const Project& q = *loaded.project;
+    ASSERT_EQ(q.ZTcolor_list.size(), 3u);
+    EXPECT_TRUE(q.ZTcolor_list[0].ZTcolor.empty());
+    EXPECT_EQ(q.ZTcolor_list[1].zt_n, 5);
+    EXPECT_EQ(q.ZTcolor_list[1].ZTcolor, p->ZTcolor_list[1].ZTcolor);
+    EXPECT_EQ(q.ZTcolor_list[2].ZTcolor, p->ZTcolor_list[2].ZTcolor);
+    EXPECT_EQ(q.ZTColor_n, 0);
+    EXPECT_EQ(q.TotalFrames, 0);
+}
+
+TEST(ProjectFileScenes, FrameBytesAreRgbwInGridOrder)
+{
+    auto p = blank(1, 2);
+    p->currentScene().ZTcolor.push_back({{0x11, 0x22, 0x33, 0x44}, {1, 2, 3, 4}});
+    auto s = saveToMemory(*p);
+    EXPECT_EQ(s->dat.files.value(sceneFileName(0)).toHex(' '), QByteArray("11 22 33 44 01 02 03 04"));
+}
+
+TEST(ProjectFilePicture, OnlyPictureGridsWriteThePictureFile)
+{
+    auto p = blank(2, 3);
+    auto s = saveToMemory(*p);
+    EXPECT_FALSE(s->dat.files.contains(pictureFileName()));
+    EXPECT_TRUE(loadFromMemory(*s).project->bmp_dat.empty());
+}
+
+TEST(ProjectFilePicture, PictureColoursSurviveEvenWhileAFrameIsShown)
+{
+    QImage img(3, 2, QImage::Format_RGB888);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            img.setPixelColor(x, y, QColor(40 * x, 100 + 50 * y, 7));
+    Project p;
+    tcontrooler_type t;
+    t.t_name = QStringLiteral("QX-B");
+    t.t_num = 2;
+    t.port_n = 1;
+    t.port_nmax = t.port_nmax_t = 512;
+    new_project_from_picture(p, img, t, chip(), QStringLiteral("x.mvx"), panel());
+    p.currentScene().ZTcolor.push_back(frame(p, 3));
+    // The edit page paints the grid with the frame.
+    p.show_frame_on_grid(p.currentScene().ZTcolor[0], false);
+
+    auto s = saveToMemory(p);
+    const QByteArray bmp = s->dat.files.value(pictureFileName());
+    ASSERT_EQ(bmp.size(), 6 * kPictureRecordSize);
+    // Cell of row 1, column 2: coordinates, 0, then the picture colour.
+    EXPECT_EQ(bmp.mid(5 * kPictureRecordSize, kPictureRecordSize).toHex(' '), QByteArray("00 02 00 01 00 50 96 07 00"));
+
+    auto loaded = loadFromMemory(*s);
+    const Project& q = *loaded.project;
+    ASSERT_EQ(q.bmp_dat.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(q.bmp_dat[k].color, p.bmp_dat[k].color) << k;
+        EXPECT_EQ(q.z_pbackdot->z_back_dot.dot[k].color, p.bmp_dat[k].color) << k;
+        EXPECT_EQ(q.z_pbackdot->z_back_dot.dot_cs[k].dot_t.z, 0);
+    }
+}
+
+// Every field the format carries, on a project that uses all of them.
+TEST(ProjectFileRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
+{
+    auto p = blank(6, 7, 3 /* QX-C, 2 ports */, 3, 1 /* RGBW */);
+    p->P_ic = {7, QStringLiteral("UCS2904"), QStringLiteral("ignored"), 201, 1};
+    p->Tcontroller_t.beiz = QStringLiteral("hall A");
+    int n = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int port = 0; port < 2; ++port)
+            for (int k = 0; k < 3; ++k, ++n)
+                addPoint(*p, c, port, n / 7, n % 7);
+    // A point stacked on a wired cell, and flags that only the file carries.
+    addPoint(*p, 2, 0, 0, 0);
+    p->Tcontroller[1]->portlist[0].dot_cs[1].d_size = 1;
+    p->Tcontroller[0]->portlist[1].dot_cs[2].Invalid = true;
+    p->Tcontroller[0]->portlist[1].dot[2].color = {0.2f, 0.4f, 0.6f, 0.5f};
+    p->add_scene();
+    for (int k = 0; k < 3; ++k)
+        p->ZTcolor_list[1].ZTcolor.push_back(frame(*p, k));
+
+    auto s = saveToMemory(*p);
+    auto loaded = loadFromMemory(*s);
+    const Project& q = *loaded.project;
+
+    EXPECT_EQ(q.P_ic.ID, 7);
+    EXPECT_EQ(q.P_ic.com_name, QStringLiteral("UCS2904"));
+    EXPECT_EQ(q.P_ic.controllerID, 201);
+    EXPECT_EQ(q.P_ic.ff_chip, 1);
+    EXPECT_EQ(q.p_canvas.h, 6);
+    EXPECT_EQ(q.p_canvas.w, 7);
+    const tcontrooler_type &a = p->Tcontroller_t, &b = q.Tcontroller_t;
+    EXPECT_EQ(b.t_name, a.t_name);
+    EXPECT_EQ(b.t_num, 3);
+    EXPECT_EQ(b.RGB_Class, 1);
+    EXPECT_EQ(b.port_n, 2);
+    EXPECT_EQ(b.port_nmax, 384);
+    EXPECT_EQ(b.port_nmax_t, 3);
+    EXPECT_EQ(b.beiz, QStringLiteral("hall A"));
+    EXPECT_EQ(q.p_savepath, QStringLiteral("show.mvx"));
+
+    ASSERT_EQ(q.Tcontroller.size(), 3u);
+    for (size_t c = 0; c < 3; ++c) {
+        const TController_Class &x = *p->Tcontroller[c], &y = *q.Tcontroller[c];
+        EXPECT_EQ(y.t_name, x.t_name);
+        EXPECT_EQ(y.port_n, 2);
+        EXPECT_EQ(y.port_nmax_t, 3);
+        for (size_t port = 0; port < 2; ++port) {
+            const tcontroller_cc &u = x.portlist[port], &v = y.portlist[port];
+            ASSERT_EQ(v.dot_cs.size(), u.dot_cs.size());
+            ASSERT_EQ(v.dot.size(), u.dot.size());
+            auto truncated = [](float f) { return float(std::trunc(f * 255.0) / 255.0); };
+            EXPECT_EQ(v.color, (gl_color{truncated(u.color.r), truncated(u.color.g), truncated(u.color.b),
+                                         truncated(u.color.a)}))
+                << c << port;
+            for (size_t k = 0; k < u.dot_cs.size(); ++k) {
+                const z_back_Tcontroller &L0 = u.dot_cs[k], &L1 = v.dot_cs[k];
+                SCOPED_TRACE(testing::Message() << "c" << c << " p" << port << " k" << k);
+                EXPECT_EQ(L1.dot_t.x, L0.dot_t.x);
+                EXPECT_EQ(L1.dot_t.y, L0.dot_t.y);
+                EXPECT_EQ(L1.d_size, L0.d_size);
+                EXPECT_EQ(L1.display, L0.display);
+                EXPECT_EQ(L1.Invalid, L0.Invalid);
+                EXPECT_EQ(L1.has_cir, L0.has_cir);
+                EXPECT_EQ(L1.t_array, L0.t_array);
+                EXPECT_EQ(L1.layer, L0.layer);
+                EXPECT_EQ(L1.pix.x, L0.pix.x);
+                EXPECT_EQ(L1.pix.y, L0.pix.y);
+                EXPECT_EQ(v.dot[k].pix.x, L0.pix.x);
+                // Colours travel as Trunc(value·255).
+                const gl_color c0 = u.dot[k].color;
+                EXPECT_EQ(v.dot[k].color, (gl_color{truncated(c0.r), truncated(c0.g), truncated(c0.b), 0}));
+            }
+        }
+    }
+    // The grid cells carry the same assignments.
+    const auto &g0 = p->z_pbackdot->z_back_dot.dot_cs, &g1 = q.z_pbackdot->z_back_dot.dot_cs;
+    ASSERT_EQ(g1.size(), g0.size());
+    for (size_t k = 0; k < g0.size(); ++k) {
+        EXPECT_EQ(g1[k].layer, g0[k].layer) << k;
+        EXPECT_EQ(g1[k].has_cir, g0[k].has_cir) << k;
+        ASSERT_TRUE(g1[k].t_array_dot);
+        EXPECT_EQ(*g1[k].t_array_dot, *g0[k].t_array_dot) << k;
+    }
+    EXPECT_EQ(q.p_canvas.layer_max, 2);
+    EXPECT_EQ(q.ZTcolor_list[1].ZTcolor, p->ZTcolor_list[1].ZTcolor);
+
+    auto again = saveToMemory(q);
+    EXPECT_EQ(again->text, s->text);
+    EXPECT_EQ(again->dat.files, s->dat.files);
+}
+
+TEST(ProjectFileLoad, GridIsCentredAtSpacing16AndPointsSitOnTheirCells)
+{
+    auto p = blank(4, 5);
+    addPoint(*p, 0, 0, 2, 3);
+    // Positions in the file are those of the saving window; the load recentres.
+    p->Tcontroller[0]->portlist[0].dot_cs[0].pix = {3, 4, 0.5f};
+    auto s = saveToMemory(*p);
+    z_canvas_class g = panel();
+    g.w_width = 400;
+    g.w_height = 300;
+    g.cir_size = 3;
+    g.jiange = 64;
+    auto loaded = load_project(s->text, QStringLiteral("a/b.mvx"), s->dat, g);
+    const Project& q = *loaded.project;
+    EXPECT_EQ(loaded.statusText, QStringLiteral("[canvas:4 X 5]"));
+    EXPECT_EQ(q.p_canvas.jiange, 16);
+    EXPECT_EQ(q.p_canvas.cir_size, 3);
+    EXPECT_EQ(q.p_canvas.left_top.x, (400 - 5 * 16) / 2);
+    EXPECT_EQ(q.p_canvas.left_top.y, (300 - 4 * 16) / 2);
+    EXPECT_EQ(q.p_canvas.can_w, 80);
+    EXPECT_EQ(q.p_canvas.can_h, 64);
+    const z_back_Tcontroller& L = q.Tcontroller[0]->portlist[0].dot_cs[0];
+    EXPECT_EQ(L.pix.x, 160 + 3 * 16);
+    EXPECT_EQ(L.pix.y, 118 + 2 * 16);
+    EXPECT_EQ(q.Tcontroller[0]->portlist[0].dot[0].pix.x, L.pix.x);
+    EXPECT_EQ(q.z_pbackdot->z_back_line.size(), 5u);
+    EXPECT_TRUE(loaded.notices.isEmpty());
+}
+
+TEST(ProjectFileLoad, WiringContinuesAfterTheLastPointOfTheLastUsedPort)
+{
+    auto p = blank(4, 5, 4 /* QX-D, 4 ports */, 10);
+    addPoint(*p, 0, 0, 0, 0);
+    addPoint(*p, 1, 0, 1, 0);
+    addPoint(*p, 1, 1, 1, 1);
+    addPoint(*p, 1, 1, 1, 2);
+    auto s = saveToMemory(*p);
+    auto loaded = loadFromMemory(*s);
+    Project& q = *loaded.project;
+    EXPECT_EQ(q.Tcontroller_t.d_point, 1);
+    EXPECT_EQ(q.Tcontroller_t.d_port, 1);
+    EXPECT_EQ(q.Tcontroller_t.pix, 1);
+    EXPECT_EQ(q.Tcontroller[1]->get_now(), (Tcontroll_pix{1, 1, 2}));
+    EXPECT_EQ(q.Tcontroller[0]->get_now(), (Tcontroll_pix{0, 0, 1}));
+    EXPECT_EQ(q.Tcontroller[1]->port_count[1], 2);
+
+    // The next point gets the address of its place in the port.
+    addPoint(q, 1, 1, 3, 3);
+    const z_back_Tcontroller next = q.Tcontroller[1]->get_item(1, 2);
+    EXPECT_EQ(next.t_array, (Tcontroll_pix{1, 1, 2}));
+}
+
+TEST(ProjectFileLoad, NoSceneLinesStillGivesOneScene)
+{
+    auto p = blank(2, 2);
+    auto s = saveToMemory(*p);
+    QList<QByteArray> l = lines(s->text);
+    l[13] = "0";
+    l.removeAt(14);
+    s->text = l.join("\r\n");
+    auto loaded = loadFromMemory(*s);
+    ASSERT_EQ(loaded.project->ZTcolor_list.size(), 1u);
+    EXPECT_TRUE(loaded.project->currentScene().ZTcolor.empty());
+}
+
+TEST(ProjectFileProgress, ReportsEveryByteAndCancels)
+{
+    auto p = blank(16, 16);
+    addPoint(*p, 0, 0, 0, 0);
+    for (int k = 0; k < 40; ++k)
+        p->currentScene().ZTcolor.push_back(frame(*p, k));
+
+    for (const char* phase : {"save", "load"}) {
+        SCOPED_TRACE(phase);
+        const bool saving = QByteArray(phase) == "save";
+        std::unique_ptr<Saved> s = saving ? nullptr : saveToMemory(*p);
+        std::vector<std::pair<qint64, qint64>> calls;
+        ProgressFn record = [&](qint64 done, qint64 total) {
+            calls.emplace_back(done, total);
+            return true;
+        };
+        if (saving)
+            s = saveToMemory(*p, record);
+        else
+            load_project(s->text, QStringLiteral("show.mvx"), s->dat, panel(), record);
+        const qint64 expected = s->text.size() + 28 + 40 * 16 * 16 * 4;
+        ASSERT_GE(calls.size(), 2u);
+        for (size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_GE(calls[i].first, calls[i - 1].first);
+            EXPECT_EQ(calls[i].second, expected);
+        }
+        EXPECT_EQ(calls.back().first, expected);
+
+        int n = 0;
+        ProgressFn cancelSoon = [&](qint64, qint64) { return ++n < 3; };
+        if (saving)
+            EXPECT_THROW(saveToMemory(*p, cancelSoon), OperationCancelled);
+        else
+            EXPECT_THROW(load_project(s->text, QStringLiteral("show.mvx"), s->dat, panel(), cancelSoon),
+                         OperationCancelled);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#pragma once
+// Small projects for the project-file tests.
+#include "layout/Tp_back_dot.h"
+#include "model/NewProject.h"
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+#include <QBuffer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace pftest {
+
+inline z_canvas_class panel()
+{
+    z_canvas_class c;
+    c.w_width = 800;
+    c.w_height = 600;
+    return c;
+}
+
+inline ic_class chip(const QString& name = QStringLiteral("WS2811"))
+{
+    ic_class c;
+    c.ID = 0;
+    c.com_name = name;
+    c.controllerID = 16;
+    c.ff_chip = 1;
+    return c;
+}
+
+// A blank project of h × w cells; model by table index.
+inline std::unique_ptr<Project> blank(int h, int w, int t_num = 2, int64_t v = 512, int lamp = 0)
+{
+    auto p = std::make_unique<Project>();
+    NewProjectRequest r;
+    r.rows = h;
+    r.cols = w;
+    r.t_num = t_num;
+    r.pointsPerPort = v;
+    r.RGB_Class = lamp;
+    r.chip = chip();
+    r.path = QStringLiteral("/nonexistent/show.mvx");
+    new_project(*p, r, panel());
+    return p;
+}
+
+// Wires the cell (row, col) onto the end of port `port` of controller c, the
+// way the wiring step does it (provisional entry, then the controller's
+// append through its cursor).
+inline void addPoint(Project& p, int c, int port, int row, int col)
+{
+    while (int(p.Tcontroller.size()) <= c) {
+        const tcontrooler_type& t = p.Tcontroller_t;
+        p.Tcontroller.push_back(
+            std::make_unique<TController_Class>(int(t.port_n), int(t.port_nmax), int(t.port_nmax_t), t.t_name));
+    }
+    TController_Class& ctl = *p.Tcontroller[size_t(c)];
+    Tp_back_dot& g = *p.z_pbackdot;
+    const size_t k = size_t(row) * size_t(p.p_canvas.w) + size_t(col);
+    z_back_Tcontroller rec = g.z_back_dot.dot_cs[k];
+    const int n = ctl.get_dot_count(port);
+    rec.has_cir = rec.display = true;
+    rec.layer += 1;
+    rec.dot_t = {float(col), float(row), 0};
+    rec.t_array = {c, port, n};
+    g.cellAssignments(k).push_back(rec.t_array);
+    ctl.set_now(c, port, n);
+    ASSERT_TRUE(ctl.item(rec));
+    rec.t_array = ctl.get_item(port, n).t_array;
+    g.z_back_dot.dot_cs[k] = rec;
+}
+
+inline Frame frame(const Project& p, int seed)
+{
+    Frame f(size_t(p.frame_size()));
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = {uint8_t(seed + i), uint8_t(seed * 3 + 2 * i), uint8_t(255 - i), uint8_t(seed ^ i)};
+    return f;
+}
+
+// Saves into memory: the text bytes and the "dat" files.
+struct Saved {
+    QByteArray text;
+    projectfile::MemoryDat dat;
+};
+
+inline std::unique_ptr<Saved> saveToMemory(const Project& p, const ProgressFn& progress = {})
+{
+    auto s = std::make_unique<Saved>();
+    QBuffer b(&s->text);
+    b.open(QIODevice::WriteOnly);
+    projectfile::save_project(p, b, QStringLiteral("show.mvx"), s->dat, progress);
+    s->dat.flush();
+    return s;
+}
+
+inline projectfile::LoadResult loadFromMemory(Saved& s)
+{
+    return projectfile::load_project(s.text, QStringLiteral("show.mvx"), s.dat, panel());
+}
+
+// Text lines of a saved project, split at CR LF; the last piece is what
+// follows the last line end (the remark).
+inline QList<QByteArray> lines(const QByteArray& text)
+{
+    QList<QByteArray> out;
+    qsizetype start = 0;
+    for (qsizetype i; (i = text.indexOf("\r\n", start)) >= 0; start = i + 2)
+        out.append(text.mid(start, i - start));
+    out.append(text.mid(start));
+    return out;
+}
+
+}  // namespace pftest
