@@ -1,0 +1,12 @@
+#pragma once
+// Consistency of the wiring between the grid and the controllers: every
+// point's address is its place (controller, port, index), every cell lists
+// exactly the points on it (oldest first, by layer), no address appears
+// twice, and the selection flags agree with the selection. Used after a
+// project load and by the tests.
+#include <QStringList>
+
+class Project;
+
+// The problems found, at most maxProblems; empty when the layout is consistent.
+QStringList check_layout(const Project& project, int maxProblems = 20);

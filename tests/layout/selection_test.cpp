@@ -1,0 +1,406 @@
+// Selecting, moving, deleting and renumbering wired points.
+#include "layout_fixture.h"
+
+namespace {
+
+constexpr gl_color kWhite{1, 1, 1, 1};
+
+class Editing : public ::testing::Test {
+protected:
+    Project p;
+    Tp_back_dot& e() { return *p.z_pbackdot; }
+    PointEditor& ed() { return p.z_pbackdot->editor(); }
+
+    // A 5 x 6 grid, 2 ports of 4 points; rows 0 and 1 wired in Z order:
+    // C0P0 = (0,0..3), C0P1 = (0,4),(0,5),(1,0),(1,1), C1P0 = (1,2..5).
+    void SetUp() override
+    {
+        make_grid(p, 5, 6, 2, 4);
+        e().set_auto_h_ltaddcir_z({0, 0}, {6, 2});
+        p.p_state.set_key_down(k_select);
+        p.p_canvas.select_type = 1;
+    }
+
+    // The select tool's first click at P, as the canvas makes it.
+    void click(QPoint P)
+    {
+        mouse_state_class& slot = p.p_state.mouse_state_list[0];
+        slot = {1, 1, 0};
+        ed().pp1 = P;
+        ed().pp2 = P;
+        ed().m_info_s = e().get_select_mouse_info(P, p.p_canvas);
+        ed().key_left_selectcir(P);
+    }
+
+    std::vector<gl_color> point_colours() const
+    {
+        std::vector<gl_color> out;
+        for (const auto& c : p.Tcontroller)
+            for (const auto& port : c->portlist)
+                for (const auto& d : port.dot)
+                    out.push_back(d.color);
+        return out;
+    }
+};
+
+TEST_F(Editing, RubberBandOverUnwiredCellsSelectsNothing)
+{
+    click(centre(p, 0, 0));
+    ASSERT_EQ(p.select_dot.size(), 1u);
+    e().set_select_cir({0, 2}, {6, 5});
+    EXPECT_TRUE(p.select_dot.empty());
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, RubberBandPicksLayersByScope)
+{
+    p.p_canvas.m_layer_down = true;
+    e().add_onedot({0, 0});  // cell (0,0) now holds C0P0#0 below C1P1#0
+    const Tcontroll_pix bottom{0, 0, 0}, top{1, 1, 0};
+    struct Case {
+        const char* name;
+        uint8_t scope;
+        bool multi;
+        std::vector<Tcontroll_pix> picked;
+    };
+    const Case cases[] = {
+        {"per layer", 2, true, {top}},
+        {"all layers, multi-layer on", 1, true, {bottom, top}},
+        {"all layers, multi-layer off", 1, false, {top}},
+        {"tool off", 0, true, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        p.p_canvas.select_type = k.scope;
+        p.p_canvas.m_layer_down = k.multi;
+        e().set_select_cir({0, 0}, {1, 1});
+        std::vector<Tcontroll_pix> got;
+        for (const auto& g : p.select_dot)
+            got.push_back(g.dot_cs.t_array);
+        EXPECT_EQ(got, k.picked);
+        EXPECT_LAYOUT_OK(p);
+        ed().select_clear();
+    }
+}
+
+TEST_F(Editing, SelectionDrawsWhiteAndClearingRestoresTheColours)
+{
+    const std::vector<gl_color> before = point_colours();
+    e().set_select_cir({0, 0}, {6, 1});
+    ASSERT_EQ(p.select_dot.size(), 6u);
+    for (const auto& g : p.select_dot)
+        EXPECT_EQ(p.Tcontroller[size_t(g.dot_cs.t_array.tcontoller_n)]
+                      ->portlist[size_t(g.dot_cs.t_array.port_n)]
+                      .dot[size_t(g.dot_cs.t_array.pix)]
+                      .color,
+                  kWhite);
+    EXPECT_TRUE(cell(p, 0, 3).sel_bool);
+    EXPECT_LAYOUT_OK(p);
+    ed().select_clear();
+    EXPECT_TRUE(p.select_dot.empty());
+    EXPECT_EQ(point_colours(), before);
+    EXPECT_FALSE(cell(p, 0, 3).sel_bool);
+    EXPECT_EQ(cell(p, 0, 3).d_color, kWhite);
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, ClickOnAPointSelectsItAndOffCentreStartsARubberBand)
+{
+    struct Case {
+        const char* name;
+        QPoint offset;
+        bool selects;
+    };
+    // cir_size 8: a click is on the point closer than 4 on both axes.
+    const Case cases[] = {
+        {"centre", {0, 0}, true},
+        {"3 right", {3, 0}, true},
+        {"4 right", {4, 0}, false},
+        {"4 down", {0, 4}, false},
+        {"-3,-3", {-3, -3}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ed().key_left_selectcir(PointEditor::kNoClick);
+        click(centre(p, 0, 2) + k.offset);
+        EXPECT_EQ(p.select_dot.size(), k.selects ? 1u : 0u);
+        EXPECT_EQ(p.p_state.mouse_state_list[0].key_type, k.selects ? 0 : 2);
+        EXPECT_EQ(e().select_line.size(), k.selects ? 0u : 5u);
+        e().sec_clear();
+    }
+    click(centre(p, 3, 3));  // an unwired cell
+    EXPECT_TRUE(p.select_dot.empty());
+    EXPECT_EQ(p.p_state.mouse_state_list[0].key_type, 2);
+}
+
+TEST_F(Editing, ClickElsewhereClearsAndRightClickClears)
+{
+    click(centre(p, 0, 2));
+    ASSERT_EQ(p.select_dot.size(), 1u);
+    click(centre(p, 0, 3));  // another point: it replaces the selection
+    ASSERT_EQ(p.select_dot.size(), 1u);
+    EXPECT_EQ(p.select_dot[0].dot_cs.t_array, (Tcontroll_pix{0, 0, 3}));
+    click(centre(p, 3, 3));  // unwired: clears
+    EXPECT_TRUE(p.select_dot.empty());
+    click(centre(p, 0, 2));
+    click({-500, -500});  // outside the grid: clears
+    EXPECT_TRUE(p.select_dot.empty());
+    click(centre(p, 0, 2));
+    ed().key_left_selectcir(PointEditor::kNoClick);
+    EXPECT_TRUE(p.select_dot.empty());
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, TreeSelectsAControllerAndPicksAPort)
+{
+    const std::vector<gl_color> before = point_colours();
+    ed().TreeView1Click(1);
+    ASSERT_EQ(p.select_dot.size(), 4u);
+    for (const auto& d : p.Tcontroller[1]->portlist[0].dot)
+        EXPECT_EQ(d.color, kWhite);
+    EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot[1].color, before[1]);
+    EXPECT_LAYOUT_OK(p);
+    ed().key_left_selectcir(PointEditor::kNoClick);
+    EXPECT_EQ(point_colours(), before);
+
+    ed().TreeView1Click(0, 0);
+    EXPECT_EQ(p.Tcontroller_t.d_point, 0);
+    EXPECT_EQ(p.Tcontroller_t.d_port, 0);
+    e().add_onedot({0, 3});
+    // Ports 0 and 1 of controller 0 are full: the point goes after the points
+    // of controller 1.
+    EXPECT_EQ(cell(p, 3, 0).t_array, (Tcontroll_pix{1, 1, 0}));
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, PortNodeMakesWiringContinueAfterItsLastPoint)
+{
+    make_grid(p, 5, 6, 2, 10);
+    e().set_auto_h_ltaddcir_z({0, 0}, {6, 1});  // C0P0 #0..5
+    e().new_port();
+    e().add_onedot({0, 1});  // C0P1 #0
+    ed().TreeView1Click(0, 0);
+    e().add_onedot({1, 1});
+    EXPECT_EQ(cell(p, 1, 1).t_array, (Tcontroll_pix{0, 0, 6}));
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, DeleteTopLayerLeavesTheOneBelow)
+{
+    p.p_canvas.m_layer_down = true;
+    e().add_onedot({0, 0});
+    p.p_canvas.select_type = 2;
+    e().set_select_cir({0, 0}, {1, 1});
+    ASSERT_TRUE(ed().delcirClick());
+    const z_back_Tcontroller& c = cell(p, 0, 0);
+    EXPECT_EQ(c.layer, 1);
+    EXPECT_EQ(c.t_array, (Tcontroll_pix{0, 0, 0}));
+    EXPECT_EQ(c.t_array_dot->size(), 1u);
+    EXPECT_TRUE(c.has_cir);
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, DeleteBottomLayerKeepsTheTopOneAndRenumbers)
+{
+    p.p_canvas.m_layer_down = true;
+    e().add_onedot({0, 0});  // C1P1#0 on top of C0P0#0
+    ed().TreeView1Click(0);  // every point of controller 0, bottom layer of (0,0) included
+    ASSERT_EQ(p.select_dot.size(), 8u);
+    ASSERT_TRUE(ed().delcirClick());
+    // Controller 0 is gone; controller 1 becomes 0.
+    ASSERT_EQ(p.Tcontroller.size(), 1u);
+    const z_back_Tcontroller& c = cell(p, 0, 0);
+    EXPECT_EQ(c.layer, 1);
+    EXPECT_EQ(c.t_array, (Tcontroll_pix{0, 1, 0}));
+    EXPECT_FALSE(cell(p, 0, 1).has_cir);
+    EXPECT_EQ(cell(p, 0, 1).d_size, 1);
+    EXPECT_EQ(cell(p, 0, 1).t_array, Tcontroll_pix{});
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, DeleteInTheMiddleRenumbersInOrder)
+{
+    e().set_select_cir({1, 0}, {3, 1});  // C0P0 #1, #2
+    ASSERT_TRUE(ed().delcirClick());
+    const std::vector<Cell> expect{{0, 0}, {0, 3}, {0, 4}, {0, 5}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
+    EXPECT_EQ(wiring_order(p), expect);
+    EXPECT_EQ(cell(p, 0, 3).t_array, (Tcontroll_pix{0, 0, 1}));
+    EXPECT_EQ(cell(p, 1, 5).t_array, (Tcontroll_pix{1, 0, 3}));
+    EXPECT_EQ(p.Tcontroller_t.d_point, 1);
+    EXPECT_TRUE(p.select_dot.empty());
+    EXPECT_TRUE(ed().tree_chang_bool);
+    EXPECT_LAYOUT_OK(p);
+    // Wiring goes on after the last point of the last controller.
+    e().add_onedot({0, 4});
+    EXPECT_EQ(cell(p, 4, 0).t_array, (Tcontroll_pix{1, 1, 0}));
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, DeletingEverythingRemovesEveryController)
+{
+    EXPECT_FALSE(ed().delcirClick());
+    e().set_select_cir({0, 0}, {6, 5});
+    ASSERT_TRUE(ed().delcirClick());
+    EXPECT_TRUE(p.Tcontroller.empty());
+    EXPECT_EQ(p.Tcontroller_t.d_point, 0);
+    EXPECT_LAYOUT_OK(p);
+    e().add_onedot({2, 2});
+    EXPECT_EQ(cell(p, 2, 2).t_array, (Tcontroll_pix{0, 0, 0}));
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Editing, DelselectUnwiresSelectedCells)
+{
+    p.p_canvas.m_layer_down = true;
+    e().add_onedot({0, 0});
+    p.p_canvas.select_type = 2;
+    e().set_select_cir({0, 0}, {2, 1});  // top of (0,0) and the single (0,1)
+    e().delselect();
+    EXPECT_EQ(cell(p, 0, 0).layer, 1);
+    EXPECT_EQ(cell(p, 0, 0).t_array, (Tcontroll_pix{0, 0, 0}));
+    EXPECT_FALSE(cell(p, 0, 0).sel_bool);
+    EXPECT_EQ(cell(p, 0, 1).layer, 0);
+    EXPECT_EQ(cell(p, 0, 1).d_size, 1);
+    EXPECT_TRUE(cell(p, 0, 1).t_array_dot->empty());
+}
+
+// Moves: select points, grab one, drag by whole cells, commit.
+class Moving : public Editing {
+protected:
+    // Grabs the point of cell (r, c) and drops it dr, dc cells away.
+    bool drag(int r, int c, int dr, int dc, QPoint grip = {})
+    {
+        const QPoint from = centre(p, r, c) + grip;
+        click(from);
+        EXPECT_EQ(p.p_state.mouse_state_list[0].key_type, 1) << "the click lands on a selected point";
+        const int g = int(p.p_canvas.jiange);
+        const QPoint to = from + QPoint(dc * g, dr * g);
+        ed().selec_move(to);
+        return ed().select_movecir_ok(to);
+    }
+};
+
+TEST_F(Moving, CommitMovesTheSelectionAndKeepsItSelected)
+{
+    e().set_select_cir({0, 0}, {2, 1});  // C0P0 #0, #1 at (0,0), (0,1)
+    ASSERT_TRUE(drag(0, 1, 3, 2));
+    EXPECT_FALSE(cell(p, 0, 0).has_cir);
+    EXPECT_FALSE(cell(p, 0, 1).has_cir);
+    EXPECT_EQ(cell(p, 3, 2).t_array, (Tcontroll_pix{0, 0, 0}));
+    EXPECT_EQ(cell(p, 3, 3).t_array, (Tcontroll_pix{0, 0, 1}));
+    EXPECT_TRUE(cell(p, 3, 2).sel_bool);
+    const z_back_Tcontroller moved = p.Tcontroller[0]->get_item(0, 1);
+    EXPECT_FLOAT_EQ(moved.pix.x, cell(p, 3, 3).pix.x);
+    EXPECT_FLOAT_EQ(moved.dot_t.y, 3);
+    EXPECT_LAYOUT_OK(p);
+    ed().select_clear();
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Moving, WhileDraggingThePointsFollowTheMouse)
+{
+    // The grabbed point's centre goes under the mouse; the others keep their
+    // distance to it.
+    e().set_select_cir({0, 0}, {2, 1});
+    click(centre(p, 0, 1) + QPoint(-3, 2));
+    const QPoint mouse = centre(p, 0, 1) + QPoint(20, 7);
+    ed().selec_move(mouse);
+    const auto& port = p.Tcontroller[0]->portlist[0];
+    EXPECT_FLOAT_EQ(port.dot[1].pix.x, float(mouse.x()));
+    EXPECT_FLOAT_EQ(port.dot[1].pix.y, float(mouse.y()));
+    EXPECT_FLOAT_EQ(port.dot[0].pix.x, float(mouse.x()) - p.p_canvas.jiange);
+    EXPECT_FLOAT_EQ(port.dot_cs[0].pix.y, float(mouse.y()));
+    EXPECT_EQ(port.dot[0].color, kWhite);
+}
+
+TEST_F(Moving, AbandonedOnOccupiedOrOutsideTargets)
+{
+    struct Case {
+        const char* name;
+        int dr, dc;
+    };
+    for (const Case& k : {Case{"onto wired row 1", 1, 0}, Case{"past the bottom", 5, 0}, Case{"past the right", 0, 5},
+                          Case{"past the left", 2, -1}}) {
+        SCOPED_TRACE(k.name);
+        e().set_select_cir({0, 0}, {2, 1});
+        const std::vector<Cell> before = wiring_order(p);
+        EXPECT_FALSE(drag(0, 1, k.dr, k.dc));
+        EXPECT_EQ(wiring_order(p), before);
+        EXPECT_TRUE(cell(p, 0, 0).sel_bool);
+        // Abandoned points sit on their cells again.
+        const z_back_Tcontroller pt = p.Tcontroller[0]->get_item(0, 0);
+        EXPECT_FLOAT_EQ(pt.pix.x, cell(p, 0, 0).pix.x);
+        EXPECT_LAYOUT_OK(p);
+        ed().select_clear();
+    }
+}
+
+TEST_F(Moving, OccupiedTargetTakesTheSelectionWithMultiLayer)
+{
+    e().set_select_cir({0, 0}, {2, 1});
+    p.p_canvas.m_layer_down = true;
+    ASSERT_TRUE(drag(0, 1, 1, 1));  // lands on (1,1), (1,2)
+    EXPECT_EQ(cell(p, 1, 1).layer, 2);
+    EXPECT_EQ(cell(p, 1, 1).t_array, (Tcontroll_pix{0, 0, 0}));
+    EXPECT_EQ(cell(p, 1, 2).t_array, (Tcontroll_pix{0, 0, 1}));
+    EXPECT_GE(p.p_canvas.layer_max, 2);
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Moving, ShiftOverItsOwnCellsIsAllowed)
+{
+    make_grid(p, 5, 6, 2, 4);
+    e().set_auto_h_ltaddcir_z({0, 0}, {4, 1});  // row 0, columns 0..3
+    e().set_select_cir({0, 0}, {4, 1});
+    ASSERT_TRUE(drag(0, 2, 0, 1));
+    EXPECT_FALSE(cell(p, 0, 0).has_cir);
+    EXPECT_EQ(cell(p, 0, 1).t_array, (Tcontroll_pix{0, 0, 0}));
+    EXPECT_EQ(cell(p, 0, 4).t_array, (Tcontroll_pix{0, 0, 3}));
+    EXPECT_LAYOUT_OK(p);
+}
+
+TEST_F(Moving, TheGrabbedCellAnchorsTheDragWhereverThePointIsGripped)
+{
+    // Gripped above-left or below-right of its centre (boundary index 0 or
+    // 1), the point lands where the mouse takes it.
+    for (const QPoint grip : {QPoint(-3, -3), QPoint(3, 3)}) {
+        SCOPED_TRACE(grip.x());
+        make_grid(p, 5, 6, 2, 4);
+        e().add_onedot({0, 0});
+        e().set_select_cir({0, 0}, {1, 1});
+        ASSERT_TRUE(drag(0, 0, 2, 0, grip));
+        EXPECT_EQ(cell(p, 2, 0).t_array, (Tcontroll_pix{0, 0, 0}));
+        EXPECT_EQ(ed().pp1, centre(p, 0, 0));
+        EXPECT_LAYOUT_OK(p);
+    }
+}
+
+TEST_F(Moving, RefreshWhileDraggingResnapshots)
+{
+    e().set_select_cir({0, 0}, {1, 1});
+    click(centre(p, 0, 0));
+    ed().selec_move({300, 300});
+    p.p_canvas.left_top = {50, 60};
+    e().rsize(p.p_canvas);
+    // The points are back on their (moved) cells and the snapshot follows.
+    EXPECT_FLOAT_EQ(p.select_dot[0].dot.pix.x, 50);
+    EXPECT_FLOAT_EQ(p.Tcontroller[0]->portlist[0].dot[0].pix.y, 60);
+    EXPECT_EQ(ed().pp1, QPoint(50, 60));
+}
+
+TEST_F(Editing, RenumberRepairsAddressesFromPlaces)
+{
+    // Scramble every stored address; renumbering gives them back.
+    for (auto& c : p.Tcontroller)
+        for (auto& port : c->portlist)
+            for (auto& rec : port.dot_cs)
+                rec.t_array = {9, 9, 9};
+    for (size_t k = 0; k < e().cellCount(); ++k)
+        for (auto& a : e().cellAssignments(k))
+            a = {7, 7, 7};
+    ed().tcontroller_to_z_pbackdot();
+    EXPECT_EQ(cell(p, 1, 3).t_array, (Tcontroll_pix{1, 0, 1}));
+    EXPECT_LAYOUT_OK(p);
+}
+
+}  // namespace
