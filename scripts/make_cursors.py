@@ -14,7 +14,7 @@ import struct
 import sys
 
 SIZE = 32
-HOT = 15  # hotspot in both axes: the centre pixel of the cross
+HOT = 16  # hotspot in both axes; also where QCursor puts it by default (size / 2)
 
 
 def blank(size):
@@ -51,7 +51,7 @@ def crosshair():
 def crosshair_plus():
     px = crosshair()
     green = (80, 230, 110)
-    cx, cy, arm = 25, 25, 3
+    cx, cy, arm = 26, 26, 3
     for d in range(-arm, arm + 1):
         for t in (0, 1):  # two pixels thick
             px[cy + t][cx + d] = green

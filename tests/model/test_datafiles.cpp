@@ -232,6 +232,20 @@ TEST(ShippedPictures, CursorsAndHomePictureLoad)
     EXPECT_GT(opaque, 20);
     EXPECT_LT(opaque, cur.width() * cur.height() / 2);
     EXPECT_EQ(qAlpha(cur.pixel(0, 0)), 0);
+
+    // The hotspot sits on the drawn centre, where QCursor puts it by default.
+    for (const char* name : {"cur/12.cur", "cur/sadd.cur"}) {
+        QFile f(dataPath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray b = f.read(14);
+        ASSERT_EQ(b.size(), 14);
+        EXPECT_EQ(uchar(b[2]), 2) << name << ": not a cursor file";
+        const int hx = uchar(b[10]) | uchar(b[11]) << 8, hy = uchar(b[12]) | uchar(b[13]) << 8;
+        EXPECT_EQ(hx, 16) << name;
+        EXPECT_EQ(hy, 16) << name;
+        const QImage img = QImageReader(dataPath(name)).read().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GT(qAlpha(img.pixel(hx, hy)), 0) << name;
+    }
 }
 
 TEST(ShippedShaders, DeclareWhatTheViewBinds)
