@@ -1,7 +1,120 @@
 #pragma once
+// The main window. It owns the open project and composes the toolbar pages,
+// the side panel, the canvas panel, the timeline panel and the status bar;
+// each part keeps the handlers of its own controls.
+#include "app/AppPaths.h"
+#include "model/Project.h"
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class CanvasPanel;
+class QSplitter;
+class QToolButton;
+class SidePanel;
+class StatusBar2;
+class TController_Class;
+class TimelinePanel;
+class ToolPages;
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1() { setWindowTitle(QStringLiteral("Tavrino")); }
+    explicit TForm1(const AppPaths& paths = AppPaths::standard(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Project project;
+    QString lg = QStringLiteral("cn");
+    QString z_path;             // SD output folder name
+    QString Filename;           // settings file last opened
+    QString supportEmail;       // shown in English error boxes
+    QString hyopenFilter;       // filter of the media open dialog (video button)
+    int dxf_bmp = 0;            // which import the import dialog performs: 1 DXF, 2 picture
+    bool tree_chang_bool = false;
+
+    ToolPages* toolbar = nullptr;
+    SidePanel* side = nullptr;           // r1
+    CanvasPanel* Panel3 = nullptr;
+    TimelinePanel* timeline = nullptr;   // Panel5
+    StatusBar2* status = nullptr;     // StatusBar2
+    QSplitter *spl1 = nullptr, *spl2 = nullptr;
+
+    const AppPaths& paths() const { return m_paths; }
+    // 0 design, 1 edit, 2 overview.
+    int currentPage() const;
+    QToolButton* tool(const QString& name) const;
+    TController_Class* currentController();
+
+    // Message boxes go through here so tests can record them instead.
+    std::function<void(const QString& caption, const QString& text)> messageBox;
+    // "New or Open project" guidance.
+    void showGuidance();
+    // Error box of operation n (1..5): Chinese text, or "mailto<n>:" + address.
+    void showError(int n, const QString& chineseText);
+
+    // Tool windows (TForm2 new project, TForm3 module, TForm4 import, …) are
+    // created by the program's start and registered here under their class
+    // name; the main window shows them centred over itself.
+    void registerToolWindow(const QString& name, QWidget* window);
+    QWidget* toolWindow(const QString& name) const;
+    bool showToolWindow(const QString& name);
+
+    void FormCreate();
+    void FormDestroy();
+    void langselec(const QString& lang);
+    void N2Click();
+    void N3Click();
+    void homeClick();
+    void m_newClick();
+    void m_openClick();
+    void m_saveClick();
+    void m_exitClick();
+
+    // Project file (TForm1_project.cpp).
+    bool savePrj();
+    bool open();
+
+    // Editor reset and page layout.
+    void chs();
+    void set_bottom();
+    void set_juzhong();
+    void Panel3Resize();
+    void page1_rsize();
+    void PageControl1Change();
+
+    // Design tools.
+    void b_bmpClick();
+    void i_dxfClick();
+    void s_addcirClick();
+    void m_newportClick();
+    void m_addpixClick();
+    void blockClick();
+    void wiringPatternClick(int pattern);  // S1 … Z1: 1 … 4
+    void moduleClick();
+    void selectClick();
+    void b_congdieClick();
+
+    // Cursor from "cur/<name>" under the working directory, if it loads.
+    std::optional<QCursor> loadCursor(const QString& name) const;
+
+signals:
+    // The shown page changed (after the page layout ran).
+    void pageChanged(int page);
+    // The editor was reset: the project's engine and lists are new.
+    void editorReset();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void connectParts();
+    bool hasGrid() const;
+    void popupAtButton(QMenu* menu, QToolButton* b);
+
+    AppPaths m_paths;
+    QMap<QString, QPointer<QWidget>> m_toolWindows;
+    bool m_destroyed = false;
 };

@@ -1,0 +1,126 @@
+#include "app/SidePanel.h"
+#include "app/TimelinePanel.h"
+#include "model/Project.h"
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* treePage(const char* name, QPushButton*& top, QTreeWidget*& tree, QPushButton*& left, QPushButton*& right)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(name));
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(3, 3, 3, 3);
+    col->setSpacing(4);
+
+    auto* topBox = new QGroupBox(page);
+    auto* topLay = new QVBoxLayout(topBox);
+    topLay->setContentsMargins(3, 3, 3, 3);
+    top = new QPushButton(topBox);
+    top->setFlat(true);
+    topLay->addWidget(top);
+
+    tree = new QTreeWidget(page);
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setRootIsDecorated(true);
+
+    auto* bottomBox = new QGroupBox(page);
+    auto* bottomLay = new QHBoxLayout(bottomBox);
+    bottomLay->setContentsMargins(3, 3, 3, 3);
+    bottomLay->setSpacing(4);
+    left = new QPushButton(bottomBox);
+    right = new QPushButton(bottomBox);
+    bottomLay->addWidget(left);
+    bottomLay->addWidget(right);
+
+    col->addWidget(topBox);
+    col->addWidget(tree, 1);
+    col->addWidget(bottomBox);
+    return page;
+}
+
+}  // namespace
+
+SidePanel::SidePanel(Project& project, TimelinePanel& timeline, QWidget* parent)
+    : QTabWidget(parent), m_project(project), m_timeline(timeline)
+{
+    setObjectName(QStringLiteral("r1"));
+    tabBar()->hide();
+    setDocumentMode(true);
+    setMinimumWidth(120);
+
+    TabSheet1 = treePage("TabSheet1", Button1, TreeView1, f1_b1, f1_b2);
+    TabSheet5 = treePage("TabSheet5", Button2, TreeView2, b_cj_add, b_cj_del);
+    TabSheet6 = new QWidget;
+    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    f1_b1->setObjectName(QStringLiteral("f1_b1"));
+    f1_b2->setObjectName(QStringLiteral("f1_b2"));
+    Button2->setObjectName(QStringLiteral("Button2"));
+    TreeView2->setObjectName(QStringLiteral("TreeView2"));
+    b_cj_add->setObjectName(QStringLiteral("b_cj_add"));
+    b_cj_del->setObjectName(QStringLiteral("b_cj_del"));
+    b_cj_add->setText(QStringLiteral("增加"));
+    b_cj_del->setText(QStringLiteral("删除"));
+    addTab(TabSheet1, QStringLiteral("TabSheet1"));
+    addTab(TabSheet5, QStringLiteral("TabSheet5"));
+    addTab(TabSheet6, QStringLiteral("TabSheet6"));
+
+    connect(b_cj_add, &QPushButton::clicked, this, &SidePanel::b_cj_addClick);
+    connect(b_cj_del, &QPushButton::clicked, this, &SidePanel::b_cj_delClick);
+    connect(TreeView2, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { TreeView2Change(node); });
+}
+
+void SidePanel::left_tree2()
+{
+    const QSignalBlocker quiet(TreeView2);
+    TreeView2->clear();
+    const QString lg = lang();
+    QTreeWidgetItem* current = nullptr;
+    for (int n = 0; n < int(m_project.ZTcolor_list.size()); ++n) {
+        auto* node = new QTreeWidgetItem(TreeView2, {Project::scene_label(n, lg)});
+        if (n == m_project.ZTColor_n)
+            current = node;
+    }
+    if (current) {
+        TreeView2->setCurrentItem(current);
+        Button2->setText(current->text(0));
+    }
+}
+
+void SidePanel::b_cj_addClick()
+{
+    m_project.add_scene();
+    left_tree2();
+    // The new scene is the current one, so the timeline must not keep
+    // showing the columns of the previous scene.
+    m_timeline.refresh();
+}
+
+void SidePanel::b_cj_delClick()
+{
+    m_project.delete_current_scene();
+    m_timeline.refresh();
+    left_tree2();
+}
+
+void SidePanel::TreeView2Change(QTreeWidgetItem* node)
+{
+    if (!node || node->parent())
+        return;
+    const int n = TreeView2->indexOfTopLevelItem(node);
+    if (n < 0 || size_t(n) >= m_project.ZTcolor_list.size())
+        return;
+    m_project.choose_scene(n);
+    m_timeline.refresh();
+    Button2->setText(node->text(0));
+}

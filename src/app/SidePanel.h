@@ -1,0 +1,38 @@
+#pragma once
+// The side panel r1 (pages without tabs): the controller tree on the design
+// page, the scene tree on the edit and overview pages.
+#include <QTabWidget>
+#include <functional>
+
+class Project;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TimelinePanel;
+
+class SidePanel : public QTabWidget {
+    Q_OBJECT
+public:
+    SidePanel(Project& project, TimelinePanel& timeline, QWidget* parent = nullptr);
+
+    QWidget *TabSheet1 = nullptr, *TabSheet5 = nullptr, *TabSheet6 = nullptr;
+    QPushButton* Button1 = nullptr;  // chip name of the project
+    QTreeWidget* TreeView1 = nullptr;  // controllers
+    QPushButton *f1_b1 = nullptr, *f1_b2 = nullptr;
+    QPushButton* Button2 = nullptr;  // label of the current scene
+    QTreeWidget* TreeView2 = nullptr;  // scenes
+    QPushButton *b_cj_add = nullptr, *b_cj_del = nullptr;
+
+    // Language code the labels follow.
+    std::function<QString()> lang = [] { return QStringLiteral("cn"); };
+
+    // Scene tree.
+    void left_tree2();
+    void b_cj_addClick();
+    void b_cj_delClick();
+    void TreeView2Change(QTreeWidgetItem* node);
+
+private:
+    Project& m_project;
+    TimelinePanel& m_timeline;
+};

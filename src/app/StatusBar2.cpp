@@ -1,0 +1,32 @@
+#include "app/StatusBar2.h"
+#include <QLabel>
+
+StatusBar2::StatusBar2(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("StatusBar2"));
+    setSizeGripEnabled(true);
+    setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    static const int widths[kPanels] = {100, 200, 200, 220, 200, 100};
+    for (int i = 0; i < kPanels; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("StatusBar2_%1").arg(i));
+        l->setFixedWidth(widths[i]);
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setContentsMargins(4, 0, 4, 0);
+        addWidget(l);
+        m_panels[size_t(i)] = l;
+    }
+    setPanel(2, QStringLiteral("ROW                 COL"));
+    setPanel(5, QStringLiteral("WS2811"));
+}
+
+void StatusBar2::setPanel(int i, const QString& text)
+{
+    m_panels.at(size_t(i))->setText(text);
+}
+
+QString StatusBar2::panel(int i) const
+{
+    return m_panels.at(size_t(i))->text();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The six-panel status bar under the main window.
+#include <QStatusBar>
+#include <array>
+
+class QLabel;
+
+class StatusBar2 : public QStatusBar {
+    Q_OBJECT
+public:
+    static constexpr int kPanels = 6;
+    explicit StatusBar2(QWidget* parent = nullptr);
+
+    void setPanel(int i, const QString& text);
+    QString panel(int i) const;
+    QLabel* panelLabel(int i) const { return m_panels.at(size_t(i)); }
+
+private:
+    std::array<QLabel*, kPanels> m_panels{};
+};

@@ -1,0 +1,338 @@
+#include "app/TForm1.h"
+#include "app/CanvasPanel.h"
+#include "app/SidePanel.h"
+#include "app/StatusBar2.h"
+#include "app/TimelinePanel.h"
+#include "app/ToolPages.h"
+#include "model/Settings.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Captioned controls of the main window in the order lang.ini is read.
+const char* const kCaptionSections[] = {
+    "f1_b1", "f1_b2", "TabSheet2", "TabSheet3", "TabSheet4", "home", "b_bmp", "i_dxf", "s_addcir", "block",
+    "module", "select", "delcir", "b_congdie", "b_layer", "paste", "forward", "b_cj_add", "b_cj_del", "copy2",
+    "cut2", "pate2", "double", "block2", "del2", "video", "screenshot", "Animatio", "word", "layer", "stop",
+    "play", "First", "last", "outdxf", "outmov", "outbmp", "oubsd", "m_newport", "m_addpix", "m_new",
+    "m_open", "m_save", "m_exit", "s1", "s2", "s3", "z1"};
+
+const char kMediaFilter[] =
+    "Video/Audio/Picture Files|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;"
+    "*.OGM;*.RM;*.RMVB;*.TP;*.TS;*.VOB;*.WMV;*.AAC;*.AC3;*.APE;*.DTS;*.FLAC;*.M4A;*.MKA;*.MP2;*.MP3;*.MPA;*.MPC;"
+    "*.OFR;*.OGG;*.RA;*.TTA;*.WAV;*.WMA;*SWF;*.BMP;*.GIF;*.JPEG;*.JPG;*.PNG;|MVX/TOL|*.mvx;*.tol|SWF Files|*.swf|"
+    "Video Files|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;*.OGM;*.RM;*.RMVB;"
+    "*.TP;*.TS;*.VOB;*.WMV;|Audio Files|*.AAC;*.AC3;*.APE;*.DTS;*.FLAC;*.M4A;*.MKA;*.MP2;*.MP3;*.MPA;*.MPC;*.OFR;"
+    "*.OGG;*.RA;*.TTA;*.WAV;*.WMA;*SWF;|Picture Files|*.BMP;*.GIF;*.JPEG;*.JPG;*.PNG;|All Files|*.*";
+
+// The four wiring menu items have lower-case sections.
+QString controlOfSection(const QString& section)
+{
+    if (section == QLatin1String("s1") || section == QLatin1String("s2") || section == QLatin1String("s3") ||
+        section == QLatin1String("z1"))
+        return section.toUpper();
+    return section;
+}
+
+int pageIndex(const QTabWidget* pages, const QString& name)
+{
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->objectName() == name)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+TForm1::TForm1(const AppPaths& paths, QWidget* parent) : QMainWindow(parent), m_paths(paths)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tavrino"));
+    messageBox = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
+    buildUi();
+    connectParts();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::buildUi()
+{
+    status = new StatusBar2(this);
+    setStatusBar(status);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Form1_client"));
+    auto* col = new QVBoxLayout(central);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    toolbar = new ToolPages(central);
+    col->addWidget(toolbar);
+
+    spl2 = new QSplitter(Qt::Vertical, central);
+    spl2->setObjectName(QStringLiteral("spl2"));
+    spl2->setChildrenCollapsible(false);
+    spl1 = new QSplitter(Qt::Horizontal, spl2);
+    spl1->setObjectName(QStringLiteral("spl1"));
+    spl1->setChildrenCollapsible(false);
+    timeline = new TimelinePanel(project, *status, spl2);
+    side = new SidePanel(project, *timeline, spl1);
+    Panel3 = new CanvasPanel(spl1);
+    spl1->addWidget(side);
+    spl1->addWidget(Panel3);
+    spl1->setStretchFactor(1, 1);
+    spl2->addWidget(spl1);
+    spl2->addWidget(timeline);
+    spl2->setStretchFactor(0, 1);
+    col->addWidget(spl2, 1);
+    setCentralWidget(central);
+
+    resize(1191, 912);
+    spl1->setSizes({153, 1191 - 153});
+    spl2->setSizes({912, 115});
+    if (const QScreen* s = screen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void TForm1::connectParts()
+{
+    side->lang = [this] { return lg; };
+    timeline->page = [this] { return currentPage(); };
+    connect(timeline, &TimelinePanel::repaintRequested, Panel3, qOverload<>(&QWidget::update));
+    connect(Panel3, &CanvasPanel::resized, this, &TForm1::Panel3Resize);
+
+    ToolPages& t = *toolbar;
+    connect(t.home, &QToolButton::clicked, this, &TForm1::homeClick);
+    connect(t.m_new, &QAction::triggered, this, &TForm1::m_newClick);
+    connect(t.m_open, &QAction::triggered, this, &TForm1::m_openClick);
+    connect(t.m_save, &QAction::triggered, this, &TForm1::m_saveClick);
+    connect(t.m_exit, &QAction::triggered, this, &TForm1::m_exitClick);
+    connect(t.N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(t.N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(t.PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+
+    auto onClick = [this](const char* name, void (TForm1::*handler)()) {
+        connect(tool(QLatin1String(name)), &QToolButton::clicked, this, handler);
+    };
+    onClick("b_bmp", &TForm1::b_bmpClick);
+    onClick("i_dxf", &TForm1::i_dxfClick);
+    onClick("s_addcir", &TForm1::s_addcirClick);
+    onClick("block", &TForm1::blockClick);
+    onClick("module", &TForm1::moduleClick);
+    onClick("select", &TForm1::selectClick);
+    onClick("b_congdie", &TForm1::b_congdieClick);
+    connect(t.m_newport, &QAction::triggered, this, &TForm1::m_newportClick);
+    connect(t.m_addpix, &QAction::triggered, this, &TForm1::m_addpixClick);
+    int pattern = 1;
+    for (QAction* a : {t.S1, t.S2, t.S3, t.Z1})
+        connect(a, &QAction::triggered, this, [this, p = pattern++] { wiringPatternClick(p); });
+
+    connect(tool(QStringLiteral("play")), &QToolButton::clicked, timeline, &TimelinePanel::playClick);
+    connect(tool(QStringLiteral("stop")), &QToolButton::clicked, timeline, &TimelinePanel::stopClick);
+    connect(tool(QStringLiteral("First")), &QToolButton::clicked, timeline, &TimelinePanel::FirstClick);
+    connect(tool(QStringLiteral("last")), &QToolButton::clicked, timeline, &TimelinePanel::lastClick);
+}
+
+void TForm1::FormCreate()
+{
+    if (QImageReader picture(m_paths.curFile(QStringLiteral("Morvex.bmp"))); picture.canRead())
+        toolbar->home->setIcon(QPixmap::fromImage(picture.read()));
+    lg = QStringLiteral("cn");
+    project.TotalFrames = 0;
+    project.TotalFrames_d = 0;
+    tree_chang_bool = false;
+
+    Filename = m_paths.configFile;
+    const settings::Config cfg = settings::readConfig(Filename);
+    lg = cfg.lg;
+    z_path = cfg.z_path;
+    supportEmail = cfg.supportEmail;
+    (lg != QLatin1String("cn") ? toolbar->N3 : toolbar->N2)->setChecked(true);
+
+    langselec(lg);
+    project.p_canvas.layer_max = 0;
+    dxf_bmp = 0;
+    if (auto c = loadCursor(QStringLiteral("12.cur")))
+        Panel3->setCursor(*c);
+
+    z_canvas_class& cv = project.p_canvas;
+    cv.w_width = float(Panel3->width());
+    cv.w_height = float(Panel3->height());
+    cv.h = 64;
+    cv.w = 64;
+    cv.cir_size = 5;
+    cv.jiange = 10;
+    cv.layer_max = 0;
+    cv.select_type = 0;
+    cv.m_layer_down = false;
+    cv.list_RGBWY_p = 0;
+    chs();
+    hyopenFilter = QString::fromLatin1(kMediaFilter);
+    set_bottom();
+}
+
+void TForm1::FormDestroy()
+{
+    timeline->Timer1->stop();
+    timeline->tim_mov->stop();
+    project.TotalFrames = 0;
+    project.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    FormDestroy();
+    QMainWindow::closeEvent(e);
+}
+
+void TForm1::langselec(const QString& lang)
+{
+    const settings::LangFile ini(m_paths.langFile);
+    for (const char* s : kCaptionSections) {
+        const QString section = QLatin1String(s);
+        const QString caption = ini.caption(section, lang);
+        const QString name = controlOfSection(section);
+        if (const int tab = pageIndex(toolbar->PageControl1, name); tab >= 0) {
+            toolbar->PageControl1->setTabText(tab, caption);
+            continue;
+        }
+        QObject* o = findChild<QObject*>(name);
+        if (auto* b = qobject_cast<QAbstractButton*>(o))
+            b->setText(caption);
+        else if (auto* a = qobject_cast<QAction*>(o))
+            a->setText(caption);
+        else if (auto* g = qobject_cast<QGroupBox*>(o))
+            g->setTitle(caption);
+        else if (auto* l = qobject_cast<QLabel*>(o))
+            l->setText(caption);
+    }
+    timeline->setPlayerHints(tool(QStringLiteral("play"))->text(), tool(QStringLiteral("stop"))->text(),
+                             tool(QStringLiteral("First"))->text(), tool(QStringLiteral("last"))->text());
+    side->left_tree2();
+}
+
+void TForm1::N2Click()
+{
+    lg = settings::writeLanguage(m_paths.configFile, QStringLiteral("cn"));
+    (lg != QLatin1String("cn") ? toolbar->N3 : toolbar->N2)->setChecked(true);
+    langselec(lg);
+}
+
+void TForm1::N3Click()
+{
+    lg = settings::writeLanguage(m_paths.configFile, QStringLiteral("en"));
+    (lg != QLatin1String("cn") ? toolbar->N3 : toolbar->N2)->setChecked(true);
+    langselec(lg);
+}
+
+void TForm1::homeClick()
+{
+    toolbar->PopupMenu1->popup(mapToGlobal(QPoint(8, 40)) + QPoint(0, 60));
+}
+
+void TForm1::m_newClick()
+{
+    showToolWindow(QStringLiteral("TForm2"));
+}
+
+void TForm1::m_openClick()
+{
+    open();
+}
+
+void TForm1::m_saveClick()
+{
+    savePrj();
+}
+
+void TForm1::m_exitClick()
+{
+    close();
+}
+
+int TForm1::currentPage() const
+{
+    return toolbar->PageControl1->currentIndex();
+}
+
+QToolButton* TForm1::tool(const QString& name) const
+{
+    return toolbar->tool(name);
+}
+
+TController_Class* TForm1::currentController()
+{
+    const int c = project.Tcontroller_t.d_point;
+    if (c < 0 || size_t(c) >= project.Tcontroller.size())
+        return nullptr;
+    return project.Tcontroller[size_t(c)].get();
+}
+
+void TForm1::showGuidance()
+{
+    if (lg == QLatin1String("cn"))
+        messageBox(QStringLiteral("提示"), QStringLiteral("新建或打开项目"));
+    else
+        messageBox(QStringLiteral("warn"), QStringLiteral("New or Open project"));
+}
+
+void TForm1::showError(int n, const QString& chineseText)
+{
+    if (lg == QLatin1String("cn"))
+        messageBox(QStringLiteral("提示"), chineseText);
+    else
+        messageBox(QStringLiteral("warn"), QStringLiteral("mailto%1:").arg(n) + supportEmail);
+}
+
+void TForm1::registerToolWindow(const QString& name, QWidget* window)
+{
+    m_toolWindows.insert(name, window);
+}
+
+QWidget* TForm1::toolWindow(const QString& name) const
+{
+    return m_toolWindows.value(name);
+}
+
+bool TForm1::showToolWindow(const QString& name)
+{
+    QWidget* w = toolWindow(name);
+    if (!w)
+        return false;
+    w->adjustSize();
+    QRect r(QPoint(), w->size());
+    r.moveCenter(frameGeometry().center());
+    w->move(r.topLeft());
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return true;
+}
+
+std::optional<QCursor> TForm1::loadCursor(const QString& name) const
+{
+    QImageReader reader(m_paths.curFile(name));
+    const QImage img = reader.read();
+    if (img.isNull())
+        return std::nullopt;
+    return QCursor(QPixmap::fromImage(img), 0, 0);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// A main window started on a private copy of the shipped data files, with
+// message boxes recorded instead of shown.
+#include "app/TForm1.h"
+#include "layout/Tp_back_dot.h"
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct MessageRecord {
+    QString caption, text;
+    bool operator==(const MessageRecord&) const = default;
+};
+
+inline void PrintTo(const MessageRecord& m, std::ostream* os)
+{
+    *os << '{' << m.caption.toStdString() << ", " << m.text.toStdString() << '}';
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QDir data(QStringLiteral(TAVRINO_DATA_DIR));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("cur")));
+        for (const char* f : {"config.ini", "lang.ini", "cur/12.cur", "cur/sadd.cur", "cur/Morvex.bmp"})
+            ASSERT_TRUE(QFile::copy(data.filePath(QLatin1String(f)), path(QLatin1String(f)))) << f;
+        QFile::setPermissions(path(QStringLiteral("config.ini")), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    void setConfigLanguage(const QString& lg)
+    {
+        QSettings ini(path(QStringLiteral("config.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("language/lang"), lg);
+    }
+
+    QString configLanguage() const
+    {
+        return QSettings(path(QStringLiteral("config.ini")), QSettings::IniFormat).value(QStringLiteral("language/lang")).toString();
+    }
+
+    TForm1& start()
+    {
+        form = std::make_unique<TForm1>(AppPaths::inFolder(dir.path()));
+        form->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
+        return *form;
+    }
+
+    template <typename T>
+    T* find(const QString& name) const
+    {
+        T* w = form->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+
+    // A blank grid of h x w cells, as a new project leaves it.
+    void makeGrid(int h, int w)
+    {
+        z_canvas_class& c = form->project.p_canvas;
+        c.h = h;
+        c.w = w;
+        form->project.z_pbackdot->set_p_zcanvas(c);
+        form->project.z_pbackdot->create_dot(c);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+    std::vector<MessageRecord> boxes;
+};

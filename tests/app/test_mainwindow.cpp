@@ -1,0 +1,455 @@
+#include "AppFixture.h"
+#include "app/CanvasPanel.h"
+#include "app/SidePanel.h"
+#include "app/StatusBar2.h"
+#include "app/TimelineGrid.h"
+#include "app/TimelinePanel.h"
+#include "app/ToolPages.h"
+#include "layout/Tp_back_dot.h"
+#include "model/Settings.h"
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+const char* const kSections[] = {
+    "f1_b1", "f1_b2", "TabSheet2", "TabSheet3", "TabSheet4", "home", "b_bmp", "i_dxf", "s_addcir", "block",
+    "module", "select", "delcir", "b_congdie", "b_layer", "paste", "forward", "b_cj_add", "b_cj_del", "copy2",
+    "cut2", "pate2", "double", "block2", "del2", "video", "screenshot", "Animatio", "word", "layer", "stop",
+    "play", "First", "last", "outdxf", "outmov", "outbmp", "oubsd", "m_newport", "m_addpix", "m_new",
+    "m_open", "m_save", "m_exit", "s1", "s2", "s3", "z1"};
+
+QString captionOf(TForm1& f, const QString& section)
+{
+    QTabWidget* pages = f.toolbar->PageControl1;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->objectName() == section)
+            return pages->tabText(i);
+    const QString name = section.size() == 2 && (section[0] == u's' || section[0] == u'z') ? section.toUpper() : section;
+    QObject* o = f.findChild<QObject*>(name);
+    if (auto* b = qobject_cast<QAbstractButton*>(o))
+        return b->text();
+    if (auto* a = qobject_cast<QAction*>(o))
+        return a->text();
+    return QStringLiteral("<no control %1>").arg(name);
+}
+
+QStringList sceneLabels(TForm1& f)
+{
+    QStringList out;
+    for (int i = 0; i < f.side->TreeView2->topLevelItemCount(); ++i)
+        out << f.side->TreeView2->topLevelItem(i)->text(0);
+    return out;
+}
+
+Frame frameOf(TForm1& f, uint8_t v)
+{
+    return Frame(size_t(f.project.frame_size()), t_color{v, v, v, v});
+}
+
+}  // namespace
+
+using MainWindow = AppFixture;
+
+// Every captioned control takes its text from its own section; a synthetic
+// file whose values name their section and language catches any mix-up.
+TEST_F(MainWindow, CaptionsComeFromTheirOwnSectionInBothLanguages)
+{
+    QFile lang(path(QStringLiteral("lang.ini")));
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const char* s : kSections)
+        lang.write(QStringLiteral("[%1]\ncn=%1-cn\nen=%1-en\n").arg(QLatin1String(s)).toUtf8());
+    lang.close();
+    TForm1& f = start();
+    for (const QString& lg : {QStringLiteral("cn"), QStringLiteral("en")}) {
+        f.langselec(lg);
+        for (const char* s : kSections)
+            EXPECT_EQ(captionOf(f, QLatin1String(s)), QLatin1String(s) + u'-' + lg) << s;
+    }
+}
+
+TEST_F(MainWindow, ShippedCaptionsExistInBothLanguagesAndDiffer)
+{
+    setConfigLanguage(QStringLiteral("en"));
+    TForm1& f = start();
+    EXPECT_TRUE(f.toolbar->N3->isChecked());
+    EXPECT_FALSE(f.toolbar->N2->isChecked());
+    const settings::LangFile ini(path(QStringLiteral("lang.ini")));
+    for (const char* s : kSections) {
+        EXPECT_EQ(captionOf(f, QLatin1String(s)), ini.caption(QLatin1String(s), QStringLiteral("en"))) << s;
+        EXPECT_NE(captionOf(f, QLatin1String(s)), QStringLiteral("cn")) << s;
+    }
+    EXPECT_EQ(f.toolbar->PageControl1->tabText(0), QStringLiteral("Design"));
+    f.N2Click();
+    EXPECT_EQ(f.toolbar->PageControl1->tabText(0), QStringLiteral("设计"));
+    EXPECT_EQ(captionOf(f, QStringLiteral("s1")), QStringLiteral("S型横向"));
+    EXPECT_EQ(captionOf(f, QStringLiteral("m_newport")), QStringLiteral("新建端口"));
+}
+
+TEST_F(MainWindow, MissingLangFileLeavesTheCaptionCn)
+{
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("lang.ini"))));
+    TForm1& f = start();
+    for (const char* s : {"TabSheet2", "b_bmp", "m_exit", "s1", "layer"})
+        EXPECT_EQ(captionOf(f, QLatin1String(s)), QStringLiteral("cn")) << s;
+}
+
+TEST_F(MainWindow, LanguageSwitchWritesConfigAtOnceAndTheNextStartUsesIt)
+{
+    TForm1& f = start();
+    EXPECT_EQ(f.lg, QStringLiteral("cn"));
+    EXPECT_TRUE(f.toolbar->N2->isChecked());
+    EXPECT_EQ(sceneLabels(f), QStringList{QStringLiteral("花样[1]")});
+
+    f.toolbar->N3->trigger();
+    EXPECT_EQ(configLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(f.lg, QStringLiteral("en"));
+    EXPECT_TRUE(f.toolbar->N3->isChecked());
+    EXPECT_FALSE(f.toolbar->N2->isChecked());
+    EXPECT_EQ(sceneLabels(f), QStringList{QStringLiteral("Extract[1]")});
+    EXPECT_EQ(f.side->Button2->text(), QStringLiteral("Extract[1]"));
+
+    TForm1& again = start();
+    EXPECT_EQ(again.lg, QStringLiteral("en"));
+    EXPECT_TRUE(again.toolbar->N3->isChecked());
+    again.toolbar->N2->trigger();
+    EXPECT_EQ(configLanguage(), QStringLiteral("cn"));
+    EXPECT_EQ(sceneLabels(again), QStringList{QStringLiteral("花样[1]")});
+}
+
+TEST_F(MainWindow, StartsWithTheWindowLayoutAndStartGeometry)
+{
+    TForm1& f = start();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tavrino"));
+    EXPECT_EQ(f.size(), QSize(1191, 912));
+
+    auto* home = find<QToolButton>(QStringLiteral("home"));
+    EXPECT_EQ(home->text(), QStringLiteral("Morvex"));
+    EXPECT_FALSE(home->icon().isNull()) << "picture from cur/Morvex.bmp";
+    QStringList items;
+    for (QAction* a : f.toolbar->PopupMenu1->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->title() : a->objectName());
+    EXPECT_EQ(items, (QStringList{"m_new", "m_open", "m_save", "m_exit", "-", "Lang"}));
+    EXPECT_EQ(f.toolbar->langMenu->actions(), (QList<QAction*>{f.toolbar->N2, f.toolbar->N3}));
+
+    const QStringList hidden{"b_layer", "paste", "forward", "outmov"};
+    for (QToolButton* b : f.toolbar->tools()) {
+        EXPECT_EQ(b->size(), QSize(64, 64)) << b->objectName().toStdString();
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_EQ(b->isHidden(), hidden.contains(b->objectName())) << b->objectName().toStdString();
+    }
+    for (const char* n : {"r1", "spl1", "spl2", "Panel3", "Panel5", "TreeView1", "TreeView2", "Button1", "Button2",
+                          "StringGrid1", "StringGrid2", "ScrollBar1", "Button3", "Button4", "Button5", "Button6"})
+        find<QWidget>(QLatin1String(n));
+    EXPECT_TRUE(f.side->tabBar()->isHidden());
+
+    auto* rgb = find<QToolButton>(QStringLiteral("SpeedButton30"));
+    auto* white = find<QToolButton>(QStringLiteral("SpeedButton31"));
+    EXPECT_TRUE(rgb->isChecked());
+    EXPECT_FALSE(white->isChecked());
+    EXPECT_EQ(rgb->toolTip(), QStringLiteral("RGB通道"));
+    EXPECT_EQ(white->toolTip(), QStringLiteral("W 第四通道"));
+
+    const int widths[] = {100, 200, 200, 220, 200, 100};
+    for (int i = 0; i < StatusBar2::kPanels; ++i)
+        EXPECT_EQ(f.status->panelLabel(i)->width(), widths[i]) << i;
+    EXPECT_EQ(f.status->panel(2), QStringLiteral("ROW                 COL"));
+    EXPECT_EQ(f.status->panel(5), QStringLiteral("WS2811"));
+
+    const z_canvas_class& c = f.project.p_canvas;
+    EXPECT_EQ(c.h, 64);
+    EXPECT_EQ(c.w, 64);
+    EXPECT_EQ(c.cir_size, 5);
+    EXPECT_FLOAT_EQ(c.jiange, 10);
+    EXPECT_EQ(f.z_path, QStringLiteral("LED_OUT"));
+    EXPECT_TRUE(f.hyopenFilter.startsWith(QStringLiteral("Video/Audio/Picture Files|*.3GP;")));
+    EXPECT_TRUE(f.hyopenFilter.endsWith(QStringLiteral("|All Files|*.*")));
+    EXPECT_EQ(f.currentPage(), 0);
+    EXPECT_TRUE(f.timeline->isHidden());
+}
+
+struct PageCase {
+    const char* name;
+    int page;
+    bool timelineShown;
+    int sidePage;
+    QColor background;
+};
+
+class MainWindowPages : public AppFixture, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(MainWindowPages, PageChangeLaysOutPanelsAndCancelsTheTool)
+{
+    const PageCase& pc = GetParam();
+    TForm1& f = start();
+    f.project.Tcontroller.push_back(std::make_unique<TController_Class>(8, 1024, 512, QStringLiteral("QX-B")));
+    f.project.Tcontroller_t.port_n = 8;
+    f.project.Tcontroller[0]->portlist[0].dot.resize(3);
+    f.project.Tcontroller[0]->portlist[0].dot_cs.resize(3);
+    f.project.Tcontroller[0]->set_auto_layer_type(2);
+    f.project.p_state.set_key_down(k_add_m2);
+    f.project.p_state.set_mouse({1, 1, 2});
+    f.project.p_state.set_auto_layer_type_fx(3);
+    f.project.p_canvas.list_RGBWY_p = 1;
+    f.timeline->Timer1->start();
+    int signalled = -1;
+    QObject::connect(&f, &TForm1::pageChanged, [&](int p) { signalled = p; });
+
+    // Start from another page so the change really happens.
+    f.toolbar->PageControl1->setCurrentIndex(pc.page == 1 ? 2 : 1);
+    f.project.Tcontroller_color.clear();
+    f.toolbar->PageControl1->setCurrentIndex(pc.page);
+
+    EXPECT_EQ(signalled, pc.page);
+    EXPECT_EQ(!f.timeline->isHidden(), pc.timelineShown);
+    EXPECT_EQ(f.side->currentIndex(), pc.sidePage);
+    EXPECT_FALSE(f.side->isHidden());
+    EXPECT_EQ(f.Panel3->backgroundColor(), pc.background);
+    EXPECT_EQ(f.project.p_state.get_key_value(), k_null);
+    EXPECT_EQ(f.project.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
+    EXPECT_EQ(f.project.p_state.get_auto_layer_type_fx(), 0);
+    EXPECT_EQ(f.project.Tcontroller[0]->auto_layer_type, 0);
+    EXPECT_FALSE(f.timeline->Timer1->isActive());
+    // White channel being edited: its grid is the enabled one.
+    EXPECT_FALSE(f.timeline->StringGrid1->isEnabled());
+    EXPECT_TRUE(f.timeline->StringGrid2->isEnabled());
+    // The overview shows the playback copy, rebuilt from the layout.
+    EXPECT_EQ(f.project.Tcontroller_color.size(), pc.page == 2 ? 1u : 0u);
+    if (pc.page == 2) {
+        EXPECT_EQ(f.project.Tcontroller_color[0]->portlist[0].dot.size(), 3u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MainWindowPages,
+                         ::testing::Values(PageCase{"Design", 0, false, 0, QColor(0, 0, 30)},
+                                           PageCase{"Edit", 1, true, 1, Qt::black},
+                                           PageCase{"Overview", 2, true, 1, Qt::black}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, DesignToolsFormOneGroupThatMayBeAllUp)
+{
+    TForm1& f = start();
+    QToolButton* block = f.tool(QStringLiteral("block"));
+    QToolButton* select = f.tool(QStringLiteral("select"));
+    QToolButton* layers = f.tool(QStringLiteral("b_congdie"));
+
+    // Without a grid the select tool does nothing and stays up.
+    select->click();
+    EXPECT_FALSE(select->isChecked());
+    EXPECT_EQ(f.project.p_state.get_key_value(), k_null);
+
+    const std::pair<QAction*, key_lock> patterns[] = {
+        {f.toolbar->S1, k_add_m1}, {f.toolbar->S2, k_add_m2}, {f.toolbar->S3, k_add_m3}, {f.toolbar->Z1, k_add_m4}};
+    for (auto [action, mode] : patterns) {
+        action->trigger();
+        EXPECT_TRUE(block->isChecked());
+        EXPECT_EQ(f.project.p_state.get_key_value(), mode);
+    }
+
+    makeGrid(4, 5);
+    select->click();
+    EXPECT_TRUE(select->isChecked());
+    EXPECT_FALSE(block->isChecked());
+    EXPECT_EQ(f.project.p_state.get_key_value(), k_select);
+    EXPECT_EQ(f.project.p_canvas.select_type, 1);
+    select->click();  // the select tool stays down
+    EXPECT_TRUE(select->isChecked());
+    block->click();  // block opens its menu and stays up: the group may be all up
+    for (QToolButton* b : f.toolbar->designGroup())
+        EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+
+    layers->click();
+    EXPECT_TRUE(f.project.p_canvas.m_layer_down);
+    select->click();
+    EXPECT_TRUE(layers->isChecked()) << "multi-layer is a toggle of its own";
+    layers->click();
+    EXPECT_FALSE(f.project.p_canvas.m_layer_down);
+
+    f.project.p_state.set_mouse({1, 1, 1});
+    for (QAction* a : {f.toolbar->m_newport, f.toolbar->m_addpix}) {
+        f.project.p_state.set_key_down(k_null);
+        a->trigger();
+        EXPECT_EQ(f.project.p_state.get_key_value(), k_dandian);
+        EXPECT_EQ(f.project.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindow, GridToolsWithoutAGridAskForAProjectInTheCurrentLanguage)
+{
+    TForm1& f = start();
+    f.tool(QStringLiteral("s_addcir"))->click();
+    f.N3Click();
+    f.tool(QStringLiteral("module"))->click();
+    EXPECT_EQ(boxes, (std::vector<MessageRecord>{{QStringLiteral("提示"), QStringLiteral("新建或打开项目")},
+                                                 {QStringLiteral("warn"), QStringLiteral("New or Open project")}}));
+    EXPECT_FALSE(f.tool(QStringLiteral("s_addcir"))->isChecked());
+    EXPECT_FALSE(f.tool(QStringLiteral("module"))->isChecked());
+}
+
+TEST_F(MainWindow, ErrorBoxesNameTheOperationAndSupportAddressInEnglish)
+{
+    TForm1& f = start();
+    f.showError(3, QStringLiteral("新建异常"));
+    f.N3Click();
+    f.showError(3, QStringLiteral("新建异常"));
+    f.showError(5, QStringLiteral("阅览内存越界"));
+    EXPECT_EQ(boxes, (std::vector<MessageRecord>{{QStringLiteral("提示"), QStringLiteral("新建异常")},
+                                                 {QStringLiteral("warn"), QStringLiteral("mailto3:support@tavrino.example")},
+                                                 {QStringLiteral("warn"), QStringLiteral("mailto5:support@tavrino.example")}}));
+}
+
+TEST_F(MainWindow, ToolWindowsRegisteredByNameAreShownByTheirButtons)
+{
+    TForm1& f = start();
+    QWidget form2, form3;
+    f.registerToolWindow(QStringLiteral("TForm2"), &form2);
+    f.registerToolWindow(QStringLiteral("TForm3"), &form3);
+    f.toolbar->m_new->trigger();
+    EXPECT_TRUE(form2.isVisible());
+    f.tool(QStringLiteral("module"))->click();
+    EXPECT_FALSE(form3.isVisible()) << "no grid yet";
+    makeGrid(2, 2);
+    f.tool(QStringLiteral("module"))->click();
+    EXPECT_TRUE(form3.isVisible());
+    f.tool(QStringLiteral("i_dxf"))->click();
+    EXPECT_EQ(f.dxf_bmp, 1);
+    f.tool(QStringLiteral("b_bmp"))->click();
+    EXPECT_EQ(f.dxf_bmp, 2);
+}
+
+TEST_F(MainWindow, EditorResetLeavesAnEmptyProject)
+{
+    TForm1& f = start();
+    makeGrid(4, 5);
+    f.project.Tcontroller.push_back(std::make_unique<TController_Class>(8, 1024, 512, QStringLiteral("QX-B")));
+    f.project.tcontroller_to_color();
+    f.side->b_cj_addClick();
+    for (int k = 0; k < 3; ++k)
+        f.project.currentScene().ZTcolor.push_back(frameOf(f, uint8_t(k)));
+    f.timeline->refresh();
+    f.toolbar->S1->trigger();
+    f.tool(QStringLiteral("b_congdie"))->click();
+    f.timeline->Timer1->start();
+    f.timeline->tim_mov->start();
+
+    f.chs();
+
+    EXPECT_TRUE(f.project.Tcontroller.empty());
+    EXPECT_TRUE(f.project.Tcontroller_color.empty());
+    ASSERT_EQ(f.project.ZTcolor_list.size(), 1u);
+    EXPECT_TRUE(f.project.ZTcolor_list[0].ZTcolor.empty());
+    EXPECT_EQ(f.project.ZTColor_n, 0);
+    EXPECT_EQ(f.project.TotalFrames, 0);
+    EXPECT_EQ(f.timeline->StringGrid1->ColCount(), 0);
+    EXPECT_EQ(f.timeline->StringGrid2->ColCount(), 0);
+    EXPECT_FALSE(f.timeline->Timer1->isActive());
+    EXPECT_FALSE(f.timeline->tim_mov->isActive());
+    for (QToolButton* b : f.toolbar->tools())
+        EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+    EXPECT_FALSE(f.project.p_canvas.m_layer_down);
+    EXPECT_EQ(sceneLabels(f), QStringList{QStringLiteral("花样[1]")});
+    EXPECT_EQ(f.side->Button2->text(), QStringLiteral("花样[1]"));
+}
+
+TEST_F(MainWindow, ScenesAreAddedChosenAndDeletedThroughTheTree)
+{
+    TForm1& f = start();
+    makeGrid(4, 5);
+    for (int k = 0; k < 3; ++k) {
+        f.side->b_cj_add->click();
+        for (int i = 0; i <= k; ++i)
+            f.project.currentScene().ZTcolor.push_back(frameOf(f, uint8_t(i)));
+    }
+    EXPECT_EQ(sceneLabels(f), (QStringList{"花样[1]", "花样[2]", "花样[3]", "花样[4]"}));
+    EXPECT_EQ(f.project.ZTColor_n, 3);
+    EXPECT_EQ(f.side->Button2->text(), QStringLiteral("花样[4]"));
+
+    // Choosing scene 3 (two frames) publishes its frames.
+    f.side->TreeView2->setCurrentItem(f.side->TreeView2->topLevelItem(2));
+    EXPECT_EQ(f.project.ZTColor_n, 2);
+    EXPECT_EQ(f.project.TotalFrames, 2);
+    EXPECT_EQ(f.timeline->StringGrid1->ColCount(), 2);
+    EXPECT_EQ(f.timeline->ScrollBar1->maximum(), 1);
+    EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:2"));
+    EXPECT_EQ(f.side->Button2->text(), QStringLiteral("花样[3]"));
+
+    // Deleting scene 3 of 4 makes the old scene 4 (now index 2, three frames) current.
+    f.side->b_cj_del->click();
+    EXPECT_EQ(sceneLabels(f), (QStringList{"花样[1]", "花样[2]", "花样[3]"}));
+    EXPECT_EQ(f.project.ZTColor_n, 2);
+    EXPECT_EQ(f.project.TotalFrames, 3);
+    EXPECT_EQ(f.timeline->StringGrid2->ColCount(), 3);
+    EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:3"));
+    EXPECT_EQ(f.side->Button2->text(), QStringLiteral("花样[3]"));
+    EXPECT_EQ(f.side->TreeView2->currentItem(), f.side->TreeView2->topLevelItem(2));
+
+    // The first scene is emptied, never removed; the last one becomes current.
+    f.side->TreeView2->setCurrentItem(f.side->TreeView2->topLevelItem(0));
+    f.side->b_cj_del->click();
+    EXPECT_TRUE(f.project.ZTcolor_list[0].ZTcolor.empty());
+    EXPECT_EQ(f.project.ZTcolor_list.size(), 3u);
+    EXPECT_EQ(f.project.ZTColor_n, 2);
+
+    // A new scene is current and empty, and the timeline says so.
+    f.side->b_cj_add->click();
+    EXPECT_EQ(f.project.ZTColor_n, 3);
+    EXPECT_EQ(f.timeline->StringGrid1->ColCount(), 0);
+    EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:0"));
+    f.N3Click();
+    EXPECT_EQ(sceneLabels(f), (QStringList{"Extract[1]", "Extract[2]", "Extract[3]", "Extract[4]"}));
+    EXPECT_EQ(f.side->Button2->text(), QStringLiteral("Extract[4]"));
+}
+
+struct CentreCase {
+    const char* name;
+    float panelW, panelH;
+    int w, h;
+    float jiange;
+    float x, y;
+};
+
+class MainWindowCentring : public AppFixture, public ::testing::WithParamInterface<CentreCase> {};
+
+TEST_P(MainWindowCentring, GridIsCentredOrKeptAMarginFromTheEdge)
+{
+    const CentreCase& c = GetParam();
+    TForm1& f = start();
+    z_canvas_class& cv = f.project.p_canvas;
+    cv.w_width = c.panelW;
+    cv.w_height = c.panelH;
+    cv.w = c.w;
+    cv.h = c.h;
+    cv.jiange = c.jiange;
+    f.set_juzhong();
+    EXPECT_FLOAT_EQ(cv.left_top.x, c.x);
+    EXPECT_FLOAT_EQ(cv.left_top.y, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Centring, MainWindowCentring,
+                         ::testing::Values(CentreCase{"Fits", 800, 700, 64, 64, 10, 80, 30},
+                                           CentreCase{"TooWide", 800, 700, 100, 64, 10, 20, 30},
+                                           CentreCase{"ExactlyFull", 640, 640, 64, 64, 10, 20, 20},
+                                           CentreCase{"OddSpare", 641, 100, 64, 4, 10, 0.5f, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, DesignPageResizeRecentresTheGrid)
+{
+    TForm1& f = start();
+    f.show();
+    f.Panel3->resize(900, 700);
+    EXPECT_FLOAT_EQ(f.project.p_canvas.w_width, 900);
+    EXPECT_FLOAT_EQ(f.project.p_canvas.left_top.x, (900 - 640) / 2.f);
+    EXPECT_FLOAT_EQ(f.project.z_pbackdot->p_zcanvas.w_width, 900);
+    f.toolbar->PageControl1->setCurrentIndex(1);
+    f.Panel3->resize(1000, 700);
+    EXPECT_FLOAT_EQ(f.project.p_canvas.w_width, 1000);
+    EXPECT_FLOAT_EQ(f.project.p_canvas.left_top.x, (900 - 640) / 2.f) << "only the design page recentres";
+}
