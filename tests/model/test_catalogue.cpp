@@ -25,8 +25,11 @@ QStringList chipNames(const CatalogueResult& r)
     return out;
 }
 
+// The comment and the blank lines between the catalogues do not count as
+// catalogues.
 const QByteArray kTwoLanguages = R"(<?xml version="1.0" encoding="UTF-8"?>
 <root>
+  <!-- chips per controller model -->
   <a><m name="QX-B"><f name="单线" ID="1"><UCS1903 cchip="1" ID="4">中文说明</UCS1903></f></m></a>
   <b><m name="QX-B"><f name="Single" ID="1"><WS2811 cchip="1" ID="16">English text</WS2811></f></m></b>
 </root>)";
