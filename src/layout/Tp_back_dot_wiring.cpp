@@ -110,6 +110,9 @@ void Tp_back_dot::wire_cell(int r, int c)
     TController_Class* ctl = &current();
     const Tcontroll_pix now = ctl->get_now();
 
+    // A new point starts unselected, even on a cell whose lower point is.
+    const bool cellSelected = rec.sel_bool;
+    rec.sel_bool = false;
     rec.t_array = {t.d_point, t.d_port, now.pix};
     rec.has_cir = true;
     rec.display = true;
@@ -146,6 +149,7 @@ void Tp_back_dot::wire_cell(int r, int c)
     t.d_point = rec.t_array.tcontoller_n;
     t.d_port = rec.t_array.port_n;
     t.pix = rec.t_array.pix;
+    rec.sel_bool = cellSelected;
     z_back_dot.dot_cs[k] = rec;
 }
 

@@ -1,0 +1,117 @@
+// Any sequence of wiring, selection, move and delete operations keeps the
+// ports and the cells in agreement.
+#include "layout_fixture.h"
+#include <random>
+
+namespace {
+
+struct Driver {
+    Project& p;
+    std::mt19937& rng;
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    Tp_back_dot& e() { return *p.z_pbackdot; }
+    PointEditor& ed() { return e().editor(); }
+    QPoint boundary() { return {pick(0, e().cols()), pick(0, e().rows())}; }
+    QPoint any_cell() { return {pick(0, e().cols() - 1), pick(0, e().rows() - 1)}; }
+
+    void click(QPoint P)
+    {
+        p.p_state.mouse_state_list[0] = {1, 1, 0};
+        ed().pp1 = ed().pp2 = P;
+        ed().m_info_s = e().get_select_mouse_info(P, p.p_canvas);
+        ed().key_left_selectcir(P);
+    }
+
+    // Runs one random operation and names it.
+    const char* step()
+    {
+        switch (pick(0, 12)) {
+        case 0: {
+            const QPoint s = boundary(), t = boundary();
+            e().set_auto(pick(1, 4), Tp_back_dot::drag_corner(s, t), s, t);
+            return "area";
+        }
+        case 1:
+            e().place_module(any_cell(), {pick(1, 3), pick(1, 3)}, pick(1, 4), pick(1, 4), pick(0, 1) == 1);
+            return "module";
+        case 2:
+            e().add_onedot(any_cell());
+            return "single point";
+        case 3:
+            p.p_canvas.m_layer_down = !p.p_canvas.m_layer_down;
+            return "multi-layer switch";
+        case 4:
+            p.p_canvas.select_type = uint8_t(pick(1, 2));
+            e().set_select_cir(boundary(), boundary());
+            return "rubber-band select";
+        case 5: {
+            const QPoint c = any_cell();
+            click(centre(p, c.y(), c.x()) + QPoint(pick(-3, 3), pick(-3, 3)));
+            return "click select";
+        }
+        case 6:
+            if (!p.Tcontroller.empty())
+                ed().TreeView1Click(pick(0, int(p.Tcontroller.size()) - 1));
+            return "tree controller";
+        case 7:
+        case 8: {
+            if (p.select_dot.empty())
+                return "move (nothing selected)";
+            const g_tclass& g = p.select_dot[size_t(pick(0, int(p.select_dot.size()) - 1))];
+            const QPoint from = centre(p, int(g.dot_cs.dot_t.y), int(g.dot_cs.dot_t.x));
+            click(from);
+            if (p.p_state.mouse_state_list[0].key_type != 1)
+                return "move (no grab)";
+            const int gap = int(p.p_canvas.jiange);
+            const QPoint to = from + QPoint(pick(-3, 3) * gap + pick(-4, 4), pick(-3, 3) * gap + pick(-4, 4));
+            ed().selec_move(to);
+            return ed().select_movecir_ok(to) ? "move" : "move abandoned";
+        }
+        case 9:
+            ed().delcirClick();
+            return "delete";
+        case 10:
+            if (!p.Tcontroller.empty()) {
+                const int c = pick(0, int(p.Tcontroller.size()) - 1);
+                ed().TreeView1Click(c, pick(0, int(p.Tcontroller[size_t(c)]->portlist.size()) - 1));
+            }
+            return "tree port";
+        case 11:
+            e().new_port();
+            return "new port";
+        default:
+            if (pick(0, 1))
+                ed().select_clear();
+            else
+                ed().key_left_selectcir(PointEditor::kNoClick);
+            return "clear selection";
+        }
+    }
+};
+
+TEST(RandomOperations, PortsAndCellsStayInAgreement)
+{
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        Project p;
+        make_grid(p, 6, 7, 3, 5);
+        p.p_state.set_key_down(k_select);
+        std::mt19937 rng(seed);
+        Driver d{p, rng};
+        std::string trail;
+        for (int n = 0; n < 300; ++n) {
+            const char* op = "";
+            try {
+                op = d.step();
+            } catch (const std::exception& ex) {
+                FAIL() << "seed " << seed << " step " << n << " threw: " << ex.what() << "\n" << trail;
+            }
+            trail += std::string(op) + "; ";
+            const QStringList problems = check_layout(p);
+            ASSERT_TRUE(problems.isEmpty()) << "seed " << seed << " step " << n << " after " << op << ":\n"
+                                            << problems.join(QLatin1Char('\n')).toStdString() << "\n" << trail;
+        }
+    }
+}
+
+}  // namespace
