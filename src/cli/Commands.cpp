@@ -1,0 +1,306 @@
+#include "cli/Commands.h"
+#include "cli/CliArgs.h"
+#include "layout/Tp_back_dot.h"
+#include "model/NewProject.h"
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "model/TIC_Class.h"
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace cli {
+
+namespace {
+
+const char* const kUsage =
+    "usage:\n"
+    "  tavrino-cli new OUT.mvx --rows H --cols W --model QX-W|QX-A|QX-B|QX-C|QX-D|QX-E\n"
+    "              --points-per-port V --lamp RGB|RGBW|W --chip NAME [--lang cn|en] [--note TEXT]\n"
+    "  tavrino-cli wire PROJECT.mvx area --mode 1-4 --from X,Y --to X,Y\n"
+    "  tavrino-cli wire PROJECT.mvx module --mode 1-4 --corner 1-4 --at COL,ROW --size COLSxROWS [--own-port]\n"
+    "  tavrino-cli wire PROJECT.mvx point --at COL,ROW\n"
+    "  tavrino-cli info PROJECT.mvx\n"
+    "  tavrino-cli render PROJECT.mvx --scene N --frame K -o OUT.png [--cell PIXELS]\n"
+    "\n"
+    "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
+    "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
+    "Y 0..rows); cells, scenes and frames count from 0. V is the per-port count as typed in\n"
+    "the new-project dialog; the chip \"DMX512标准\" sets it to 512.\n";
+
+// Geometry of a window-less canvas.
+z_canvas_class headlessCanvas()
+{
+    z_canvas_class c;
+    c.cir_size = 8;
+    return c;
+}
+
+std::unique_ptr<Project> load(const QString& path, QTextStream& err)
+{
+    projectfile::LoadResult r = projectfile::open(path, headlessCanvas());
+    for (const QString& n : r.notices)
+        err << "tavrino-cli: notice: " << n << Qt::endl;
+    return std::move(r.project);
+}
+
+qint64 pointCount(const Project& p)
+{
+    qint64 n = 0;
+    for (const auto& c : p.Tcontroller)
+        for (const auto& port : c->portlist)
+            n += qint64(port.dot.size());
+    return n;
+}
+
+QString lampName(int lamp)
+{
+    return lamp >= 0 && lamp < int(kLampTypes.size()) ? QLatin1String(kLampTypes[size_t(lamp)]) : QStringLiteral("?");
+}
+
+int cmdNew(const CliArgs& a, QTextStream& out)
+{
+    a.allowOnly({"rows", "cols", "model", "points-per-port", "lamp", "chip", "lang", "note"});
+    if (a.positional().size() != 2)
+        throw UsageError(QStringLiteral("new takes one project file name"));
+    const QString outPath = QFileInfo(a.positional()[1]).absoluteFilePath();
+
+    const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
+    NewProjectRequest r;
+    r.lg = a.text(QStringLiteral("lang"), config.lg);
+    if (r.lg != QLatin1String("cn") && r.lg != QLatin1String("en"))
+        throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.lg));
+    const QString model = a.text(QStringLiteral("model"));
+    r.t_num = model_index(model);
+    if (r.t_num < 0)
+        throw UsageError(QStringLiteral("--model: \"%1\" is not one of QX-W, QX-A, QX-B, QX-C, QX-D, QX-E").arg(model));
+    r.t_name = config.modelName(model);
+    const QString lamp = a.text(QStringLiteral("lamp"));
+    r.RGB_Class = lamp_index(lamp);
+    if (r.RGB_Class < 0)
+        throw UsageError(QStringLiteral("--lamp: \"%1\" is not RGB, RGBW or W").arg(lamp));
+    // Range checks beyond the digits are the new-project rules'.
+    r.rows = int(a.number(QStringLiteral("rows"), 0, 1 << 30));
+    r.cols = int(a.number(QStringLiteral("cols"), 0, 1 << 30));
+    r.pointsPerPort = a.number(QStringLiteral("points-per-port"), 0, qint64(1) << 40);
+    r.notes = a.text(QStringLiteral("note"), QString());
+    r.path = outPath;
+
+    const QString chipName = a.text(QStringLiteral("chip"));
+    const QString catalogue = settings::dataFile(QStringLiteral("Con_icType.dll"));
+    const CatalogueResult cat = load_catalogue_file(catalogue, r.lg, model);
+    if (!cat.modelFound)
+        throw TavrinoError(QStringLiteral("没有IC型号联系厂家"));
+    if (!find_chip(cat.families, chipName, &r.chip)) {
+        QStringList names;
+        for (const auto& fam : cat.families)
+            for (const ic_class& c : fam->ic_sub)
+                names << c.com_name;
+        throw TavrinoError(QStringLiteral("No chip \"%1\" for %2 in the %3 catalogue of \"%4\"; its chips are: %5")
+                               .arg(chipName, model, r.lg, catalogue, names.join(QStringLiteral(", "))));
+    }
+    if (r.chip.com_name == dmx512ChipName())
+        r.pointsPerPort = kDmx512PointsPerPort;
+
+    Project p;
+    new_project(p, r, headlessCanvas());
+    projectfile::savePrj(p);
+    const tcontrooler_type& t = p.Tcontroller_t;
+    out << "Created " << outPath << ": " << r.rows << " x " << r.cols << " cells, " << model << ", " << t.port_n
+        << (t.port_n == 1 ? " port" : " ports") << " of " << t.port_nmax_t << " points (hardware " << t.port_nmax
+        << "), " << lampName(t.RGB_Class) << ", chip " << r.chip.com_name << Qt::endl;
+    return 0;
+}
+
+int cmdWire(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    if (a.positional().size() != 3)
+        throw UsageError(QStringLiteral("wire takes a project file and one of area, module, point"));
+    const QString path = a.positional()[1];
+    const QString kind = a.positional()[2];
+    auto p = load(path, err);
+    Tp_back_dot& e = *p->z_pbackdot;
+    const int h = p->p_canvas.h, w = p->p_canvas.w;
+    const qint64 before = pointCount(*p);
+    auto inGrid = [&](QPoint c, int maxX, int maxY, const char* name) {
+        if (c.x() > maxX || c.y() > maxY)
+            throw UsageError(QStringLiteral("--%1: %2,%3 lies outside the grid of %4 rows × %5 columns")
+                                 .arg(QLatin1String(name))
+                                 .arg(c.x())
+                                 .arg(c.y())
+                                 .arg(h)
+                                 .arg(w));
+    };
+    QString what;
+    if (kind == QLatin1String("area")) {
+        a.allowOnly({"mode", "from", "to"});
+        const int mode = int(a.number(QStringLiteral("mode"), 1, 4));
+        const QPoint s = a.pair(QStringLiteral("from"), QLatin1Char(','));
+        const QPoint t = a.pair(QStringLiteral("to"), QLatin1Char(','));
+        inGrid(s, w, h, "from");
+        inGrid(t, w, h, "to");
+        e.set_auto(mode, Tp_back_dot::drag_corner(s, t), s, t);
+        what = QStringLiteral("area");
+    } else if (kind == QLatin1String("module")) {
+        a.allowOnly({"mode", "corner", "at", "size", "own-port"});
+        const int mode = int(a.number(QStringLiteral("mode"), 1, 4));
+        const int corner = int(a.number(QStringLiteral("corner"), 1, 4));
+        const QPoint s = a.pair(QStringLiteral("at"), QLatin1Char(','));
+        const QPoint size = a.pair(QStringLiteral("size"), QLatin1Char('x'));
+        if (size.x() < 1 || size.y() < 1)
+            throw UsageError(QStringLiteral("--size: a module has at least one row and one column"));
+        inGrid(s, w - 1, h - 1, "at");
+        if (!e.place_module(s, size, mode, corner, a.has(QStringLiteral("own-port"))))
+            throw TavrinoError(QStringLiteral("The module of %1 × %2 at %3,%4 does not fit: it leaves the grid or covers "
+                                              "wired cells")
+                                   .arg(size.x())
+                                   .arg(size.y())
+                                   .arg(s.x())
+                                   .arg(s.y()));
+        what = QStringLiteral("module");
+    } else if (kind == QLatin1String("point")) {
+        a.allowOnly({"at"});
+        const QPoint s = a.pair(QStringLiteral("at"), QLatin1Char(','));
+        inGrid(s, w - 1, h - 1, "at");
+        e.add_onedot(s);
+        what = QStringLiteral("point");
+    } else {
+        throw UsageError(QStringLiteral("wire: \"%1\" is not area, module or point").arg(kind));
+    }
+    const qint64 added = pointCount(*p) - before;
+    projectfile::savePrj(*p);
+    const tcontrooler_type& t = p->Tcontroller_t;
+    out << "Wired " << added << (added == 1 ? " point" : " points") << " (" << what << ") in " << path
+        << "; next: controller " << t.d_point << ", port " << t.d_port << Qt::endl;
+    return 0;
+}
+
+int cmdInfo(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    a.allowOnly({});
+    if (a.positional().size() != 2)
+        throw UsageError(QStringLiteral("info takes one project file"));
+    auto p = load(a.positional()[1], err);
+    const tcontrooler_type& t = p->Tcontroller_t;
+    const QString model = t.t_num >= 0 && t.t_num < int(kControllerModels.size())
+                              ? QLatin1String(kControllerModels[size_t(t.t_num)].name)
+                              : QStringLiteral("?");
+    out << "project: " << a.positional()[1] << Qt::endl;
+    out << "grid: " << p->p_canvas.h << " rows x " << p->p_canvas.w << " columns" << Qt::endl;
+    out << "model: " << model << " (" << t.t_name << "), " << t.port_n << (t.port_n == 1 ? " port" : " ports")
+        << " per controller, " << t.port_nmax_t
+        << " points per port, hardware limit " << t.port_nmax << Qt::endl;
+    out << "lamp: " << lampName(t.RGB_Class) << Qt::endl;
+    out << "chip: " << p->P_ic.com_name << " (code " << p->P_ic.controllerID << ")" << Qt::endl;
+    out << "controllers: " << p->Tcontroller.size() << ", points: " << pointCount(*p) << Qt::endl;
+    for (size_t c = 0; c < p->Tcontroller.size(); ++c)
+        for (size_t port = 0; port < p->Tcontroller[c]->portlist.size(); ++port)
+            out << "controller " << c << " port " << port << ": " << p->Tcontroller[c]->portlist[port].dot.size()
+                << " points" << Qt::endl;
+    for (size_t s = 0; s < p->ZTcolor_list.size(); ++s)
+        out << "scene " << s << ": " << p->ZTcolor_list[s].ZTcolor.size() << " frames" << Qt::endl;
+    if (!t.beiz.isEmpty())
+        out << "notes: " << t.beiz << Qt::endl;
+    return 0;
+}
+
+int cmdRender(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    a.allowOnly({"scene", "frame", "o", "cell"});
+    if (a.positional().size() != 2)
+        throw UsageError(QStringLiteral("render takes one project file"));
+    const int scene = int(a.number(QStringLiteral("scene"), 0, 1 << 30));
+    const int frame = int(a.number(QStringLiteral("frame"), 0, 1 << 30));
+    const int cell = a.has(QStringLiteral("cell")) ? int(a.number(QStringLiteral("cell"), 1, 64)) : 8;
+    const QString png = a.text(QStringLiteral("o"));
+    auto p = load(a.positional()[1], err);
+    const QImage img = render_frame(*p, scene, frame, cell);
+    QImageWriter writer(png, "png");
+    if (!writer.write(img))
+        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(png, writer.errorString()));
+    out << "Rendered scene " << scene << " frame " << frame << " (" << pointCount(*p) << " points) to " << png << " ("
+        << img.width() << " x " << img.height() << " px)" << Qt::endl;
+    return 0;
+}
+
+}  // namespace
+
+QImage render_frame(const Project& p, int scene, int frame, int cell)
+{
+    if (scene < 0 || size_t(scene) >= p.ZTcolor_list.size())
+        throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
+                               .arg(scene)
+                               .arg(p.ZTcolor_list.size()));
+    const auto& frames = p.ZTcolor_list[size_t(scene)].ZTcolor;
+    if (frame < 0 || size_t(frame) >= frames.size())
+        throw TavrinoError(QStringLiteral("Scene %1 has no frame %2; it has %3 (counted from 0)")
+                               .arg(scene)
+                               .arg(frame)
+                               .arg(frames.size()));
+    const int h = p.p_canvas.h, w = p.p_canvas.w;
+    if (qint64(h) * cell > 32768 || qint64(w) * cell > 32768)
+        throw TavrinoError(QStringLiteral("A picture of %1 × %2 cells at %3 px per cell is too large").arg(w).arg(h).arg(cell));
+    const Frame& f = frames[size_t(frame)];
+    QImage img(w * cell, h * cell, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter painter(&img);
+    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::Antialiasing, cell > 3);
+    const bool whiteOnly = p.Tcontroller_t.RGB_Class == 2;
+    const qreal radius = cell > 3 ? cell * 0.4 : cell / 2.0;
+    for (const auto& c : p.Tcontroller)
+        for (const auto& port : c->portlist)
+            for (const z_back_Tcontroller& L : port.dot_cs) {
+                const int idx = Project::frame_index(L, w);
+                if (idx < 0 || size_t(idx) >= f.size())
+                    continue;
+                const t_color col = f[size_t(idx)];
+                painter.setBrush(whiteOnly ? QColor(col.w, col.w, col.w) : QColor(col.r, col.g, col.b));
+                const QPointF centre((int(L.dot_t.x) + 0.5) * cell, (int(L.dot_t.y) + 0.5) * cell);
+                if (cell > 3)
+                    painter.drawEllipse(centre, radius, radius);
+                else
+                    painter.drawRect(QRectF(int(L.dot_t.x) * cell, int(L.dot_t.y) * cell, cell, cell));
+            }
+    painter.end();
+    return img;
+}
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    try {
+        if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+            (args.isEmpty() ? err : out) << kUsage;
+            return args.isEmpty() ? 2 : 0;
+        }
+        QStringList words = args;
+        // "-o" is the one short option.
+        for (QString& w : words)
+            if (w == QLatin1String("-o"))
+                w = QStringLiteral("--o");
+        const CliArgs a(words, {QStringLiteral("own-port")});
+        const QString cmd = a.positional().value(0);
+        if (cmd == QLatin1String("new"))
+            return cmdNew(a, out);
+        if (cmd == QLatin1String("wire"))
+            return cmdWire(a, out, err);
+        if (cmd == QLatin1String("info"))
+            return cmdInfo(a, out, err);
+        if (cmd == QLatin1String("render"))
+            return cmdRender(a, out, err);
+        throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
+    } catch (const UsageError& e) {
+        err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;
+        return 2;
+    } catch (const TavrinoError& e) {
+        err << "tavrino-cli: error: " << e.message() << Qt::endl;
+        return 1;
+    } catch (const std::exception& e) {
+        err << "tavrino-cli: error: " << e.what() << Qt::endl;
+        return 1;
+    }
+}
+
+}  // namespace cli
