@@ -1,1 +1,624 @@
 #include "render/M_opengl.h"
+#include <QFontMetrics>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kRenderRecord = int(sizeof(z_back_array_class));  // 28
+constexpr int kPoint = int(sizeof(m_Tpoint));                   // 12
+constexpr GLenum kVertexShader = 0x8B31;
+constexpr GLenum kFragmentShader = 0x8B30;
+} // namespace
+
+M_opengl::M_opengl(QWidget* parent) : QOpenGLWidget(parent)
+{
+    // Fixed-function matrices, display lists and raster-position bitmaps need
+    // a compatibility context.
+    QSurfaceFormat fmt = QSurfaceFormat::defaultFormat();
+    fmt.setRenderableType(QSurfaceFormat::OpenGL);
+    fmt.setVersion(2, 1);
+    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+    fmt.setDepthBufferSize(16);
+    setFormat(fmt);
+    m_kept[sDot].elementSize = kRenderRecord;
+    m_kept[sLine].elementSize = kPoint;
+    m_kept[sSectline].elementSize = kPoint;
+}
+
+M_opengl::~M_opengl()
+{
+    if (m_ready) {
+        makeCurrent();
+        free();
+        doneCurrent();
+    }
+    disconnect(m_contextGone);
+}
+
+bool M_opengl::current() const
+{
+    return m_ready && QOpenGLContext::currentContext() == context();
+}
+
+void M_opengl::initializeGL()
+{
+    disconnect(m_contextGone);
+    m_contextGone = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        if (!m_ready)
+            return;
+        makeCurrent();
+        free();
+        doneCurrent();
+    });
+
+    f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
+    if (!f || !f->initializeOpenGLFunctions()) {
+        qWarning("canvas view: no OpenGL 2.1 compatibility context (got %d.%d); nothing will be drawn",
+                 context()->format().majorVersion(), context()->format().minorVersion());
+        f = nullptr;
+        return;
+    }
+    const auto ver = context()->format().version();
+    if (ver >= qMakePair(3, 0) || context()->hasExtension("GL_ARB_vertex_array_object")) {
+        m_genVertexArrays = reinterpret_cast<void (*)(int, unsigned*)>(context()->getProcAddress("glGenVertexArrays"));
+        m_bindVertexArray = reinterpret_cast<void (*)(unsigned)>(context()->getProcAddress("glBindVertexArray"));
+        m_deleteVertexArrays =
+            reinterpret_cast<void (*)(int, const unsigned*)>(context()->getProcAddress("glDeleteVertexArrays"));
+        if (!m_genVertexArrays || !m_bindVertexArray || !m_deleteVertexArrays)
+            m_genVertexArrays = nullptr, m_bindVertexArray = nullptr, m_deleteVertexArrays = nullptr;
+    }
+    m_ready = true;
+
+    f->glClearColor(0, 0, 0, 0);
+    setView(width(), height());
+    // Round points in the shader need point-sprite coordinates.
+    f->glEnable(GL_POINT_SPRITE);
+
+    glslsimplevert = std::make_unique<TGLSLShader>(QStringLiteral("vert.ocx"), kVertexShader);
+    glslsimplefrag = std::make_unique<TGLSLShader>(QStringLiteral("frag.ocx"), kFragmentShader);
+    glslsimpleprog = std::make_unique<TGLSLProgram>();
+    glslsimpleprog->Attach(glslsimplevert.get());
+    glslsimpleprog->Attach(glslsimplefrag.get());
+    glslsimpleprog->AttribLocation(QStringLiteral("vPosition"), 0);
+    glslsimpleprog->AttribLocation(QStringLiteral("mcolor"), 1);
+    glslsimpleprog->AttribLocation(QStringLiteral("vPtex"), 2);
+    glslsimpleprog->Link();
+    glslsimpleprog->Enable();
+
+    GLNewFont();
+
+    // Lists handed over before the context existed (or before it was
+    // recreated) go up at their next draw.
+    for (int s : {int(sDot), int(sLine), int(sSectline)})
+        if (m_count[size_t(s)] > 0)
+            m_kept[size_t(s)].recreate = true;
+}
+
+void M_opengl::resizeGL(int w, int h)
+{
+    m_viewW = w;
+    m_viewH = h;
+}
+
+void M_opengl::paintGL()
+{
+    paint_now();
+}
+
+void M_opengl::free()
+{
+    if (!current())
+        return;
+    KillFont();
+    for (int s = 0; s < kSlots; ++s) {
+        deleteBuffer(vboId[size_t(s)]);
+        deleteBuffer(vbo_cir[size_t(s)]);
+        deleteVertexArray(VAOs[size_t(s)]);
+    }
+    for (int s : {int(sCir), int(sMKCir), int(sCirLine)})
+        m_count[size_t(s)] = 0;
+    glslsimpleprog.reset();
+    glslsimplevert.reset();
+    glslsimplefrag.reset();
+    m_ready = false;
+    f = nullptr;
+}
+
+// ---- buffers and vertex arrays ------------------------------------------
+
+unsigned M_opengl::genBuffer()
+{
+    GLuint n = 0;
+    f->glGenBuffers(1, &n);
+    if (n)
+        ++m_liveBuffers;
+    return n;
+}
+
+void M_opengl::deleteBuffer(unsigned& name)
+{
+    if (!name)
+        return;
+    f->glDeleteBuffers(1, &name);
+    --m_liveBuffers;
+    name = 0;
+}
+
+unsigned M_opengl::genVertexArray()
+{
+    if (!m_genVertexArrays)
+        return 0;
+    unsigned n = 0;
+    m_genVertexArrays(1, &n);
+    if (n)
+        ++m_liveVertexArrays;
+    return n;
+}
+
+void M_opengl::deleteVertexArray(unsigned& name)
+{
+    if (!name)
+        return;
+    m_deleteVertexArrays(1, &name);
+    --m_liveVertexArrays;
+    name = 0;
+}
+
+void M_opengl::bindVertexArray(unsigned name)
+{
+    if (m_bindVertexArray)
+        m_bindVertexArray(name);
+}
+
+// ---- lists kept between paints ------------------------------------------
+
+void M_opengl::keepCreate(int slot, const void* data, int count, size_t elementSize)
+{
+    Kept& k = m_kept[size_t(slot)];
+    count = std::max(count, 0);
+    const char* p = static_cast<const char*>(data);
+    if (count > 0 && p)
+        k.bytes.assign(p, p + size_t(count) * elementSize);
+    else
+        k.bytes.clear(), count = 0;
+    m_count[size_t(slot)] = count;
+    k.recreate = true;
+    k.dirtyBytes = 0;
+}
+
+void M_opengl::keepUpdate(int slot, const void* data, int count)
+{
+    Kept& k = m_kept[size_t(slot)];
+    // Never past what the buffer was made for.
+    const int n = std::min(count, m_count[size_t(slot)]);
+    if (n <= 0 || !data)
+        return;
+    const size_t bytes = size_t(n) * k.elementSize;
+    std::memcpy(k.bytes.data(), data, bytes);
+    if (!k.recreate)
+        k.dirtyBytes = std::max(k.dirtyBytes, bytes);
+}
+
+void M_opengl::flushSlot(int slot)
+{
+    Kept& k = m_kept[size_t(slot)];
+    if (k.recreate) {
+        deleteVertexArray(VAOs[size_t(slot)]);
+        deleteBuffer(vboId[size_t(slot)]);
+        if (!k.bytes.empty()) {
+            VAOs[size_t(slot)] = genVertexArray();
+            bindVertexArray(VAOs[size_t(slot)]);
+            vboId[size_t(slot)] = genBuffer();
+            f->glBindBuffer(GL_ARRAY_BUFFER, vboId[size_t(slot)]);
+            f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(k.bytes.size()), k.bytes.data(), GL_STATIC_DRAW);
+            f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+            bindVertexArray(0);
+        }
+        k.recreate = false;
+        k.dirtyBytes = 0;
+    } else if (k.dirtyBytes && vboId[size_t(slot)]) {
+        f->glBindBuffer(GL_ARRAY_BUFFER, vboId[size_t(slot)]);
+        if (void* p = f->glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY)) {
+            std::memcpy(p, k.bytes.data(), k.dirtyBytes);
+            f->glUnmapBuffer(GL_ARRAY_BUFFER);
+        }
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        k.dirtyBytes = 0;
+    }
+}
+
+void M_opengl::creat_vabo_dot(const z_back_array_class* points, int high)
+{
+    keepCreate(sDot, points, high + 1, kRenderRecord);
+}
+
+void M_opengl::updat_vabo_dot(const z_back_array_class* points, int high)
+{
+    keepUpdate(sDot, points, high + 1);
+}
+
+void M_opengl::creat_vabo_line(const m_Tpoint* points, int high)
+{
+    keepCreate(sLine, points, high + 1, kPoint);
+}
+
+void M_opengl::updat_vabo_line(const m_Tpoint* points, int high)
+{
+    keepUpdate(sLine, points, high + 1);
+}
+
+void M_opengl::creat_vabo_sectline(const m_Tpoint* points, int high)
+{
+    keepCreate(sSectline, points, high + 1, kPoint);
+}
+
+void M_opengl::updat_vabo_selectline(const m_Tpoint* points, int high)
+{
+    keepUpdate(sSectline, points, high + 1);
+}
+
+void M_opengl::creat_vabo_dot(const std::vector<z_back_array_class>& p)
+{
+    creat_vabo_dot(p.data(), int(p.size()) - 1);
+}
+
+void M_opengl::updat_vabo_dot(const std::vector<z_back_array_class>& p)
+{
+    updat_vabo_dot(p.data(), int(p.size()) - 1);
+}
+
+void M_opengl::creat_vabo_line(const std::vector<m_Tpoint>& p)
+{
+    creat_vabo_line(p.data(), int(p.size()) - 1);
+}
+
+void M_opengl::updat_vabo_line(const std::vector<m_Tpoint>& p)
+{
+    updat_vabo_line(p.data(), int(p.size()) - 1);
+}
+
+void M_opengl::creat_vabo_sectline(const std::vector<m_Tpoint>& p)
+{
+    creat_vabo_sectline(p.data(), int(p.size()) - 1);
+}
+
+void M_opengl::updat_vabo_selectline(const std::vector<m_Tpoint>& p)
+{
+    updat_vabo_selectline(p.data(), int(p.size()) - 1);
+}
+
+// ---- lists of one paint --------------------------------------------------
+
+void M_opengl::freshPerPaintSlot(int slot)
+{
+    if (!current())
+        return;
+    unsigned& buffer = slot == sMKCir ? vboId[size_t(slot)] : vbo_cir[size_t(slot)];
+    deleteVertexArray(VAOs[size_t(slot)]);
+    deleteBuffer(buffer);
+    m_count[size_t(slot)] = 0;
+    VAOs[size_t(slot)] = genVertexArray();
+    bindVertexArray(VAOs[size_t(slot)]);
+}
+
+void M_opengl::uploadPerPaint(int slot, unsigned& buffer, const z_back_array_class* points, int high)
+{
+    if (!current())
+        return;
+    deleteBuffer(buffer);
+    m_count[size_t(slot)] = 0;
+    if (high < 0 || !points)
+        return;
+    buffer = genBuffer();
+    f->glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(high + 1) * kRenderRecord, points, GL_STREAM_DRAW);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_count[size_t(slot)] = high + 1;
+}
+
+void M_opengl::releasePerPaintSlot(int slot, unsigned& buffer)
+{
+    if (!current())
+        return;
+    deleteVertexArray(VAOs[size_t(slot)]);
+    deleteBuffer(buffer);
+    m_count[size_t(slot)] = 0;
+    bindVertexArray(0);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void M_opengl::creat_vabo_cir_vao()
+{
+    freshPerPaintSlot(sCir);
+}
+
+void M_opengl::creat_vabo_cir(const z_back_array_class* points, int high)
+{
+    uploadPerPaint(sCir, vbo_cir[sCir], points, high);
+}
+
+void M_opengl::creat_vabo_cir_vao_del()
+{
+    releasePerPaintSlot(sCir, vbo_cir[sCir]);
+}
+
+void M_opengl::creat_vabo_MK_cir_vao()
+{
+    freshPerPaintSlot(sMKCir);
+}
+
+void M_opengl::creat_vabo_MK_cir(const z_back_array_class* points, int high)
+{
+    uploadPerPaint(sMKCir, vboId[sMKCir], points, high);
+}
+
+void M_opengl::creat_vabo_MK_cir_vao_del()
+{
+    releasePerPaintSlot(sMKCir, vboId[sMKCir]);
+}
+
+void M_opengl::creat_vabo_Cir_line(const z_back_array_class* points, int high)
+{
+    freshPerPaintSlot(sCirLine);
+    uploadPerPaint(sCirLine, vbo_cir[sCirLine], points, high);
+}
+
+// ---- frame ---------------------------------------------------------------
+
+void M_opengl::setView(int width, int height)
+{
+    m_viewW = width;
+    m_viewH = height;
+    if (!current())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    f->glMatrixMode(GL_PROJECTION);
+    f->glLoadIdentity();
+    f->glViewport(0, 0, GLsizei(width * dpr), GLsizei(height * dpr));
+    // y grows downwards, as the panel's client pixels do.
+    f->glOrtho(0, width, height, 0, -1, 1);
+    f->glMatrixMode(GL_MODELVIEW);
+    f->glLoadIdentity();
+}
+
+void M_opengl::clear()
+{
+    if (!current())
+        return;
+    f->glClearColor((bcolor & 0xFF) / 255.f, ((bcolor >> 8) & 0xFF) / 255.f, ((bcolor >> 16) & 0xFF) / 255.f, 1);
+    f->glClearDepth(m_depth);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    f->glEnable(GL_DEPTH_TEST);
+}
+
+void M_opengl::clearcolor(uint32_t color)
+{
+    bcolor = color;
+    if (current())
+        f->glClearColor((color & 0xFF) / 255.f, ((color >> 8) & 0xFF) / 255.f, ((color >> 16) & 0xFF) / 255.f, 1);
+}
+
+void M_opengl::set_depth(double d)
+{
+    m_depth = d;
+    if (current())
+        f->glClearDepth(d);
+}
+
+void M_opengl::swapbuffer()
+{
+    // The widget presents its framebuffer when the paint returns; outside a
+    // paint, ask for one.
+    if (!m_inPaint)
+        update();
+}
+
+// ---- draws ---------------------------------------------------------------
+
+void M_opengl::drawSlot(int slot, unsigned buffer, int count, int mode, bool colours, float size,
+                        unsigned primitive)
+{
+    if (!current())
+        return;
+    // Never read past the list the slot holds.
+    count = std::min(count, m_count[size_t(slot)]);
+    if (count <= 0 || !buffer)
+        return;
+    bindVertexArray(VAOs[size_t(slot)]);
+    f->glEnable(GL_DEPTH_TEST);
+    f->glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glslsimpleprog->SetI(QStringLiteral("black_color"), mode);
+    vecLocation = glslsimpleprog->GetAttribLocation(QStringLiteral("vPosition"));
+    colorLocation = colours ? glslsimpleprog->GetAttribLocation(QStringLiteral("mcolor")) : -1;
+    const GLsizei stride = colours ? kRenderRecord : 0;
+    if (vecLocation >= 0) {
+        f->glEnableVertexAttribArray(GLuint(vecLocation));
+        f->glVertexAttribPointer(GLuint(vecLocation), 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    }
+    if (colorLocation >= 0) {
+        f->glEnableVertexAttribArray(GLuint(colorLocation));
+        f->glVertexAttribPointer(GLuint(colorLocation), 4, GL_FLOAT, GL_FALSE, stride,
+                                 reinterpret_cast<const void*>(sizeof(m_Tpoint)));
+    }
+    f->glPointSize(size);
+    f->glDrawArrays(primitive, 0, count);
+    if (vecLocation >= 0)
+        f->glDisableVertexAttribArray(GLuint(vecLocation));
+    if (colorLocation >= 0)
+        f->glDisableVertexAttribArray(GLuint(colorLocation));
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    bindVertexArray(0);
+}
+
+void M_opengl::Draw_dot(int count, int mode, float size)
+{
+    if (!current())
+        return;
+    flushSlot(sDot);
+    drawSlot(sDot, vboId[sDot], count, mode, true, size, GL_POINTS);
+}
+
+void M_opengl::Draw_line(int count)
+{
+    if (!current())
+        return;
+    flushSlot(sLine);
+    drawSlot(sLine, vboId[sLine], count, 2, false, 1, GL_LINE_STRIP);
+}
+
+void M_opengl::Draw_sectline(int count)
+{
+    if (!current())
+        return;
+    flushSlot(sSectline);
+    drawSlot(sSectline, vboId[sSectline], count, 2, false, 1, GL_LINE_LOOP);
+}
+
+void M_opengl::Draw_cir(int count, float size)
+{
+    if (!current())
+        return;
+    f->glEnable(GL_BLEND);
+    f->glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    drawSlot(sCir, vbo_cir[sCir], count, 1, true, size, GL_POINTS);
+}
+
+void M_opengl::Draw_MK_cir(int count, float size)
+{
+    drawSlot(sMKCir, vboId[sMKCir], count, 1, true, size, GL_POINTS);
+}
+
+void M_opengl::Draw_line_line(int count, float size)
+{
+    drawSlot(sCirLine, vbo_cir[sCirLine], count, 1, true, size, GL_LINES);
+    releasePerPaintSlot(sCirLine, vbo_cir[sCirLine]);
+}
+
+// ---- labels --------------------------------------------------------------
+
+QFont M_opengl::labelFont()
+{
+    QFont font(QStringLiteral("Technic"));
+    font.setPixelSize(16);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void M_opengl::GLNewFont()
+{
+    if (!current())
+        return;
+    KillFont();
+    lists = f->glGenLists(256);
+    if (!lists)
+        return;
+    const QFont font = labelFont();
+    const QFontMetrics fm(font);
+    const int h = fm.height(), ascent = fm.ascent(), descent = fm.descent();
+    f->glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    f->glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    f->glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    f->glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    std::vector<GLubyte> bits;
+    for (int b = 0; b < 256; ++b) {
+        const QChar ch = QChar(char16_t(b));  // the byte read as a one-byte character
+        f->glNewList(lists + GLuint(b), GL_COMPILE);
+        if (ch.isPrint()) {
+            const int advance = fm.horizontalAdvance(ch);
+            const int w = std::max(advance, 1);
+            QImage img(w, h, QImage::Format_RGB32);
+            img.fill(Qt::black);
+            QPainter p(&img);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(0, ascent, QString(ch));
+            p.end();
+            // Bitmap rows run bottom to top, most significant bit first.
+            const int rowBytes = (w + 7) / 8;
+            bits.assign(size_t(rowBytes) * size_t(h), 0);
+            for (int y = 0; y < h; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                GLubyte* row = bits.data() + size_t(h - 1 - y) * size_t(rowBytes);
+                for (int x = 0; x < w; ++x)
+                    if (qRed(line[x]) >= 128)
+                        row[x / 8] |= GLubyte(0x80 >> (x % 8));
+            }
+            f->glBitmap(w, h, 0, float(descent), float(advance), 0, bits.data());
+        }
+        f->glEndList();
+    }
+    f->glPopClientAttrib();
+}
+
+void M_opengl::KillFont()
+{
+    if (lists && current())
+        f->glDeleteLists(lists, 256);
+    lists = 0;
+}
+
+void M_opengl::TextOut(const QString& text, float x, float y)
+{
+    if (!current() || !lists)
+        return;
+    // One byte per character; characters outside the code page become '?'.
+    const QByteArray bytes = text.toLatin1();
+    glslsimpleprog->SetI(QStringLiteral("black_color"), 3);
+    f->glPushAttrib(GL_LIST_BIT);
+    f->glDisable(GL_DEPTH_TEST);
+    f->glDisable(GL_TEXTURE_2D);
+    // With a vertex shader the raster position runs through it, and it reads
+    // the position from vPosition, which glRasterPos does not feed.
+    const int at = glslsimpleprog->GetAttribLocation(QStringLiteral("vPosition"));
+    if (at >= 0)
+        f->glVertexAttrib3f(GLuint(at), x, y, 0);
+    f->glRasterPos3f(x, y, 0);
+    f->glListBase(lists);
+    f->glCallLists(GLsizei(bytes.size()), GL_UNSIGNED_BYTE, bytes.constData());
+    f->glPopAttrib();
+}
+
+// ---- painting ------------------------------------------------------------
+
+void M_opengl::setCanvasPaint(const CanvasPaint& paint)
+{
+    m_paint = paint;
+}
+
+void M_opengl::setPaintHandler(std::function<void(M_opengl&)> handler)
+{
+    m_handler = std::move(handler);
+}
+
+void M_opengl::paint_now()
+{
+    if (!current())
+        return;
+    m_inPaint = true;
+    setView(width(), height());
+    clear();
+    if (m_handler)
+        m_handler(*this);
+    else if (m_paint.project)
+        switch (m_paint.page) {
+        case CanvasPaint::Design: paint_design_page(m_paint); break;
+        case CanvasPaint::Edit: paint_edit_page(m_paint); break;
+        case CanvasPaint::Overview: paint_overview_page(m_paint); break;
+        default: break;
+        }
+    // Lists of one paint never outlive it, whatever the handler did.
+    releasePerPaintSlot(sCir, vbo_cir[sCir]);
+    releasePerPaintSlot(sMKCir, vboId[sMKCir]);
+    releasePerPaintSlot(sCirLine, vbo_cir[sCirLine]);
+    swapbuffer();
+    m_inPaint = false;
+}
