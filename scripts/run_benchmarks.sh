@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds every benchmark (bench/bench_*.cpp) in Release in build-bench/ and
+# runs them one after the other. BUILD_DIR and JOBS override the defaults.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRINO_BENCH=ON -DTAVRINO_TESTS=OFF >/dev/null
+targets=()
+for src in "$root"/bench/bench_*.cpp; do
+  [ -e "$src" ] || continue
+  name="$(basename "$src" .cpp)"
+  targets+=("$name")
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no benchmarks in $root/bench"
+  exit 0
+fi
+ninja -C "$build" -j"${JOBS:-2}" "${targets[@]}"
+
+status=0
+for name in "${targets[@]}"; do
+  exe="$build/bench/$name"
+  echo "== $name"
+  if ! "$exe"; then
+    echo "$name failed"
+    status=1
+  fi
+done
+exit $status
