@@ -334,5 +334,5 @@ std::optional<QCursor> TForm1::loadCursor(const QString& name) const
     const QImage img = reader.read();
     if (img.isNull())
         return std::nullopt;
-    return QCursor(QPixmap::fromImage(img), 0, 0);
+    return QCursor(QPixmap::fromImage(img));
 }

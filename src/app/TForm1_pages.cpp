@@ -6,6 +6,7 @@
 #include "app/ToolPages.h"
 #include "layout/Tp_back_dot.h"
 #include "model/ViewSink.h"
+#include "model/errors.h"
 #include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
@@ -15,20 +16,6 @@ namespace {
 
 // Design page background: blue 30 as the view decodes 0x1E0000.
 const QColor kDesignBackground(0, 0, 30);
-
-// Lets the page layout refresh the grid positions through the layout engine
-// as soon as the engine offers rsize(canvas); reports whether positions moved.
-template <typename Engine>
-bool refreshPositions(Engine& engine, const z_canvas_class& canvas)
-{
-    if constexpr (requires { { engine.rsize(canvas) } -> std::convertible_to<bool>; })
-        return engine.rsize(canvas);
-    else if constexpr (requires { engine.rsize(canvas); }) {
-        engine.rsize(canvas);
-        return true;
-    } else
-        return false;
-}
 
 }  // namespace
 
@@ -102,7 +89,7 @@ void TForm1::page1_rsize()
     project.p_canvas.w_height = float(Panel3->height());
     set_juzhong();
     project.z_pbackdot->set_p_zcanvas(project.p_canvas);
-    const bool moved = refreshPositions(*project.z_pbackdot, project.p_canvas);
+    const bool moved = project.z_pbackdot->rsize(project.p_canvas);
     bool anyPoint = false;
     for (const auto& c : project.Tcontroller)
         for (const auto& port : c->portlist)
@@ -162,6 +149,23 @@ void TForm1::m_newportClick()
 {
     project.p_state.set_mouse({0, 0, 0});
     project.p_state.set_key_down(k_dandian);
+    // Wiring goes on at the next port, or at the next controller after the last port.
+    TController_Class* c = currentController();
+    if (!c)
+        return;
+    try {
+        if (!c->set_port(c->get_now().port_n + 1))
+            project.z_pbackdot->add_tcontroller(0);
+    } catch (const TavrinoError& e) {
+        messageBox(lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), e.message());
+        return;
+    }
+    c = currentController();
+    tcontrooler_type& t = project.Tcontroller_t;
+    const Tcontroll_pix now = c->get_now();
+    t.d_port = now.port_n;
+    t.pix = now.pix;
+    c->set_now(t.d_point, t.d_port, t.pix);
 }
 
 void TForm1::m_addpixClick()

@@ -453,3 +453,44 @@ TEST_F(MainWindow, DesignPageResizeRecentresTheGrid)
     EXPECT_FLOAT_EQ(f.project.p_canvas.w_width, 1000);
     EXPECT_FLOAT_EQ(f.project.p_canvas.left_top.x, (900 - 640) / 2.f) << "only the design page recentres";
 }
+
+TEST_F(MainWindow, NewPortMovesWiringToTheNextPortThenToANewController)
+{
+    TForm1& f = start();
+    makeGrid(4, 4);
+    tcontrooler_type& t = f.project.Tcontroller_t;
+    t.t_name = QStringLiteral("QX-B");
+    t.port_n = 2;
+    t.port_nmax = 1024;
+    t.port_nmax_t = 512;
+    f.project.z_pbackdot->add_tcontroller(0);
+    ASSERT_EQ(f.project.Tcontroller.size(), 1u);
+
+    f.toolbar->m_newport->trigger();
+    EXPECT_EQ(f.project.p_state.get_key_value(), k_dandian);
+    EXPECT_EQ(f.project.Tcontroller.size(), 1u);
+    EXPECT_EQ(t.d_point, 0);
+    EXPECT_EQ(t.d_port, 1);
+    EXPECT_EQ(f.project.Tcontroller[0]->get_now(), (Tcontroll_pix{0, 1, 0}));
+
+    f.toolbar->m_newport->trigger();  // past the last port: a new controller
+    ASSERT_EQ(f.project.Tcontroller.size(), 2u);
+    EXPECT_EQ(t.d_point, 1);
+    EXPECT_EQ(t.d_port, 0);
+    EXPECT_EQ(t.pix, 0);
+    EXPECT_EQ(f.project.Tcontroller[1]->get_now(), (Tcontroll_pix{1, 0, 0}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindow, DesignPageResizeMovesTheGridCells)
+{
+    TForm1& f = start();
+    f.show();
+    makeGrid(8, 8);
+    f.Panel3->resize(600, 500);
+    const m_Tpoint before = f.project.z_pbackdot->z_back_dot.dot.at(0).pix;
+    f.Panel3->resize(800, 500);
+    const m_Tpoint after = f.project.z_pbackdot->z_back_dot.dot.at(0).pix;
+    EXPECT_FLOAT_EQ(after.x - before.x, 100) << "the grid stays centred";
+    EXPECT_FLOAT_EQ(after.y, before.y);
+}
