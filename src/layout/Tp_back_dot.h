@@ -79,6 +79,8 @@ public:
     void set_auto(int mode, int corner, QPoint s, QPoint e);
     // The corner a drag from s to e starts in.
     static int drag_corner(QPoint s, QPoint e);
+    // Area tool of mode 1..4 for a drag from s to e.
+    void set_auto_m(int mode, QPoint s, QPoint e) { set_auto(mode, drag_corner(s, e), s, e); }
 
     void set_auto_h_ltaddcir_s(QPoint s, QPoint e) { set_auto(1, 1, s, e); }
     void set_auto_h_rtaddcir_s(QPoint s, QPoint e) { set_auto(1, 2, s, e); }

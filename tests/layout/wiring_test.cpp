@@ -89,10 +89,10 @@ TEST(AreaWiring, DragDirectionChoosesTheCorner)
     for (const Case& k : cases) {
         Project p;
         make_grid(p, 5, 6, 2, 100);
-        const int corner = Tp_back_dot::drag_corner(k.s, k.e);
-        EXPECT_EQ(corner, k.corner);
-        p.z_pbackdot->set_auto(1, corner, k.s, k.e);
+        EXPECT_EQ(Tp_back_dot::drag_corner(k.s, k.e), k.corner);
+        p.z_pbackdot->set_auto_m(1, k.s, k.e);
         EXPECT_EQ(wiring_order(p), k.order);
+        EXPECT_EQ(p.p_state.get_mk_port_dir(), k.corner);
     }
 }
 
