@@ -80,6 +80,14 @@ SidePanel::SidePanel(Project& project, TimelinePanel& timeline, QWidget* parent)
     connect(TreeView2, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { TreeView2Change(node); });
 }
 
+void SidePanel::left_tree()
+{
+    const QSignalBlocker quiet(TreeView1);
+    TreeView1->clear();
+    for (size_t n = 0; n < m_project.Tcontroller.size(); ++n)
+        new QTreeWidgetItem(TreeView1, {QStringLiteral("%1[%2]").arg(m_project.Tcontroller[n]->t_name).arg(n + 1)});
+}
+
 void SidePanel::left_tree2()
 {
     const QSignalBlocker quiet(TreeView2);

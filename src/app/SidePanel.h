@@ -26,6 +26,8 @@ public:
     // Language code the labels follow.
     std::function<QString()> lang = [] { return QStringLiteral("cn"); };
 
+    // Controller tree: one node per controller of the layout.
+    void left_tree();
     // Scene tree.
     void left_tree2();
     void b_cj_addClick();

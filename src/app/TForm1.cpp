@@ -140,6 +140,8 @@ void TForm1::connectParts()
     onClick("module", &TForm1::moduleClick);
     onClick("select", &TForm1::selectClick);
     onClick("b_congdie", &TForm1::b_congdieClick);
+    connect(t.p_all_select, &QAction::triggered, this, &TForm1::p_all_selectClick);
+    connect(t.p_part_select, &QAction::triggered, this, &TForm1::p_part_selectClick);
     connect(t.m_newport, &QAction::triggered, this, &TForm1::m_newportClick);
     connect(t.m_addpix, &QAction::triggered, this, &TForm1::m_addpixClick);
     int pattern = 1;

@@ -95,6 +95,10 @@ public:
     void moduleClick();
     void selectClick();
     void b_congdieClick();
+    void p_all_selectClick();
+    void p_part_selectClick();
+    // Rebuilds the controller tree when tree_chang_bool says it changed.
+    void left_tree();
 
     // Cursor from "cur/<name>" under the working directory, if it loads.
     std::optional<QCursor> loadCursor(const QString& name) const;

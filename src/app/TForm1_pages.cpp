@@ -218,3 +218,25 @@ void TForm1::b_congdieClick()
 {
     project.p_canvas.m_layer_down = tool(QStringLiteral("b_congdie"))->isChecked();
 }
+
+void TForm1::p_all_selectClick()
+{
+    toolbar->pressDown(tool(QStringLiteral("select")));
+    project.p_state.set_key_down(k_select);
+    project.p_canvas.select_type = 1;
+}
+
+void TForm1::p_part_selectClick()
+{
+    toolbar->pressDown(tool(QStringLiteral("select")));
+    project.p_state.set_key_down(k_select);
+    project.p_canvas.select_type = 2;
+}
+
+void TForm1::left_tree()
+{
+    if (!tree_chang_bool)
+        return;
+    side->left_tree();
+    tree_chang_bool = false;
+}

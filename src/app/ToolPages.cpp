@@ -136,6 +136,11 @@ ToolPages::ToolPages(QWidget* parent) : QWidget(parent)
     S3 = item(PopupMenu2, "S3", QStringLiteral("Z型横向"));
     Z1 = item(PopupMenu2, "Z1", QStringLiteral("Z型纵向"));
 
+    PopupMenu6 = new QMenu(this);
+    PopupMenu6->setObjectName(QStringLiteral("PopupMenu6"));
+    p_all_select = item(PopupMenu6, "p_all_select", QStringLiteral("全层选"));
+    p_part_select = item(PopupMenu6, "p_part_select", QStringLiteral("分层选"));
+
     row->addWidget(home, 0, Qt::AlignTop);
     row->addWidget(PageControl1, 1);
     setFixedHeight(108);

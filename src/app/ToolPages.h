@@ -28,6 +28,8 @@ public:
     QAction *m_newport = nullptr, *m_addpix = nullptr;
     QMenu* PopupMenu2 = nullptr;  // wiring patterns of block
     QAction *S1 = nullptr, *S2 = nullptr, *S3 = nullptr, *Z1 = nullptr;
+    QMenu* PopupMenu6 = nullptr;  // select modes; attached to no button
+    QAction *p_all_select = nullptr, *p_part_select = nullptr;
 
     // Tool button by objectName; nullptr when there is none.
     QToolButton* tool(const QString& name) const;

@@ -4,6 +4,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tavrino"));
     TForm1 w;
     w.show();
     return app.exec();

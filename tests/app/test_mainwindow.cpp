@@ -494,3 +494,31 @@ TEST_F(MainWindow, DesignPageResizeMovesTheGridCells)
     EXPECT_FLOAT_EQ(after.x - before.x, 100) << "the grid stays centred";
     EXPECT_FLOAT_EQ(after.y, before.y);
 }
+
+TEST_F(MainWindow, ControllerTreeIsRebuiltOnlyWhenFlagged)
+{
+    TForm1& f = start();
+    for (const char* name : {"QX-B", "QX-C"})
+        f.project.Tcontroller.push_back(std::make_unique<TController_Class>(8, 1024, 512, QLatin1String(name)));
+    f.left_tree();
+    EXPECT_EQ(f.side->TreeView1->topLevelItemCount(), 0);
+    f.tree_chang_bool = true;
+    f.left_tree();
+    ASSERT_EQ(f.side->TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(f.side->TreeView1->topLevelItem(0)->text(0), QStringLiteral("QX-B[1]"));
+    EXPECT_EQ(f.side->TreeView1->topLevelItem(1)->text(0), QStringLiteral("QX-C[2]"));
+    EXPECT_FALSE(f.tree_chang_bool);
+}
+
+TEST_F(MainWindow, HiddenSelectMenuChoosesWholeOrLayeredSelection)
+{
+    TForm1& f = start();
+    f.toolbar->S1->trigger();
+    for (auto [action, type] : {std::pair{f.toolbar->p_part_select, 2}, std::pair{f.toolbar->p_all_select, 1}}) {
+        action->trigger();
+        EXPECT_TRUE(f.tool(QStringLiteral("select"))->isChecked());
+        EXPECT_FALSE(f.tool(QStringLiteral("block"))->isChecked());
+        EXPECT_EQ(f.project.p_state.get_key_value(), k_select);
+        EXPECT_EQ(f.project.p_canvas.select_type, type);
+    }
+}
