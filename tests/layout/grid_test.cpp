@@ -1,6 +1,7 @@
 // Grid building, positions, refresh and the two mouse-to-cell mappings.
 #include "layout_fixture.h"
 #include "model/ViewSink.h"
+#include "model/errors.h"
 #include <cfenv>
 #include <cmath>
 #include <random>
@@ -261,6 +262,20 @@ TEST(MouseMapping, ArithmeticAgreesWithTheDefinitionsOnRandomGeometries)
             ASSERT_EQ(bound.x(), reference_boundary(dots, cs, v, L, g, c.w, false)) << "trial " << trial << " x " << v;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Grid, RefreshStopsWithAnErrorOnAMissingPoint)
+{
+    Project p;
+    make_grid(p, 3, 3, 1, 8);
+    p.z_pbackdot->add_onedot({1, 1});
+    p.Tcontroller[0]->portlist[0].dot_cs.clear();
+    p.Tcontroller[0]->portlist[0].dot.clear();
+    EXPECT_THROW(p.z_pbackdot->rsize(p.p_canvas), TavrinoError);
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ TEST_F(Editing, RubberBandOverUnwiredCellsSelectsNothing)
     EXPECT_LAYOUT_OK(p);
 }
 
+TEST_F(Editing, RubberBandWithACornerOutsideTheGridChangesNothing)
+{
+    click(centre(p, 0, 0));
+    for (const auto& [s, t] : {std::pair{QPoint(-1, 0), QPoint(3, 3)}, std::pair{QPoint(0, 0), QPoint(7, 2)},
+                               std::pair{QPoint(0, 0), QPoint(2, -1)}}) {
+        e().set_select_cir(s, t);
+        ASSERT_EQ(p.select_dot.size(), 1u);
+        EXPECT_EQ(p.select_dot[0].dot_cs.t_array, (Tcontroll_pix{0, 0, 0}));
+    }
+}
+
 TEST_F(Editing, RubberBandPicksLayersByScope)
 {
     p.p_canvas.m_layer_down = true;
