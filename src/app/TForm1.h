@@ -84,6 +84,11 @@ public:
     void page1_rsize();
     void PageControl1Change();
 
+    // After the current scene's frames changed (effects, frame editing, loading).
+    void timelineRefresh();
+    // Preview of a frame that is not stored (h x w colours), e.g. from the text effect.
+    void yanshi(const Frame& frame);
+
     // Design tools.
     void b_bmpClick();
     void i_dxfClick();

@@ -240,3 +240,18 @@ void TForm1::left_tree()
     side->left_tree();
     tree_chang_bool = false;
 }
+
+void TForm1::timelineRefresh()
+{
+    timeline->refresh();
+}
+
+void TForm1::yanshi(const Frame& frame)
+{
+    // A frame of another size would be read past its end.
+    if (frame.size() != size_t(project.frame_size())) {
+        showError(5, QStringLiteral("阅览内存越界"));
+        return;
+    }
+    timeline->showFrame(frame);
+}

@@ -262,15 +262,20 @@ void TimelinePanel::selectFrame(int k)
     m_project.TotalFrames_d = k;
     tim_mov->stop();
     m_project.p_state.set_key_down(k_null);
+    showFrame(frames[size_t(k)]);
+}
+
+void TimelinePanel::showFrame(const Frame& frame)
+{
     const bool white = channel() == 1;
     switch (page()) {
     case 1:
-        m_project.show_frame_on_grid(frames[size_t(k)], white);
+        m_project.show_frame_on_grid(frame, white);
         m_project.sink().updat_vabo_dot(m_project.z_pbackdot->z_back_dot.dot);
         break;
     case 2:
         if (!m_project.Tcontroller_color.empty())
-            m_project.show_frame_on_playback(frames[size_t(k)], white);
+            m_project.show_frame_on_playback(frame, white);
         break;
     default:
         break;

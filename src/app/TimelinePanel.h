@@ -1,6 +1,7 @@
 #pragma once
 // The timeline panel Panel5: the frames of the current scene as columns of
 // two grids (RGB and W), the channel buttons, the scroll bar and the player.
+#include "model/records.h"
 #include <QWidget>
 #include <functional>
 
@@ -54,6 +55,10 @@ public:
     void StringGrid2SelectCell(int col, int row);
     void StringGrid1FixedCellClick();
     void ScrollBar1Change(int pos);
+
+    // Shows a frame on the canvas for the page shown: the grid cells on the
+    // edit page (uploaded to the view), the playback copy on the overview.
+    void showFrame(const Frame& frame);
 
     // Tooltips of the player buttons follow the captions of the page buttons.
     void setPlayerHints(const QString& play, const QString& stop, const QString& first, const QString& last);

@@ -522,3 +522,22 @@ TEST_F(MainWindow, HiddenSelectMenuChoosesWholeOrLayeredSelection)
         EXPECT_EQ(f.project.p_canvas.select_type, type);
     }
 }
+
+TEST_F(MainWindow, PreviewShowsAnUnstoredFrameAndRefusesOneOfAnotherSize)
+{
+    TForm1& f = start();
+    makeGrid(4, 5);
+    f.toolbar->PageControl1->setCurrentIndex(1);
+    Frame preview(20, t_color{});
+    preview[13] = {255, 0, 51, 0};
+    f.yanshi(preview);
+    EXPECT_EQ(f.project.z_pbackdot->z_back_dot.dot.at(13).color, (gl_color{1, 0, 0.2f, 0.5f}));
+    EXPECT_TRUE(boxes.empty());
+
+    f.yanshi(Frame(19, t_color{9, 9, 9, 9}));
+    f.N3Click();
+    f.yanshi(Frame(21));
+    EXPECT_EQ(boxes, (std::vector<MessageRecord>{{QStringLiteral("提示"), QStringLiteral("阅览内存越界")},
+                                                 {QStringLiteral("warn"), QStringLiteral("mailto5:support@tavrino.example")}}));
+    EXPECT_EQ(f.project.z_pbackdot->z_back_dot.dot.at(0).color, (gl_color{0, 0, 0, 0.5f})) << "nothing shown";
+}
