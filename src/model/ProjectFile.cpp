@@ -317,11 +317,11 @@ ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName,
             int32_t(in.number(QStringLiteral("frame count of scene %1").arg(n), 0, kInt32Max)));
 
     const qint64 portCount = qint64(r.controllers) * t.port_n;
-    if (portCount > 0 && in.remaining() < portCount * 5)
-        throw FileFormatError(QStringLiteral("The project file \"%1\" ends before the port lines of its %2 controllers")
-                                  .arg(fileName)
-                                  .arg(r.controllers));
     if (portLines) {
+        if (in.remaining() < portCount * 5)
+            throw FileFormatError(QStringLiteral("The project file \"%1\" ends before the port lines of its %2 controllers")
+                                      .arg(fileName)
+                                      .arg(r.controllers));
         const qint64 maxPoints = std::min(cells * 255, kMaxPoints);
         qint64 points = 0;
         r.ports.reserve(size_t(portCount));
@@ -911,6 +911,51 @@ LoadResult open(const QString& path, const z_canvas_class& geometry, const Progr
     const QByteArray bytes = f.readAll();
     DatFolderSource dat(datFolder(path));
     return load_project(bytes, path, dat, geometry, progress);
+}
+
+void adopt(Project& target, Project& loaded)
+{
+    target.reset();
+    target.p_canvas = loaded.p_canvas;
+    target.Tcontroller_t = loaded.Tcontroller_t;
+    target.P_ic = loaded.P_ic;
+    target.p_savepath = loaded.p_savepath;
+    target.bmp_dat = std::move(loaded.bmp_dat);
+    target.ZTcolor_list = std::move(loaded.ZTcolor_list);
+    target.ZTColor_n = loaded.ZTColor_n;
+    target.TotalFrames = loaded.TotalFrames;
+    target.TotalFrames_d = loaded.TotalFrames_d;
+    target.Tcontroller = std::move(loaded.Tcontroller);
+
+    Tp_back_dot& from = *loaded.z_pbackdot;
+    Tp_back_dot& to = *target.z_pbackdot;
+    const z_canvas_class& c = target.p_canvas;
+    to.set_p_zcanvas(c);
+    // Sizes the grid's own assignment lists; the records come from `from`.
+    to.create_dot(c);
+    to.z_back_dot = std::move(from.z_back_dot);
+    to.z_back_line = std::move(from.z_back_line);
+    auto& cells = to.z_back_dot.dot_cs;
+    for (size_t k = 0; k < cells.size(); ++k) {
+        to.cellAssignments(k).swap(from.cellAssignments(k));
+        cells[k].t_array_dot = &to.cellAssignments(k);
+    }
+    for (auto& ctl : target.Tcontroller)
+        for (auto& port : ctl->portlist)
+            for (auto& L : port.dot_cs) {
+                const int idx = Project::frame_index(L, c.w);
+                L.t_array_dot = idx >= 0 && size_t(idx) < cells.size() ? &to.cellAssignments(size_t(idx)) : nullptr;
+            }
+    loaded.reset();
+}
+
+LoadResult open_into(Project& target, const QString& path, const ProgressFn& progress)
+{
+    LoadResult r = open(path, target.p_canvas, progress);
+    adopt(target, *r.project);
+    r.project.reset();
+    upload_to_view(target);
+    return r;
 }
 
 }  // namespace projectfile

@@ -145,4 +145,14 @@ void savePrj(const Project& p, const QString& path, const ProgressFn& progress =
 // Opens a project file; p_savepath of the result is `path`.
 LoadResult open(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress = {});
 
+// Moves a loaded project into `target` (which keeps its view and output
+// settings); the grid's assignment lists are handed over, not copied.
+void adopt(Project& target, Project& loaded);
+
+// What the main window calls: loads `path` with target's panel geometry and,
+// only when the whole load succeeded, replaces target's contents with it and
+// uploads the grid to target's view. On failure target is untouched and the
+// error is thrown. Returns the notices and the status text (project unset).
+LoadResult open_into(Project& target, const QString& path, const ProgressFn& progress = {});
+
 }  // namespace projectfile

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include "model/ViewSink.h"
 
 using namespace pftest;
 using namespace projectfile;
@@ -186,6 +187,61 @@ TEST(ProjectFileDisk, HostileFilesAreRefusedWithAClearMessage)
             EXPECT_TRUE(e.message().contains(dir)) << e.message().toStdString();
         }
     }
+}
+
+struct CountingSink : ViewSink {
+    size_t dots = 0;
+    void creat_vabo_dot(const std::vector<z_back_array_class>& d) override { dots = d.size(); }
+};
+
+// The window's project is replaced only by a load that succeeded.
+TEST(ProjectFileDisk, OpenIntoReplacesTheProjectOnlyOnSuccess)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("1.mvx"));
+    {
+        auto saved = withFrames(2, 1);
+        addPoint(*saved, 0, 0, 1, 1);  // a second layer on a wired cell
+        savePrj(*saved, path);
+    }
+    Project window;
+    CountingSink sink;
+    window.view = &sink;
+    window.p_canvas.w_width = 640;
+    window.p_canvas.w_height = 480;
+    window.output.pwm_bool = 1;
+    window.currentScene().ZTcolor.push_back(Frame(4));
+
+    const LoadResult r = open_into(window, path);
+    EXPECT_FALSE(r.project);
+    EXPECT_EQ(r.statusText, QStringLiteral("[canvas:8 X 8]"));
+    EXPECT_EQ(window.p_savepath, path);
+    EXPECT_EQ(window.p_canvas.left_top.x, (640 - 8 * 16) / 2);
+    EXPECT_EQ(window.currentScene().ZTcolor.size(), 2u);
+    EXPECT_EQ(window.output.pwm_bool, 1);
+    EXPECT_EQ(sink.dots, 64u);
+    EXPECT_EQ(window.view, &sink);
+    // The assignment lists belong to this project's grid, and its engine
+    // wires on: the next point continues after the last one.
+    Tp_back_dot& g = *window.z_pbackdot;
+    const size_t cell = 1 * 8 + 1;
+    ASSERT_EQ(g.cellAssignments(cell).size(), 2u);
+    EXPECT_EQ(g.z_back_dot.dot_cs[cell].t_array_dot, &g.cellAssignments(cell));
+    EXPECT_EQ(window.Tcontroller[0]->portlist[0].dot_cs[2].t_array_dot, &g.cellAssignments(cell));
+    g.add_onedot(QPoint(5, 6));
+    EXPECT_EQ(window.Tcontroller[0]->portlist[0].dot_cs.back().t_array, (Tcontroll_pix{0, 0, 3}));
+    EXPECT_EQ(g.cellAssignments(6 * 8 + 5).back(), (Tcontroll_pix{0, 0, 3}));
+
+    // A refused file leaves everything as it was.
+    QFile bad(tmp.filePath(QStringLiteral("bad.mvx")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("0\r\nX\r\n0\r\n0\r\n3\r\nthree\r\n");
+    bad.close();
+    EXPECT_THROW(open_into(window, bad.fileName()), FileFormatError);
+    EXPECT_EQ(window.p_savepath, path);
+    EXPECT_EQ(window.z_pbackdot->cellCount(), 64u);
+    EXPECT_EQ(window.Tcontroller[0]->portlist[0].dot_cs.size(), 4u);
+    EXPECT_EQ(window.currentScene().ZTcolor.size(), 2u);
 }
 
 TEST(ProjectFileDisk, AMissingProjectFileIsAClearError)
