@@ -18,11 +18,18 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 ninja -C "$build" -j"${JOBS:-2}" "${targets[@]}"
 
+# Benchmarks that open windows need a display: use a virtual one when there is none.
+runner=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  runner=(xvfb-run -a -s "-screen 0 1600x1200x24")
+  export LIBGL_ALWAYS_SOFTWARE=1
+fi
+
 status=0
 for name in "${targets[@]}"; do
   exe="$build/bench/$name"
   echo "== $name"
-  if ! "$exe"; then
+  if ! "${runner[@]}" "$exe"; then
     echo "$name failed"
     status=1
   fi
