@@ -491,25 +491,25 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                                   .arg(text.w)
                                   .arg(cells * kPictureRecordSize));
 
-    std::vector<std::unique_ptr<QIODevice>> sceneFiles(text.sceneFrames.size());
+    // Scene files are opened one at a time (a show may have many scenes).
     qint64 frameBytesWanted = 0;
     for (size_t n = 0; n < text.sceneFrames.size(); ++n) {
         const qint64 frames = text.sceneFrames[n];
         if (frames == 0 || !folder)
             continue;
         const QString name = sceneFileName(qint64(n));
-        sceneFiles[n] = dat.open(name);
-        if (!sceneFiles[n])
+        const std::unique_ptr<QIODevice> file = dat.open(name);
+        if (!file)
             continue;
         if (cells == 0)
             throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3 but its grid has no cells")
                                       .arg(textName)
                                       .arg(frames)
                                       .arg(n));
-        if (sceneFiles[n]->size() < frames * frameBytes)
+        if (file->size() < frames * frameBytes)
             throw FileFormatError(QStringLiteral("\"%1\" holds %2 bytes; %3 frames of %4 × %5 cells need %6")
                                       .arg(dat.pathOf(name))
-                                      .arg(sceneFiles[n]->size())
+                                      .arg(file->size())
                                       .arg(frames)
                                       .arg(text.h)
                                       .arg(text.w)
@@ -691,7 +691,7 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
             continue;
         if (!folder)
             result.notices << QStringLiteral("没有布局信息");
-        QIODevice* f = n < sceneFiles.size() ? sceneFiles[n].get() : nullptr;
+        const std::unique_ptr<QIODevice> f = folder ? dat.open(sceneFileName(qint64(n))) : nullptr;
         if (!f)
             continue;
         const QString name = dat.pathOf(sceneFileName(qint64(n)));
