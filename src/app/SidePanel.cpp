@@ -88,6 +88,17 @@ void SidePanel::left_tree()
         new QTreeWidgetItem(TreeView1, {QStringLiteral("%1[%2]").arg(m_project.Tcontroller[n]->t_name).arg(n + 1)});
 }
 
+void SidePanel::left_tree_ports()
+{
+    const QSignalBlocker quiet(TreeView1);
+    TreeView1->clear();
+    for (const auto& c : m_project.Tcontroller) {
+        auto* node = new QTreeWidgetItem(TreeView1, {c->t_name});
+        for (size_t p = 0; p < c->portlist.size(); ++p)
+            new QTreeWidgetItem(node, {QStringLiteral("P%1:%2").arg(p + 1).arg(c->portlist[p].dot.size())});
+    }
+}
+
 void SidePanel::left_tree2()
 {
     const QSignalBlocker quiet(TreeView2);

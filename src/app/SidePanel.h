@@ -28,6 +28,9 @@ public:
 
     // Controller tree: one node per controller of the layout.
     void left_tree();
+    // Controller tree of a fresh canvas: one node t_name per controller and
+    // one child "P<port+1>:<points>" per port.
+    void left_tree_ports();
     // Scene tree.
     void left_tree2();
     void b_cj_addClick();

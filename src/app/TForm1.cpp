@@ -197,6 +197,7 @@ void TForm1::FormDestroy()
     timeline->Timer1->stop();
     timeline->tim_mov->stop();
     project.TotalFrames = 0;
+    project.view = nullptr;
     project.reset();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 class CanvasPanel;
+class M_opengl;
 class QSplitter;
 class QToolButton;
 class SidePanel;
@@ -104,6 +105,16 @@ public:
     void p_part_selectClick();
     // Rebuilds the controller tree when tree_chang_bool says it changed.
     void left_tree();
+
+    // Fresh canvas for the geometry, controller type and chip already set in
+    // project.p_canvas / Tcontroller_t / P_ic: a blank grid, or one cell per
+    // pixel of a picture. False (after the error box) when it failed.
+    bool newCanvas();
+    bool newCanvas(const QImage& bitmap);
+
+    // The canvas view on Panel3 (made by chs); the project's uploads reach it.
+    M_opengl* gl_main = nullptr;
+    void createCanvasView();
 
     // Cursor from "cur/<name>" under the working directory, if it loads.
     std::optional<QCursor> loadCursor(const QString& name) const;

@@ -26,6 +26,7 @@ void TForm1::chs()
     project.p_canvas.m_layer_down = false;
     timeline->reset();
     project.reset();
+    createCanvasView();
     side->left_tree2();
     emit editorReset();
 }

@@ -203,3 +203,18 @@ QString new_project_from_picture(Project& p, const QImage& picture, const tcontr
     start_project(p, h, w, type, chip, path, panel, &picture);
     return canvas_status_text(h, w);
 }
+
+QString new_blank_project(Project& p, const tcontrooler_type& type, const ic_class& chip, const QString& path,
+                          const z_canvas_class& panel)
+{
+    const int h = panel.h, w = panel.w;
+    if (h < 1 || w < 1 || h > kMaxGridSide || w > kMaxGridSide || int64_t(h) * w > kMaxGridCells)
+        throw TavrinoError(QStringLiteral("A grid of %1 × %2 cells cannot be built (at most %3 cells)")
+                               .arg(w)
+                               .arg(h)
+                               .arg(kMaxGridCells));
+    if (type.port_n < 0 || type.port_n > 8)
+        throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(type.port_n));
+    start_project(p, h, w, type, chip, path, panel, nullptr);
+    return canvas_status_text(h, w);
+}

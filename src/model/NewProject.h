@@ -84,6 +84,12 @@ QString new_project(Project& p, const NewProjectRequest& r, const z_canvas_class
 QString new_project_from_picture(Project& p, const QImage& picture, const tcontrooler_type& type,
                                  const ic_class& chip, const QString& path, const z_canvas_class& panel);
 
+// The blank variant for a controller type and chip chosen elsewhere (the
+// main window's fresh canvas): grid of panel.h × panel.w. Throws
+// TavrinoError for a grid size out of range, leaving p untouched.
+QString new_blank_project(Project& p, const tcontrooler_type& type, const ic_class& chip, const QString& path,
+                          const z_canvas_class& panel);
+
 // Hands the grid's render list and the frame loop to the project's view.
 void upload_to_view(Project& p);
 
