@@ -1,0 +1,224 @@
+// Cost of a canvas paint with 250 000 wired points: gathering the points from
+// the controllers, uploading them and drawing, against drawing the same
+// vertices from buffers made once. Run under Xvfb with Mesa's software
+// OpenGL:  xvfb-run -a -s "-screen 0 1600x1200x24" env LIBGL_ALWAYS_SOFTWARE=1 bench_paint
+// The shader files are looked up in the current folder, then beside the
+// program and one folder up (the build folder).
+#include "layout/Tp_back_dot.h"
+#include "model/Project.h"
+#include "render/M_opengl.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 500, kCols = 500;  // 250 000 cells, all wired
+constexpr int kRounds = 15;
+
+bool findShaders()
+{
+    for (const QString& d : {QDir::currentPath(), QCoreApplication::applicationDirPath(),
+                             QCoreApplication::applicationDirPath() + QStringLiteral("/..")})
+        if (QFileInfo::exists(d + QStringLiteral("/vert.ocx")) && QFileInfo::exists(d + QStringLiteral("/frag.ocx")))
+            return QDir::setCurrent(d);
+    return false;
+}
+
+// A grid wired row by row in S order, ports of 1024 points, 8 ports a controller.
+void buildProject(Project& pr, float jiange)
+{
+    z_canvas_class& c = pr.p_canvas;
+    c.h = kRows;
+    c.w = kCols;
+    c.jiange = jiange;
+    c.left_top = {1.5f, 1.5f};
+    Tp_back_dot& e = *pr.z_pbackdot;
+    e.z_back_dot.dot_cs.resize(size_t(kRows) * kCols);
+    e.z_back_dot.dot.resize(size_t(kRows) * kCols);
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < kCols; ++j) {
+            const m_Tpoint p{c.left_top.x + j * jiange, c.left_top.y + i * jiange, 0.5f};
+            e.z_back_dot.dot_cs[size_t(i) * kCols + size_t(j)].pix = p;
+            e.z_back_dot.dot[size_t(i) * kCols + size_t(j)] = {p, {1, 1, 1, 1}};
+        }
+    e.z_back_line = {{1, 1, 1}, {1000, 1, 1}, {1000, 1000, 1}, {1, 1000, 1}, {1, 1, 1}};
+    for (int i = 0; i < kRows; ++i)
+        for (int k = 0; k < kCols; ++k) {
+            const int j = i % 2 ? kCols - 1 - k : k;
+            z_back_Tcontroller rec = e.z_back_dot.dot_cs[size_t(i) * kCols + size_t(j)];
+            if (pr.Tcontroller.empty() || !pr.Tcontroller.back()->item(rec)) {
+                pr.Tcontroller.push_back(std::make_unique<TController_Class>(8, 1024, 1024, QStringLiteral("QX-B")));
+                pr.Tcontroller.back()->set_now(int(pr.Tcontroller.size()) - 1, 0, 0);
+                pr.Tcontroller.back()->item(rec);
+            }
+        }
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Vertices drawn straight from a buffer made once, with the view's program.
+struct StaticList {
+    GLuint buffer = 0;
+    int count = 0;
+};
+
+StaticList makeStatic(QOpenGLFunctions* f, const std::vector<z_back_array_class>& v)
+{
+    StaticList s;
+    f->glGenBuffers(1, &s.buffer);
+    f->glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(z_back_array_class)), v.data(), GL_STATIC_DRAW);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    s.count = int(v.size());
+    return s;
+}
+
+void drawStatic(QOpenGLFunctions* f, const StaticList& s, GLenum primitive, int mode, float size)
+{
+    GLint prog = 0;
+    f->glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
+    f->glUniform1i(f->glGetUniformLocation(GLuint(prog), "black_color"), mode);
+    f->glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+    f->glEnableVertexAttribArray(0);
+    f->glEnableVertexAttribArray(1);
+    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(z_back_array_class), nullptr);
+    f->glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(z_back_array_class),
+                             reinterpret_cast<const void*>(sizeof(m_Tpoint)));
+    glPointSize(size);
+    f->glDrawArrays(primitive, 0, s.count);
+    f->glDisableVertexAttribArray(0);
+    f->glDisableVertexAttribArray(1);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+struct Result {
+    double paint = 0, bare = 0;
+};
+
+// Alternates the two so that drift hits both alike.
+Result measure(const std::function<void()>& paint, const std::function<void()>& bare)
+{
+    std::vector<double> p, b;
+    QElapsedTimer t;
+    for (int r = -2; r < kRounds; ++r) {  // two rounds of warm-up
+        t.start();
+        bare();
+        glFinish();
+        const double tb = double(t.nsecsElapsed()) / 1e6;
+        t.start();
+        paint();
+        glFinish();
+        const double tp = double(t.nsecsElapsed()) / 1e6;
+        if (r >= 0)
+            b.push_back(tb), p.push_back(tp);
+    }
+    return {median(p), median(b)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (!findShaders()) {
+        std::fprintf(stderr, "vert.ocx and frag.ocx not found (current folder, program folder, its parent)\n");
+        return 1;
+    }
+    std::printf("bench_paint: %d points, median of %d paints, times in ms (glFinish after each)\n", kRows * kCols,
+                kRounds);
+    std::printf("%-34s %10s %10s %8s\n", "case", "paint", "baseline", "ratio");
+    bool within = true;
+    for (int cir : {1, 3}) {
+        Project pr;
+        buildProject(pr, 2.0f);
+        pr.p_canvas.cir_size = cir;
+        M_opengl v;
+        v.resize(1002, 1002);
+        v.show();
+        v.creat_vabo_dot(pr.z_pbackdot->z_back_dot.dot);
+        v.creat_vabo_line(pr.z_pbackdot->z_back_line);
+        v.grabFramebuffer();  // brings up the context and the shaders
+        if (!v.programLinked()) {
+            std::fprintf(stderr, "shader program did not link\n");
+            return 1;
+        }
+        v.makeCurrent();
+        QOpenGLFunctions* f = v.context()->functions();
+
+        std::vector<z_back_array_class> points, lines;
+        gather_points(pr.Tcontroller, false, points);
+        const StaticList sPoints = makeStatic(f, points);
+        points.clear();
+        gather_points(pr.Tcontroller, true, points, &lines);
+        const StaticList sDesignPoints = makeStatic(f, points);
+        const StaticList sLines = makeStatic(f, lines);
+        const StaticList sGrid = makeStatic(f, pr.z_pbackdot->z_back_dot.dot);
+        const int loop = int(pr.z_pbackdot->z_back_line.size());
+
+        // Overview: the wired points and the frame loop.
+        v.setPaintHandler({});
+        v.setCanvasPaint({CanvasPaint::Overview, &pr});
+        const Result ov = measure(
+            [&] { v.paint_now(); },
+            [&] {
+                v.setView(v.width(), v.height());
+                v.clear();
+                glEnable(GL_BLEND);
+                drawStatic(f, sPoints, GL_POINTS, 1, float(cir));
+                v.Draw_line(loop);
+            });
+
+        // Design: wired points, wiring lines, grid cells (above size 2), frame loop.
+        v.setCanvasPaint({CanvasPaint::Design, &pr});
+        const Result de = measure(
+            [&] { v.paint_now(); },
+            [&] {
+                v.setView(v.width(), v.height());
+                v.clear();
+                glEnable(GL_BLEND);
+                drawStatic(f, sDesignPoints, GL_POINTS, 1, float(cir));
+                drawStatic(f, sLines, GL_LINES, 1, 1);
+                if (cir > 2)
+                    drawStatic(f, sGrid, GL_POINTS, 0, 1);
+                v.Draw_line(loop);
+            });
+        // Where an overview paint's extra time goes.
+        std::vector<z_back_array_class> scratch;
+        const Result parts = measure(
+            [&] {
+                scratch.clear();
+                gather_points(pr.Tcontroller, false, scratch);
+                v.creat_vabo_cir_vao();
+                v.creat_vabo_cir(scratch.data(), int(scratch.size()) - 1);
+                v.creat_vabo_cir_vao_del();
+            },
+            [&] {
+                scratch.clear();
+                gather_points(pr.Tcontroller, false, scratch);
+            });
+        std::printf("  cir_size %d: gather %.2f ms, gather + upload %.2f ms\n", cir, parts.bare, parts.paint);
+        for (GLuint b : {sPoints.buffer, sDesignPoints.buffer, sLines.buffer, sGrid.buffer})
+            f->glDeleteBuffers(1, &b);
+        v.doneCurrent();
+
+        for (auto [name, r] : {std::pair{"overview page", ov}, std::pair{"design page", de}}) {
+            char label[64];
+            std::snprintf(label, sizeof label, "%s, cir_size %d", name, cir);
+            std::printf("%-34s %10.2f %10.2f %7.2fx\n", label, r.paint, r.bare, r.paint / r.bare);
+            within = within && r.paint <= 2 * r.bare;
+        }
+    }
+    std::printf("target paint <= 2x baseline: %s\n", within ? "met" : "NOT met");
+    return 0;
+}
