@@ -139,6 +139,36 @@ TEST_F(ViewTest, ReplacingKeptListsAndRepaintingHoldsNoExtraBuffers)
     EXPECT_LE(arrays.front(), 3);
 }
 
+// A widget moved into another window gets a new context: the old objects
+// are released and the kept lists, the program and the font come back.
+TEST_F(ViewTest, MovingToAnotherWindowRebuildsEverythingFromTheKeptLists)
+{
+    QWidget first, second;
+    first.resize(240, 180);
+    second.resize(240, 180);
+    auto* v = new M_opengl(&first);
+    v->resize(240, 180);
+    const std::vector<z_back_array_class> pts = {{{40, 40, 0.5f}, {0, 1, 0, 1}}};
+    v->creat_vabo_dot(pts);
+    v->setPaintHandler([&](M_opengl& m) {
+        m.Draw_dot(1, 1, 7);
+        m.TextOut(QStringLiteral("8"), 100, 100);
+    });
+    first.show();
+    QImage img = v->grabFramebuffer();
+    ASSERT_TRUE(colourNear(img, 40, 40, QColor(0, 255, 0)));
+    const QImage label = img.copy(90, 80, 30, 30);
+
+    v->setParent(&second);
+    second.show();
+    v->show();
+    img = v->grabFramebuffer();
+    EXPECT_TRUE(v->programLinked());
+    EXPECT_TRUE(colourNear(img, 40, 40, QColor(0, 255, 0)));
+    EXPECT_EQ(img.copy(90, 80, 30, 30), label);
+    EXPECT_EQ(v->liveBuffers(), 1);
+}
+
 TEST_F(ViewTest, LabelGlyphsAreDrawnAtTheRasterPositionAboveIt)
 {
     M_opengl& v = view();
