@@ -3,6 +3,7 @@
 // the side panel, the canvas panel, the timeline panel and the status bar;
 // each part keeps the handlers of its own controls.
 #include "app/AppPaths.h"
+#include "layout/CanvasGestures.h"
 #include "model/Project.h"
 #include <QMainWindow>
 #include <QMap>
@@ -14,6 +15,7 @@ class CanvasPanel;
 class M_opengl;
 class QSplitter;
 class QToolButton;
+class QTreeWidgetItem;
 class SidePanel;
 class StatusBar2;
 class TController_Class;
@@ -115,6 +117,18 @@ public:
     // The canvas view on Panel3 (made by chs); the project's uploads reach it.
     M_opengl* gl_main = nullptr;
     void createCanvasView();
+    // Gesture state of the canvas: pp1, pp2, m_info_s, m_info_e, the slot
+    // mirrors mouse_state, mk_hw and the module preview gl_MKdot.
+    CanvasGestures gestures{project};
+    // Handlers the view forwards its events to (positions in view pixels).
+    void Panel3MouseDown(Qt::MouseButton button, QPoint pos);
+    void Panel3MouseMove(QPoint pos);
+    void Panel3MouseUp(Qt::MouseButton button, QPoint pos);
+    void FormMouseWheel(int delta, QPoint globalPos);
+    void FormPaint();
+    void delcirClick();
+    void f1_b2Click();
+    void TreeView1Click(QTreeWidgetItem* node);
 
     // Cursor from "cur/<name>" under the working directory, if it loads.
     std::optional<QCursor> loadCursor(const QString& name) const;

@@ -1,23 +1,40 @@
 // The canvas: its view on Panel3, a fresh canvas for a new project, and the
 // mouse, wheel and paint handlers that hand gestures to CanvasGestures.
 #include "app/CanvasPanel.h"
+#include "app/CanvasView.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
 #include "app/TForm1.h"
+#include "app/TForm3.h"
+#include "app/TimelinePanel.h"
+#include "app/ToolPages.h"
 #include "layout/Tp_back_dot.h"
 #include "model/NewProject.h"
-#include "render/M_opengl.h"
+#include <QCheckBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 void TForm1::createCanvasView()
 {
-    auto* view = new M_opengl;
-    view->setObjectName(QStringLiteral("gl_main"));
+    // The module dialog is made once, with the first view at start-up.
+    if (!toolWindow(QStringLiteral("TForm3")))
+        registerToolWindow(QStringLiteral("TForm3"), new TForm3(*this));
+    connect(side->f1_b2, &QPushButton::clicked, this, &TForm1::f1_b2Click, Qt::UniqueConnection);
+    connect(tool(QStringLiteral("delcir")), &QToolButton::clicked, this, &TForm1::delcirClick, Qt::UniqueConnection);
+    connect(side->TreeView1, &QTreeWidget::itemClicked, this, &TForm1::TreeView1Click, Qt::UniqueConnection);
+
+    auto* view = new CanvasView(*this);
+    view->setPaintHandler([this](M_opengl&) { FormPaint(); });
     // The panel deletes the previous view; nothing may upload to it any more.
     project.view = nullptr;
     Panel3->setView(view);
     gl_main = view;
     project.view = view;
+    gestures.resetSlots();
+    gestures.gl_MKdot.clear();
+    gestures.tree_chang_bool = false;
 }
 
 namespace {
@@ -74,4 +91,144 @@ bool TForm1::newCanvas()
 bool TForm1::newCanvas(const QImage& bitmap)
 {
     return freshCanvas(*this, &bitmap);
+}
+
+// ---- mouse, wheel and paint ------------------------------------------------
+
+namespace {
+
+CanvasGestures::Button gestureButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::MiddleButton: return CanvasGestures::Middle;
+    case Qt::RightButton: return CanvasGestures::Right;
+    default: return CanvasGestures::Left;
+    }
+}
+
+}  // namespace
+
+static void applyOutcome(TForm1& f, const CanvasGestures::Outcome& o)
+{
+    for (int i = 0; i < int(o.status.size()); ++i)
+        if (o.status[size_t(i)])
+            f.status->setPanel(i, *o.status[size_t(i)]);
+    if (o.panned && f.currentPage() == 2)
+        f.project.tcontroller_to_color();
+    if (o.startAreaTimer) {
+        f.timeline->tim_mov->setInterval(500);
+        f.timeline->tim_mov->start();
+    }
+    if (f.gestures.tree_chang_bool) {
+        f.tree_chang_bool = true;
+        f.gestures.tree_chang_bool = false;
+    }
+    if (o.repaint && f.gl_main)
+        f.gl_main->update();
+}
+
+void TForm1::Panel3MouseDown(Qt::MouseButton button, QPoint pos)
+{
+    try {
+        if (button == Qt::RightButton) {
+            if (auto c = loadCursor(QStringLiteral("12.cur")))
+                Panel3->setCursor(*c);
+            timeline->tim_mov->stop();  // the frame editor's area operation ends
+            toolbar->releaseAll();
+        }
+        if (QWidget* w = toolWindow(QStringLiteral("TForm3")))
+            if (auto* box = w->findChild<QCheckBox*>(QStringLiteral("f3_CheckBox1")))
+                gestures.ownPort = box->isChecked();
+        applyOutcome(*this, gestures.press(gestureButton(button), pos));
+        left_tree();
+    } catch (const std::exception&) {
+        showError(2, QStringLiteral("页面转换失败"));
+    }
+}
+
+void TForm1::Panel3MouseMove(QPoint pos)
+{
+    try {
+        applyOutcome(*this, gestures.move(pos));
+        left_tree();
+    } catch (const std::exception&) {
+        showError(2, QStringLiteral("页面转换失败"));
+    }
+}
+
+void TForm1::Panel3MouseUp(Qt::MouseButton button, QPoint pos)
+{
+    applyOutcome(*this, gestures.release(gestureButton(button), pos));
+}
+
+void TForm1::FormMouseWheel(int delta, QPoint globalPos)
+{
+    if (!Panel3->rect().contains(Panel3->mapFromGlobal(globalPos)))
+        return;
+    applyOutcome(*this, gestures.wheel(delta));
+    if (currentPage() == 2)
+        project.tcontroller_to_color();
+}
+
+void TForm1::FormPaint()
+{
+    if (!gl_main)
+        return;
+    try {
+        const QColor bg = Panel3->backgroundColor();
+        gl_main->clearcolor(uint32_t(bg.red()) | uint32_t(bg.green()) << 8 | uint32_t(bg.blue()) << 16);
+        gl_main->clear();
+        CanvasPaint p;
+        p.page = currentPage();
+        p.project = &project;
+        p.gl_MKdot = &gestures.gl_MKdot;
+        p.Timer1_running = timeline->Timer1->isActive();
+        p.tim_mov_running = timeline->tim_mov->isActive();
+        switch (p.page) {
+        case CanvasPaint::Design: gl_main->paint_design_page(p); break;
+        case CanvasPaint::Edit: gl_main->paint_edit_page(p); break;
+        case CanvasPaint::Overview: gl_main->paint_overview_page(p); break;
+        default: break;
+        }
+    } catch (const std::exception&) {
+        // No box from inside a paint: it would paint again underneath it.
+        QTimer::singleShot(0, this, [this] { showError(1, QStringLiteral("界面内存溢出")); });
+    }
+}
+
+void TForm1::delcirClick()
+{
+    if (project.z_pbackdot->editor().delcirClick()) {
+        tree_chang_bool = true;
+        left_tree();
+    }
+    if (gl_main)
+        gl_main->update();
+}
+
+void TForm1::f1_b2Click()
+{
+    delcirClick();
+    if (gl_main)
+        gl_main->update();
+}
+
+void TForm1::TreeView1Click(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    PointEditor& ed = project.z_pbackdot->editor();
+    if (QTreeWidgetItem* parent = node->parent()) {
+        ed.TreeView1Click(side->TreeView1->indexOfTopLevelItem(parent), parent->indexOfChild(node));
+    } else {
+        const int c = side->TreeView1->indexOfTopLevelItem(node);
+        if (c < 0 || size_t(c) >= project.Tcontroller.size())
+            return;
+        if (node->childCount() == 0)
+            for (const auto& port : project.Tcontroller[size_t(c)]->portlist)
+                new QTreeWidgetItem(node, {QStringLiteral("P:%1").arg(port.dot.size())});
+        ed.TreeView1Click(c);
+    }
+    if (gl_main)
+        gl_main->update();
 }

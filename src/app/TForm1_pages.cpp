@@ -154,19 +154,14 @@ void TForm1::m_newportClick()
     TController_Class* c = currentController();
     if (!c)
         return;
+    // The engine first seats the cursor at the end of the port it names, so
+    // a controller reached again continues after its last point.
     try {
-        if (!c->set_port(c->get_now().port_n + 1))
-            project.z_pbackdot->add_tcontroller(0);
+        project.z_pbackdot->new_port();
     } catch (const TavrinoError& e) {
         messageBox(lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), e.message());
         return;
     }
-    c = currentController();
-    tcontrooler_type& t = project.Tcontroller_t;
-    const Tcontroll_pix now = c->get_now();
-    t.d_port = now.port_n;
-    t.pix = now.pix;
-    c->set_now(t.d_point, t.d_port, t.pix);
 }
 
 void TForm1::m_addpixClick()

@@ -1,0 +1,32 @@
+#include "app/CanvasView.h"
+#include "app/TForm1.h"
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+CanvasView::CanvasView(TForm1& main, QWidget* parent) : M_opengl(parent), m_main(main)
+{
+    setObjectName(QStringLiteral("gl_main"));
+    // Status texts and the module preview follow the mouse without a button held.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* e)
+{
+    m_main.Panel3MouseDown(e->button(), QPoint(int(e->position().x()), int(e->position().y())));
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* e)
+{
+    m_main.Panel3MouseMove(QPoint(int(e->position().x()), int(e->position().y())));
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* e)
+{
+    m_main.Panel3MouseUp(e->button(), QPoint(int(e->position().x()), int(e->position().y())));
+}
+
+void CanvasView::wheelEvent(QWheelEvent* e)
+{
+    m_main.FormMouseWheel(e->angleDelta().y(), e->globalPosition().toPoint());
+}
