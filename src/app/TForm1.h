@@ -78,6 +78,8 @@ public:
     // Project file (TForm1_project.cpp).
     bool savePrj();
     bool open();
+    // Loads the project file at path (open() asks for it with OpenDialog1).
+    bool open(const QString& path);
 
     // Editor reset and page layout.
     void chs();

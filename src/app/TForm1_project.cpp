@@ -1,12 +1,122 @@
 // Project file: writing and reading ".mvx" projects.
+#include "app/CanvasPanel.h"
+#include "app/ProgressRunner.h"
+#include "app/SidePanel.h"
+#include "app/StatusBar2.h"
 #include "app/TForm1.h"
+#include "app/TimelinePanel.h"
+#include "layout/Tp_back_dot.h"
+#include "model/NewProject.h"
+#include "model/ProjectFile.h"
+#include "render/M_opengl.h"
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <new>
+
+namespace {
+
+bool chinese(const TForm1& f)
+{
+    return f.lg == QLatin1String("cn");
+}
+
+void say(TForm1& f, const QString& cn, const QString& en)
+{
+    if (chinese(f))
+        f.messageBox(QStringLiteral("提示"), cn);
+    else
+        f.messageBox(QStringLiteral("warn"), en);
+}
+
+QString cancelText(const TForm1& f)
+{
+    return chinese(f) ? QStringLiteral("取消") : QStringLiteral("Cancel");
+}
+
+}  // namespace
 
 bool TForm1::savePrj()
 {
-    return false;
+    // The player must not repaint cells while their colours are written.
+    const bool playing = timeline->Timer1->isActive();
+    timeline->Timer1->stop();
+    bool saved = false;
+    const QString file = project.p_savepath;
+    try {
+        ProgressRunner progress(this, chinese(*this) ? QStringLiteral("正在保存 %1").arg(file) : QStringLiteral("Saving %1").arg(file),
+                                cancelText(*this));
+        projectfile::savePrj(project, progress.callback());
+        saved = true;
+    } catch (const OperationCancelled&) {
+        say(*this, QStringLiteral("保存已取消，原有的项目文件没有改变：%1").arg(file),
+            QStringLiteral("Saving was cancelled; the project files of %1 are unchanged").arg(file));
+    } catch (const TavrinoError& e) {
+        say(*this, QStringLiteral("项目保存失败，原有的项目文件没有改变：\n") + e.message(),
+            QStringLiteral("The project was not saved; its files are unchanged:\n") + e.message());
+    } catch (const std::bad_alloc&) {
+        say(*this, QStringLiteral("项目保存失败（内存不足）：%1").arg(file),
+            QStringLiteral("Not enough memory to save %1").arg(file));
+    }
+    if (playing)
+        timeline->Timer1->start();
+    return saved;
 }
 
 bool TForm1::open()
 {
-    return false;
+    const QString start = project.p_savepath.isEmpty() ? QString() : QFileInfo(project.p_savepath).absolutePath();
+    QFileDialog OpenDialog1(this, QString(), start, QStringLiteral("*.MVX (*.mvx)"));
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
+        return false;
+    return open(OpenDialog1.selectedFiles().first());
+}
+
+bool TForm1::open(const QString& path)
+{
+    // Loaded into a project of its own; the open project stays until the
+    // whole file has been read.
+    z_canvas_class geometry = project.p_canvas;
+    geometry.w_width = float(Panel3->width());
+    geometry.w_height = float(Panel3->height());
+    projectfile::LoadResult loaded;
+    try {
+        ProgressRunner progress(this, chinese(*this) ? QStringLiteral("正在打开 %1").arg(path) : QStringLiteral("Opening %1").arg(path),
+                                cancelText(*this));
+        loaded = projectfile::open(path, geometry, progress.callback());
+    } catch (const OperationCancelled&) {
+        return false;
+    } catch (const TavrinoError& e) {
+        say(*this, QStringLiteral("项目打开失败，当前项目保持不变：\n") + e.message(),
+            QStringLiteral("The project was not opened; the open project stays as it was:\n") + e.message());
+        return false;
+    } catch (const std::bad_alloc&) {
+        say(*this, QStringLiteral("项目打开失败（内存不足）：%1").arg(path),
+            QStringLiteral("Not enough memory to open %1").arg(path));
+        return false;
+    }
+
+    project.z_pbackdot->dot_Clear();
+    project.z_pbackdot->line_Clear();
+    FormDestroy();
+    chs();
+    projectfile::adopt(project, *loaded.project);
+    loaded.project.reset();
+    upload_to_view(project);
+
+    side->left_tree2();
+    status->setPanel(0, loaded.statusText);
+    for (const QString& notice : loaded.notices)
+        messageBox(QStringLiteral("提示"), notice);
+    side->Button1->setText(project.P_ic.com_name);
+    side->left_tree_ports();
+    timelineRefresh();
+    set_bottom();
+    if (gl_main)
+        gl_main->update();
+    return true;
 }

@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/TForm2.h"
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -6,6 +7,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavrino"));
     TForm1 w;
+    w.registerToolWindow(QStringLiteral("TForm2"), new TForm2(w));
     w.show();
     return app.exec();
 }

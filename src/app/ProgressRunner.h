@@ -1,0 +1,29 @@
+#pragma once
+// A progress dialog for long saves and loads on the user-interface thread:
+// it appears when the work takes a while, and its cancel button stops it.
+#include "model/ProjectFile.h"
+#include <QPointer>
+#include <QString>
+
+#include <QProgressDialog>
+class QWidget;
+
+class ProgressRunner {
+public:
+    // How long the work runs before the dialog appears.
+    static inline int showAfterMs = 400;
+
+    ProgressRunner(QWidget* parent, const QString& label, const QString& cancelText);
+    ~ProgressRunner();
+    ProgressRunner(const ProgressRunner&) = delete;
+    ProgressRunner& operator=(const ProgressRunner&) = delete;
+
+    // The callback for the core: shows (done, total) and returns false once
+    // the user cancelled.
+    ProgressFn callback();
+    bool cancelled() const;
+    QProgressDialog* dialog() const { return m_dialog; }
+
+private:
+    QPointer<QProgressDialog> m_dialog;
+};
