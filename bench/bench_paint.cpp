@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -20,7 +21,8 @@
 namespace {
 
 constexpr int kRows = 500, kCols = 500;  // 250 000 cells, all wired
-constexpr int kRounds = 15;
+constexpr int kRounds = 21;
+constexpr int kWarmup = 5;
 
 bool findShaders()
 {
@@ -106,20 +108,24 @@ struct Result {
     double paint = 0, bare = 0;
 };
 
-// Alternates the two so that drift hits both alike.
+// Alternates the order of the two (ABBA) so that drift and other load on
+// the machine hit both alike.
 Result measure(const std::function<void()>& paint, const std::function<void()>& bare)
 {
     std::vector<double> p, b;
     QElapsedTimer t;
-    for (int r = -2; r < kRounds; ++r) {  // two rounds of warm-up
+    auto time = [&](const std::function<void()>& fn) {
         t.start();
-        bare();
+        fn();
         glFinish();
-        const double tb = double(t.nsecsElapsed()) / 1e6;
-        t.start();
-        paint();
-        glFinish();
-        const double tp = double(t.nsecsElapsed()) / 1e6;
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    for (int r = -kWarmup; r < kRounds; ++r) {
+        double tp, tb;
+        if (r % 2 == 0)
+            tb = time(bare), tp = time(paint);
+        else
+            tp = time(paint), tb = time(bare);
         if (r >= 0)
             b.push_back(tb), p.push_back(tp);
     }
@@ -137,6 +143,10 @@ int main(int argc, char** argv)
     }
     std::printf("bench_paint: %d points, median of %d paints, times in ms (glFinish after each)\n", kRows * kCols,
                 kRounds);
+    // Software OpenGL shares the cores with everything else that runs.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", load.readLine().constData());
     std::printf("%-34s %10s %10s %8s\n", "case", "paint", "baseline", "ratio");
     bool within = true;
     for (int cir : {1, 3}) {
