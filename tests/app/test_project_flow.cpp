@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -83,7 +84,36 @@ QStringList treeLabels(const QTreeWidget* t)
 
 class ProjectFlow : public AppFixture {
 protected:
-    void TearDown() override { ProgressRunner::showAfterMs = 400; }
+    // The view reads its shaders from the working directory.
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        for (const char* name : {"vert.ocx", "frag.ocx"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRINO_DATA_DIR "/") + QLatin1String(name), path(QLatin1String(name))));
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override
+    {
+        ProgressRunner::showAfterMs = 400;
+        form.reset();
+        QDir::setCurrent(m_oldCwd);
+    }
+
+    // A left click on the canvas view at the corner of boundary (row, col).
+    void clickBoundary(int row, int col)
+    {
+        const z_canvas_class& c = form->project.p_canvas;
+        const QPoint at(int(std::trunc(c.left_top.x + float(col) * c.jiange)) - 1,
+                        int(std::trunc(c.left_top.y + float(row) * c.jiange)) - 1);
+        QWidget* v = form->gl_main;
+        for (auto [type, held] : {std::pair{QEvent::MouseMove, Qt::NoButton}, std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                  std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+            QMouseEvent e(type, QPointF(at), QPointF(v->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          held, Qt::NoModifier);
+            QApplication::sendEvent(v, &e);
+        }
+    }
 
     TForm1& startWindow()
     {
@@ -120,6 +150,12 @@ protected:
         auto* tree = inDialog<QTreeWidget>("TreeView1");
         ASSERT_GT(tree->topLevelItemCount(), 0);
         tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        // TAVRINO_SCREENSHOTS=<dir> keeps a picture of the filled dialog.
+        if (const QByteArray shots = qgetenv("TAVRINO_SCREENSHOTS"); !shots.isEmpty()) {
+            const QString shot = QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("new-project-dialog.png"));
+            if (!QFileInfo::exists(shot))
+                form->toolWindow(QStringLiteral("TForm2"))->grab().save(shot);
+        }
         inDialog<QPushButton>("btn3")->click();
         QApplication::processEvents();
         ASSERT_FALSE(form->toolWindow(QStringLiteral("TForm2"))->isVisible()) << "OK was refused";
@@ -133,6 +169,8 @@ protected:
     }
 
     QToolButton* tool(const char* name) const { return form->tool(QLatin1String(name)); }
+
+    QString m_oldCwd;
 };
 
 TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
@@ -147,8 +185,10 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
     const QString chip = p.P_ic.com_name;
     ASSERT_FALSE(chip.isEmpty());
 
-    // Wiring through the layout engine's area operation (S-shaped rows from the top left).
-    p.z_pbackdot->set_auto_h_ltaddcir_s({0, 0}, {10, 6});
+    // "区域添加" → "S型横向", then a drag over the whole grid on the canvas.
+    f.toolbar->S1->trigger();
+    clickBoundary(0, 0);
+    clickBoundary(6, 10);
     ASSERT_EQ(p.Tcontroller.size(), 1u);
     ASSERT_EQ(p.Tcontroller[0]->portlist[0].dot.size(), 40u);
     ASSERT_EQ(p.Tcontroller[0]->portlist[1].dot.size(), 20u);
@@ -221,6 +261,7 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
     for (int tick = 0; tick < 4; ++tick) {
         f.timeline->Timer1Timer();
         const int k = tick % 3;
+        const QImage shown = f.gl_main->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
         for (const auto& port : p.Tcontroller_color[0]->portlist)
             for (size_t i = 0; i < port.dot.size(); ++i) {
                 const int cell = Project::frame_index(port.dot_cs[i], w);
@@ -229,6 +270,10 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
                 ASSERT_EQ(std::lround(got.r * 255), want.r) << "tick " << tick << " cell " << cell;
                 ASSERT_EQ(std::lround(got.g * 255), want.g) << "tick " << tick << " cell " << cell;
                 ASSERT_EQ(std::lround(got.b * 255), want.b) << "tick " << tick << " cell " << cell;
+                const QColor px = shown.pixelColor(int(port.dot[i].pix.x) + 2, int(port.dot[i].pix.y) + 2);
+                ASSERT_LE(std::abs(px.red() - want.r) + std::abs(px.green() - want.g) + std::abs(px.blue() - want.b), 6)
+                    << "tick " << tick << " cell " << cell << " shows (" << px.red() << "," << px.green() << ","
+                    << px.blue() << ")";
             }
     }
     tool("stop")->click();
