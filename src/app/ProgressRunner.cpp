@@ -9,9 +9,9 @@ ProgressRunner::ProgressRunner(QWidget* parent, const QString& label, const QStr
     : m_dialog(new QProgressDialog(label, cancelText, 0, kSteps, parent))
 {
     m_dialog->setObjectName(QStringLiteral("progress"));
-    // Window-modal: while it shows, the main window takes no input, so the
-    // project cannot change under the work.
-    m_dialog->setWindowModality(Qt::WindowModal);
+    // While it shows no window takes input (the tool windows included), so
+    // the project cannot change under the work.
+    m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->setMinimumDuration(showAfterMs);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
