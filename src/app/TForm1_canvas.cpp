@@ -32,6 +32,9 @@ void TForm1::createCanvasView()
     Panel3->setView(view);
     gl_main = view;
     project.view = view;
+    // Page layout and the timeline repaint the panel; the view is what shows.
+    connect(this, &TForm1::pageChanged, view, qOverload<>(&QWidget::update));
+    connect(timeline, &TimelinePanel::repaintRequested, view, qOverload<>(&QWidget::update));
     gestures.resetSlots();
     gestures.gl_MKdot.clear();
     gestures.tree_chang_bool = false;

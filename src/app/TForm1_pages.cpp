@@ -101,7 +101,8 @@ void TForm1::page1_rsize()
 
 void TForm1::PageControl1Change()
 {
-    project.p_state.set_mouse({0, 0, 0});
+    gestures.resetSlots();
+    gestures.gl_MKdot.clear();
     project.p_state.set_key_down(k_null);
     if (TController_Class* c = currentController())
         c->set_auto_layer_type(0);

@@ -5,10 +5,12 @@
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
 #include "app/TForm3.h"
+#include "app/ToolPages.h"
 #include "render/M_opengl.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -404,6 +406,74 @@ TEST_F(CanvasWindowTest, RepeatedPaintsKeepTheBufferCountConstant)
     }
     EXPECT_EQ(view().liveBuffers(), buffers);
     EXPECT_EQ(view().liveVertexArrays(), arrays);
+}
+
+// ---- new port, pages and failures -------------------------------------------------------
+
+TEST_F(CanvasWindowTest, NewPortContinuesOnTheNextPortThenAtTheEndOfTheNextController)
+{
+    freshCanvas(8, 8, 512, 2);
+    form->m_addpixClick();
+    click(at(0, 0, 4));
+    click(at(0, 0, 4));
+    form->m_newportClick();
+    EXPECT_EQ(form->project.p_state.get_key_value(), k_dandian);
+    click(at(1, 0, 4));
+    click(at(1, 0, 4));
+    form->m_newportClick();  // past the last port: a new controller
+    click(at(2, 0, 4));
+    click(at(2, 0, 4));
+    EXPECT_EQ(port(0, 0), (Cells{{0, 0}}));
+    EXPECT_EQ(port(0, 1), (Cells{{1, 0}}));
+    ASSERT_EQ(form->project.Tcontroller.size(), 2u);
+    EXPECT_EQ(port(1, 0), (Cells{{2, 0}}));
+
+    // Back to the first controller's last port through the tree, then on to
+    // the existing second controller: wiring continues after its last point.
+    form->tree_chang_bool = true;
+    form->left_tree();
+    QTreeWidgetItem* first = form->side->TreeView1->topLevelItem(0);
+    form->TreeView1Click(first);  // adds the port nodes
+    form->TreeView1Click(first->child(1));
+    click(at(6, 6), Qt::RightButton);
+    form->m_newportClick();
+    click(at(3, 0, 4));
+    click(at(3, 0, 4));
+    EXPECT_EQ(port(1, 0), (Cells{{2, 0}, {3, 0}}));
+    EXPECT_EQ(cell(3, 0).t_array, (Tcontroll_pix{1, 0, 1}));
+}
+
+TEST_F(CanvasWindowTest, EditAndOverviewPagesPaintOnBlack)
+{
+    freshCanvas(8, 8);
+    form->wiringPatternClick(1);
+    click(line(1, 1));
+    click(line(2, 3));
+    form->toolbar->PageControl1->setCurrentIndex(2);
+    QImage img = grab("canvas_overview");
+    EXPECT_TRUE(near(img, {3, 3}, Qt::black, 0));
+    EXPECT_TRUE(near(img, at(1, 2, 2), kRed));
+    // A point added on the design page shows on the overview at once.
+    form->toolbar->PageControl1->setCurrentIndex(0);
+    form->m_addpixClick();
+    click(at(5, 5, 4));
+    form->toolbar->PageControl1->setCurrentIndex(2);
+    img = grab();
+    EXPECT_TRUE(near(img, at(5, 5, 2), kRed));
+    form->toolbar->PageControl1->setCurrentIndex(1);
+    EXPECT_TRUE(near(grab("canvas_edit"), {3, 3}, Qt::black, 0));
+    EXPECT_EQ(form->project.p_state.get_key_value(), k_null);
+}
+
+TEST_F(CanvasWindowTest, AFailingPressShowsItsErrorBox)
+{
+    chooseProject(8, 8);
+    form->project.Tcontroller_t.port_n = 0;  // a controller that cannot take points
+    ASSERT_TRUE(form->newCanvas());
+    form->m_addpixClick();
+    click(at(2, 2, 4));
+    EXPECT_EQ(boxes, (std::vector<MessageRecord>{{QStringLiteral("提示"), QStringLiteral("页面转换失败")}}));
+    EXPECT_FALSE(cell(2, 2).has_cir);
 }
 
 // ---- screenshots of the design page ----------------------------------------------------
