@@ -252,6 +252,7 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
 
     // Overview page: the player, started and stepped through its buttons.
     f.toolbar->PageControl1->setCurrentIndex(2);
+    QApplication::processEvents();  // the timeline panel takes its place
     ASSERT_EQ(p.Tcontroller_color.size(), 1u) << "the overview rebuilds the playback copy";
     tool("last")->click();
     tool("First")->click();
@@ -276,6 +277,8 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
                     << px.blue() << ")";
             }
     }
+    if (const QByteArray shots = qgetenv("TAVRINO_SCREENSHOTS"); !shots.isEmpty())
+        f.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("project-flow-overview.png")));
     tool("stop")->click();
     EXPECT_FALSE(f.timeline->Timer1->isActive());
 }
