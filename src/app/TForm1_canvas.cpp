@@ -152,8 +152,8 @@ void TForm1::Panel3MouseDown(Qt::MouseButton button, QPoint pos)
 void TForm1::Panel3MouseMove(QPoint pos)
 {
     try {
+        // Painting only flags the tree; the next press rebuilds it.
         applyOutcome(*this, gestures.move(pos));
-        left_tree();
     } catch (const std::exception&) {
         showError(2, QStringLiteral("页面转换失败"));
     }

@@ -205,25 +205,29 @@ int TForm3::order() const
 
 void TForm3::f3_okClick()
 {
-    Tc_state& st = m_main.project.p_state;
-    m_main.gestures.resetSlots();
-    st.set_key_down(k_mk);
-    st.set_mk_port_dir(corner());
-    st.set_auto_layer_type_fx(order());
+    // The size is checked first so that a bad field leaves the canvas as it was.
     bool okCols = false, okRows = false;
     const int cols = Edit2->text().toInt(&okCols), rows = Edit1->text().toInt(&okRows);
-    if (!okCols || !okRows) {
-        const QString bad = okCols ? Edit1->text() : Edit2->text();
-        m_main.messageBox(QStringLiteral("Error"), QStringLiteral("'%1' is not a valid integer value").arg(bad));
+    const bool cn = m_main.lg == QLatin1String("cn");
+    if (!okCols || !okRows || cols < 1 || rows < 1) {
+        m_main.messageBox(cn ? QStringLiteral("提示") : QStringLiteral("warn"),
+                          cn ? QStringLiteral("模块的行数和列数须为正整数")
+                             : QStringLiteral("Rows and columns of the module must be whole numbers from 1"));
         return;
     }
     // The preview holds one point per cell of the block; a block larger
     // than any grid could never be placed and would exhaust memory.
     if (int64_t(rows) * cols > kMaxGridCells) {
-        m_main.messageBox(m_main.lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"),
-                          QStringLiteral("%1 x %2 > %3").arg(rows).arg(cols).arg(kMaxGridCells));
+        m_main.messageBox(cn ? QStringLiteral("提示") : QStringLiteral("warn"),
+                          cn ? QStringLiteral("模块最多%1个点").arg(kMaxGridCells)
+                             : QStringLiteral("A module holds at most %1 points").arg(kMaxGridCells));
         return;
     }
+    Tc_state& st = m_main.project.p_state;
+    m_main.gestures.resetSlots();
+    st.set_key_down(k_mk);
+    st.set_mk_port_dir(corner());
+    st.set_auto_layer_type_fx(order());
     m_main.gestures.prepareModule(QPoint(cols, rows));
     close();
 }
