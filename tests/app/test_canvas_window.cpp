@@ -408,6 +408,24 @@ TEST_F(CanvasWindowTest, RepeatedPaintsKeepTheBufferCountConstant)
     EXPECT_EQ(view().liveVertexArrays(), arrays);
 }
 
+TEST_F(CanvasWindowTest, MovesReportTheMouseAndItsCellAndRightClickRestoresTheAreaCursor)
+{
+    freshCanvas(8, 8);
+    move(at(3, 5, 1));
+    EXPECT_EQ(form->status->panel(3), QStringLiteral("[%1,%2]").arg(at(3, 5, 1).y()).arg(at(3, 5, 1).x()));
+    EXPECT_EQ(form->status->panel(1), QStringLiteral("[4Row6Col]"));
+
+    const auto cursorImage = [&] { return form->Panel3->cursor().pixmap().toImage(); };
+    const QImage area = form->loadCursor(QStringLiteral("12.cur"))->pixmap().toImage();
+    const QImage single = form->loadCursor(QStringLiteral("sadd.cur"))->pixmap().toImage();
+    ASSERT_NE(area, single);
+    form->s_addcirClick();
+    EXPECT_EQ(cursorImage(), single);
+    EXPECT_EQ(view().cursor().pixmap().toImage(), single);  // the view shows the panel's cursor
+    click(at(6, 6), Qt::RightButton);
+    EXPECT_EQ(cursorImage(), area);
+}
+
 // ---- new port, pages and failures -------------------------------------------------------
 
 TEST_F(CanvasWindowTest, NewPortContinuesOnTheNextPortThenAtTheEndOfTheNextController)
