@@ -17,13 +17,21 @@ void CanvasPanel::setView(QWidget* view)
 {
     if (m_view == view)
         return;
-    delete m_view;
+    QWidget* old = m_view;
+    if (old) {
+        layout()->removeWidget(old);
+        old->hide();
+    }
     m_view = view;
     if (view) {
         view->setParent(this);
         layout()->addWidget(view);
         view->show();
     }
+    // Showing the new view can paint at once, while callers still hold the
+    // old one; it goes when control returns to the event loop.
+    if (old)
+        old->deleteLater();
 }
 
 void CanvasPanel::setBackgroundColor(const QColor& c)

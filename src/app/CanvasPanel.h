@@ -10,7 +10,8 @@ class CanvasPanel : public QWidget {
 public:
     explicit CanvasPanel(QWidget* parent = nullptr);
 
-    // Puts the view into the panel (the panel takes ownership); replaces any previous one.
+    // Puts the view into the panel (the panel takes ownership); a previous
+    // view is hidden at once and deleted later.
     void setView(QWidget* view);
     QWidget* view() const { return m_view; }
 

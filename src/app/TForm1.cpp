@@ -70,6 +70,9 @@ TForm1::TForm1(const AppPaths& paths, QWidget* parent) : QMainWindow(parent), m_
 TForm1::~TForm1()
 {
     FormDestroy();
+    // The parts hold references to the project, which goes before the base
+    // class would delete them.
+    delete takeCentralWidget();
 }
 
 void TForm1::buildUi()

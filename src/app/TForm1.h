@@ -30,18 +30,18 @@ public:
 
     Project project;
     QString lg = QStringLiteral("cn");
-    QString z_path;             // SD output folder name
-    QString Filename;           // settings file last opened
-    QString supportEmail;       // shown in English error boxes
-    QString hyopenFilter;       // filter of the media open dialog (video button)
-    int dxf_bmp = 0;            // which import the import dialog performs: 1 DXF, 2 picture
+    QString z_path;        // SD output folder name
+    QString Filename;      // settings file last opened
+    QString supportEmail;  // shown in English error boxes
+    QString hyopenFilter;  // filter of the media open dialog (video button)
+    int dxf_bmp = 0;       // which import the import dialog performs: 1 DXF, 2 picture
     bool tree_chang_bool = false;
 
-    ToolPages* toolbar = nullptr;
-    SidePanel* side = nullptr;           // r1
+    ToolPages* toolbar = nullptr;       // ToolBar1: home button and PageControl1
+    SidePanel* side = nullptr;          // r1
     CanvasPanel* Panel3 = nullptr;
-    TimelinePanel* timeline = nullptr;   // Panel5
-    StatusBar2* status = nullptr;     // StatusBar2
+    TimelinePanel* timeline = nullptr;  // Panel5
+    StatusBar2* status = nullptr;       // StatusBar2
     QSplitter *spl1 = nullptr, *spl2 = nullptr;
 
     const AppPaths& paths() const { return m_paths; }
@@ -152,5 +152,4 @@ private:
 
     AppPaths m_paths;
     QMap<QString, QPointer<QWidget>> m_toolWindows;
-    bool m_destroyed = false;
 };
