@@ -1,12 +1,15 @@
-// The real window drawn off screen: the canvas shows each page's background,
-// and the toolbar draws its pictures. TAVRINO_SCREENSHOTS=<dir> also keeps
-// the pictures (main-window-cn.png, main-window-en.png).
+// The real window drawn off screen with a wired layout: the canvas shows each
+// page's background and the frame picked on the timeline, and the toolbar
+// draws its pictures. TAVRINO_SCREENSHOTS=<dir> also keeps the pictures
+// (main-window-cn.png, main-window-en.png).
 #include "AppFixture.h"
 #include "app/CanvasPanel.h"
+#include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -38,11 +41,30 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
 {
     TForm1& f = start();
     f.show();
+    const int h = 24, w = 48;
+    Project& p = f.project;
+    p.p_canvas.h = h;
+    p.p_canvas.w = w;
+    p.p_canvas.jiange = 16;
+    p.p_canvas.cir_size = 8;
+    p.Tcontroller_t.t_name = QStringLiteral("QX-B");
+    p.Tcontroller_t.t_num = 2;
+    p.Tcontroller_t.port_n = 8;
+    p.Tcontroller_t.port_nmax = 1024;
+    p.Tcontroller_t.port_nmax_t = 200;
+    p.P_ic.com_name = QStringLiteral("UCS1903");
+    ASSERT_TRUE(f.newCanvas());
+    p.z_pbackdot->set_auto(1, 1, QPoint(0, 0), QPoint(w, h));
+    p.z_pbackdot->rsize(p.p_canvas);
+    f.tree_chang_bool = true;
+    f.left_tree();
     QApplication::processEvents();
 
     QImage cn = f.grab().toImage();
-    const QPoint canvas = f.Panel3->mapTo(&f, f.Panel3->rect().center());
-    EXPECT_EQ(QColor(cn.pixel(canvas)), QColor(0, 0, 30));
+    const QPoint corner = f.Panel3->mapTo(&f, QPoint(4, 4));
+    EXPECT_EQ(QColor(cn.pixel(corner)), QColor(0, 0, 30));
+    const QPoint firstPoint = f.Panel3->mapTo(&f, QPoint(int(p.p_canvas.left_top.x), int(p.p_canvas.left_top.y)));
+    EXPECT_NE(QColor(cn.pixel(firstPoint)), QColor(0, 0, 30)) << "a wired point is drawn";
     for (const char* name : {"b_bmp", "block", "select"}) {
         QToolButton* b = f.tool(QLatin1String(name));
         const QRect r(b->mapTo(&f, QPoint(16, 8)), QSize(32, 32));
@@ -50,15 +72,25 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     }
     keep(cn, "main-window-cn.png");
 
+    // A rainbow sweeping along the rows, one frame per step.
     f.N3Click();
-    makeGrid(32, 32);
-    for (int k = 0; k < 40; ++k)
-        f.project.currentScene().ZTcolor.push_back(Frame(32 * 32, t_color{uint8_t(k * 6), 0, 0, 0}));
+    for (int k = 0; k < 60; ++k) {
+        Frame fr(size_t(h * w));
+        for (int i = 0; i < h; ++i)
+            for (int j = 0; j < w; ++j) {
+                const QColor c = QColor::fromHsv((j * 360 / w + k * 6 + i * 3) % 360, 255, 255);
+                fr[size_t(i * w + j)] = {uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), 0};
+            }
+        p.currentScene().ZTcolor.push_back(std::move(fr));
+    }
     f.toolbar->PageControl1->setCurrentIndex(1);
     f.timeline->refresh();
+    f.timeline->ScrollBar1->setValue(12);
     QApplication::processEvents();
     QImage en = f.grab().toImage();
-    EXPECT_EQ(QColor(en.pixel(f.Panel3->mapTo(&f, f.Panel3->rect().center()))), QColor(Qt::black));
+    EXPECT_EQ(QColor(en.pixel(f.Panel3->mapTo(&f, QPoint(4, 4)))), QColor(Qt::black));
+    const QPoint cell = f.Panel3->mapTo(&f, QPoint(int(p.p_canvas.left_top.x + 10 * 16), int(p.p_canvas.left_top.y + 5 * 16)));
+    EXPECT_NE(QColor(en.pixel(cell)), QColor(Qt::black)) << "the frame picked on the timeline colours the cells";
     EXPECT_FALSE(f.timeline->isHidden());
     keep(en, "main-window-en.png");
 }
