@@ -59,7 +59,6 @@ void TimelineGrid::setColCount(int n)
     // The cursor stays where it was unless the grid got narrower.
     if (m_col >= ColCount())
         m_col = std::max(0, ColCount() - 1);
-    m_rowSelect = m_rowSelect && ColCount() > 0;
     syncView();
 }
 

@@ -236,6 +236,13 @@ TEST_F(Timeline, DoubleClickOnAChannelButtonTogglesWholeRowSelection)
     EXPECT_FALSE(t.StringGrid2->rowSelect());
     EXPECT_EQ(t.StringGrid2->Col(), 1);
 
+    // Whole-row selection outlives a refresh: it covers the frames added since.
+    t.SpeedButton30DblClick();
+    form->project.currentScene().ZTcolor.resize(8, Frame(20));
+    t.refresh();
+    EXPECT_EQ(t.StringGrid1->selectedColumns(), (std::pair{0, 7}));
+    t.SpeedButton30DblClick();
+
     // A real double click reaches the same toggle.
     const QPoint at = t.SpeedButton30->rect().center();
     QMouseEvent dbl(QEvent::MouseButtonDblClick, at, t.SpeedButton30->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
