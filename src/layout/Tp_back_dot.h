@@ -160,6 +160,8 @@ public:
 private:
     friend class PointEditor;
     void wire_range(int mode, int corner, int R0, int R1, int C0, int C1);
+    // Capacity hint for a port about to take the cells still to wire.
+    void reserve_port(TController_Class& c, int port);
     void record_choice(int mode, int corner);
     // Puts the current controller's cursor at the end of the port it names.
     void seat_cursor();
@@ -173,5 +175,6 @@ private:
     Project& m_project;
     std::vector<TPixList> m_cellLists;  // owns every cell's t_array_dot
     int m_rows = 0, m_cols = 0;
+    size_t m_pending = 0;  // cells an area or module operation has still to visit
     PointEditor m_editor;
 };

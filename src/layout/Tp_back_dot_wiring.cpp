@@ -145,6 +145,8 @@ void Tp_back_dot::wire_cell(int r, int c)
 
     // The stored copy carries the final address.
     const Tcontroll_pix at = ctl->get_now();
+    if (ctl->portlist[size_t(at.port_n)].dot_cs.size() == 1)
+        reserve_port(*ctl, at.port_n);
     rec = ctl->portlist[size_t(at.port_n)].dot_cs.back();
     t.d_point = rec.t_array.tcontoller_n;
     t.d_port = rec.t_array.port_n;
@@ -160,9 +162,32 @@ void Tp_back_dot::record_choice(int mode, int corner)
     m_project.p_state.set_mk_port_dir(corner);
 }
 
+void Tp_back_dot::reserve_port(TController_Class& c, int port)
+{
+    if (port < 0 || size_t(port) >= c.portlist.size() || m_pending < 2)
+        return;
+    tcontroller_cc& p = c.portlist[size_t(port)];
+    const int64_t room = std::max<int64_t>(c.port_nmax_t - int64_t(p.dot_cs.size()), 0);
+    const size_t want = p.dot_cs.size() + size_t(std::min<int64_t>(room, int64_t(m_pending)));
+    if (want > p.dot_cs.capacity()) {
+        p.dot_cs.reserve(want);
+        p.dot.reserve(want);
+    }
+}
+
 void Tp_back_dot::wire_range(int mode, int corner, int R0, int R1, int C0, int C1)
 {
-    visit_cells(mode, corner, R0, R1, C0, C1, [this](int r, int c) { wire_cell(r, c); });
+    if (R0 > R1 || C0 > C1)
+        return;
+    // The cells still to wire size the ports as they are opened, so a port
+    // is allocated once instead of growing step by step.
+    m_pending = size_t(R1 - R0 + 1) * size_t(C1 - C0 + 1);
+    reserve_port(current(), m_project.Tcontroller_t.d_port);
+    visit_cells(mode, corner, R0, R1, C0, C1, [this](int r, int c) {
+        wire_cell(r, c);
+        --m_pending;
+    });
+    m_pending = 0;
 }
 
 int Tp_back_dot::drag_corner(QPoint s, QPoint e)
