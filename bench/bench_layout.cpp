@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,22 @@ double map_cost(Project& p, int side, int calls)
     return (t1 - t0) / calls;
 }
 
+// CPU nanoseconds for the first write to a fresh 4 KiB page on this machine.
+double page_touch_ns()
+{
+    const size_t bytes = size_t(64) << 20;
+    void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return -1;
+    volatile char* c = static_cast<char*>(m);
+    const double t0 = cpu_ns();
+    for (size_t i = 0; i < bytes; i += 4096)
+        c[i] = 1;
+    const double t1 = cpu_ns();
+    munmap(m, bytes);
+    return (t1 - t0) / double(bytes / 4096);
+}
+
 }  // namespace
 
 int main()
@@ -153,6 +170,8 @@ int main()
     }
     std::printf("  ratio 4M/250k: %.2f warm, %.2f cold (target <= 1.3; < 300 ns/point)\n", warm[2] / warm[0],
                 cold[2] / cold[0]);
+    std::printf("  first touch of a 4 KiB page here: %.0f ns (a wired point takes about 132 bytes)\n",
+                page_touch_ns());
 
     const int calls = 4'000'000;
     Project smallGrid, largeGrid;
