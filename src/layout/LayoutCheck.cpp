@@ -123,6 +123,10 @@ struct Checker {
                         fail(QStringLiteral("point %1 is not listed by its cell").arg(addr(here)));
                     if (!r.has_cir)
                         fail(QStringLiteral("point %1 lacks has_cir").arg(addr(here)));
+                    const m_Tpoint at = e.z_back_dot.dot_cs[size_t(cell)].pix;
+                    const auto same = [&](const m_Tpoint& q) { return q.x == at.x && q.y == at.y; };
+                    if (!r.sel_bool && (!same(r.pix) || (k < port.dot.size() && !same(port.dot[k].pix))))
+                        fail(QStringLiteral("point %1 is not drawn on its cell").arg(addr(here)));
                     if (k < port.dot.size()) {
                         const gl_color white{1, 1, 1, 1};
                         if (r.sel_bool && !(port.dot[k].color == white))

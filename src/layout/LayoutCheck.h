@@ -2,8 +2,8 @@
 // Consistency of the wiring between the grid and the controllers: every
 // point's address is its place (controller, port, index), every cell lists
 // exactly the points on it (oldest first, by layer), no address appears
-// twice, and the selection flags agree with the selection. Used after a
-// project load and by the tests.
+// twice, the selection flags agree with the selection, and every point that
+// is not selected sits on its cell. Used after a project load and by the tests.
 #include <QStringList>
 
 class Project;

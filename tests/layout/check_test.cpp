@@ -35,6 +35,7 @@ const Damage kDamage[] = {
     {"render and logic lists differ", [](Project& p) { port0(p).dot.pop_back(); }},
     {"point lies off the grid", [](Project& p) { port0(p).dot_cs[0].dot_t.x = 99; }},
     {"cursor names a missing port", [](Project& p) { p.Tcontroller_t.d_port = 5; }},
+    {"point drawn off its cell", [](Project& p) { port0(p).dot[2].pix.x += 1; }},
 };
 
 class LayoutCheck : public ::testing::TestWithParam<Damage> {};

@@ -26,7 +26,7 @@ struct Driver {
     // Runs one random operation and names it.
     const char* step()
     {
-        switch (pick(0, 12)) {
+        switch (pick(0, 13)) {
         case 0: {
             const QPoint s = boundary(), t = boundary();
             e().set_auto(pick(1, 4), Tp_back_dot::drag_corner(s, t), s, t);
@@ -80,6 +80,16 @@ struct Driver {
         case 11:
             e().new_port();
             return "new port";
+        case 12: {
+            // Zoom and pan.
+            const float spacing[] = {4, 8, 16, 32};
+            p.p_canvas.jiange = spacing[pick(0, 3)];
+            p.p_canvas.cir_size = int(p.p_canvas.jiange / 2);
+            p.p_canvas.left_top = {float(pick(-50, 50)), float(pick(-50, 50))};
+            e().set_p_zcanvas(p.p_canvas);
+            e().rsize(p.p_canvas);
+            return "zoom";
+        }
         default:
             if (pick(0, 1))
                 ed().select_clear();
