@@ -16,7 +16,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "no benchmarks in $root/bench"
   exit 0
 fi
-ninja -C "$build" -j"${JOBS:-2}" "${targets[@]}"
+# The data files (shaders, settings) are copied beside the programs; benches
+# that open views read them from the build folder, their working directory.
+ninja -C "$build" -j"${JOBS:-2}" tavrino_data "${targets[@]}"
+cd "$build"
 
 # Benchmarks that open windows need a display: use a virtual one when there is none.
 runner=()
