@@ -10,6 +10,11 @@ struct Damage {
     std::function<void(Project&)> apply;
 };
 
+void PrintTo(const Damage& d, std::ostream* os)
+{
+    *os << d.name;
+}
+
 tcontroller_cc& port0(Project& p)
 {
     return p.Tcontroller[0]->portlist[0];

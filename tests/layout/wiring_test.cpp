@@ -14,6 +14,11 @@ struct OrderCase {
     std::vector<Cell> order;  // rows 1..2, columns 2..4
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << c.name << " (mode " << c.mode << ", corner " << c.corner << ")";
+}
+
 const OrderCase kOrders[] = {
     {"h_lt_s", &Tp_back_dot::set_auto_h_ltaddcir_s, &Tp_back_dot::set_mk_h_ltaddcir_s, 1, 1,
      {{1, 2}, {1, 3}, {1, 4}, {2, 4}, {2, 3}, {2, 2}}},
