@@ -3,6 +3,7 @@
 // thread's CPU time (the machine is shared), best of several runs.
 #include "layout/Tp_back_dot.h"
 #include "model/Project.h"
+#include "model/HugePageHeap.h"
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -156,8 +157,12 @@ double page_touch_ns()
 
 }  // namespace
 
-int main()
+int main(int, char** argv)
 {
+    // The same heap the editor and the command-line program run with.
+    use_huge_page_heap(argv);
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    std::printf("bench_layout: heap settings: %s\n", tunables ? tunables : "(glibc defaults)");
     std::printf("bench_layout: S-order area wiring, ports of 1024 points, 8 ports per controller (CPU ns/point)\n");
     const int sides[] = {500, 1000, 2000};
     double warm[3] = {}, cold[3] = {};

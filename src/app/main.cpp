@@ -1,9 +1,11 @@
 #include "app/TForm1.h"
 #include "app/TForm2.h"
+#include "model/HugePageHeap.h"
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    use_huge_page_heap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavrino"));
     TForm1 w;
