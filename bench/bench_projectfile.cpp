@@ -2,6 +2,7 @@
 // 790 MB) against copying the same bytes with one large read and one large
 // write, in the same temporary folder. Target: the save and load together
 // at no less than half the speed of the plain copy.
+#include "model/HugePageHeap.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
@@ -65,8 +66,10 @@ double plainCopy(const QString& from, const QString& to)
 
 }  // namespace
 
-int main()
+int main(int, char** argv)
 {
+    // The same heap the editor runs with.
+    use_huge_page_heap(argv);
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_projectfile-XXXXXX"));
     const qint64 need = qint64(kSide) * kSide * 4 * kFrames * 3;
     const QStorageInfo disk(tmp.path());
