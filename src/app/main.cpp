@@ -2,6 +2,7 @@
 #include "app/TForm2.h"
 #include "model/HugePageHeap.h"
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char** argv)
 {
@@ -11,5 +12,9 @@ int main(int argc, char** argv)
     TForm1 w;
     w.registerToolWindow(QStringLiteral("TForm2"), new TForm2(w));
     w.show();
+    // A project handed over by the desktop (double-click on an ".mvx").
+    const QStringList args = app.arguments();
+    if (args.size() > 1)
+        w.open(args.at(1));
     return app.exec();
 }
