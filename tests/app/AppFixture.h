@@ -76,3 +76,25 @@ protected:
     std::unique_ptr<TForm1> form;
     std::vector<MessageRecord> boxes;
 };
+
+// A window whose view reads its shaders from the working directory: the test
+// folder, with vert.ocx and frag.ocx copied in.
+class ViewAppFixture : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        for (const char* name : {"vert.ocx", "frag.ocx"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRINO_DATA_DIR "/") + QLatin1String(name), path(QLatin1String(name))));
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QDir::setCurrent(m_oldCwd);
+    }
+
+private:
+    QString m_oldCwd;
+};

@@ -1,5 +1,6 @@
 // Gesture logic of the canvas without a window: tool clicks, painting,
 // rubber bands, modules, selection drags, zoom and pan.
+#include "canvas_setup.h"
 #include "layout/CanvasGestures.h"
 #include "layout/Tp_back_dot.h"
 #include "model/NewProject.h"
@@ -27,12 +28,7 @@ protected:
     // controller of `ports` ports taking `perPort` points each.
     void start(int h, int w, int perPort = 512, int ports = 1)
     {
-        tcontrooler_type t;
-        t.t_name = QStringLiteral("QX-B");
-        t.t_num = 2;
-        t.port_n = ports;
-        t.port_nmax = 512;
-        t.port_nmax_t = perPort;
+        const tcontrooler_type t = canvasController(perPort, ports);
         ic_class chip;
         chip.com_name = QStringLiteral("UCS1903");
         z_canvas_class panel;
@@ -87,6 +83,11 @@ struct ZoomCase {
     bool in;
     std::vector<float> steps;
 };
+
+void PrintTo(const ZoomCase& z, std::ostream* os)
+{
+    *os << z.name << " (zoom " << (z.in ? "in" : "out") << " from " << z.start << ")";
+}
 
 class ZoomSteps : public GestureTest, public ::testing::WithParamInterface<ZoomCase> {};
 
@@ -233,6 +234,11 @@ struct AreaCase {
     QPoint from, to;  // grid lines (column, row) of the two clicks
     Cells order;
 };
+
+void PrintTo(const AreaCase& a, std::ostream* os)
+{
+    *os << a.name << " (mode " << int(a.mode) << ")";
+}
 
 class AreaDrag : public GestureTest, public ::testing::WithParamInterface<AreaCase> {};
 

@@ -6,6 +6,7 @@
 #include "app/StatusBar2.h"
 #include "app/TForm3.h"
 #include "app/ToolPages.h"
+#include "canvas_setup.h"
 #include "render/M_opengl.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -47,23 +48,14 @@ bool litAcross(const QImage& img, QPoint p, QColor bg)
     return false;
 }
 
-class CanvasWindowTest : public AppFixture {
+class CanvasWindowTest : public ViewAppFixture {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        for (const char* name : {"vert.ocx", "frag.ocx"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRINO_DATA_DIR "/") + QLatin1String(name), path(QLatin1String(name))));
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        ViewAppFixture::SetUp();
         TForm1& f = start();
         f.show();
         QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        QDir::setCurrent(m_oldCwd);
     }
 
     // What the new-project dialog leaves before it asks for a fresh canvas.
@@ -74,13 +66,7 @@ protected:
         p.p_canvas.w = w;
         p.p_canvas.jiange = 16;
         p.p_canvas.cir_size = 8;
-        tcontrooler_type t;
-        t.t_name = QStringLiteral("QX-B");
-        t.t_num = 2;
-        t.port_n = ports;
-        t.port_nmax = 512;
-        t.port_nmax_t = perPort;
-        p.Tcontroller_t = t;
+        p.Tcontroller_t = canvasController(perPort, ports);
         p.P_ic.com_name = QStringLiteral("UCS1903");
     }
     void freshCanvas(int h, int w, int perPort = 512, int ports = 1)
@@ -141,8 +127,6 @@ protected:
     {
         return form->project.z_pbackdot->z_back_dot.dot_cs.at(size_t(row * form->project.p_canvas.w + col));
     }
-
-    QString m_oldCwd;
 };
 
 // ---- fresh canvas ---------------------------------------------------------------

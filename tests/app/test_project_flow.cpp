@@ -82,22 +82,12 @@ QStringList treeLabels(const QTreeWidget* t)
 
 }  // namespace
 
-class ProjectFlow : public AppFixture {
+class ProjectFlow : public ViewAppFixture {
 protected:
-    // The view reads its shaders from the working directory.
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        for (const char* name : {"vert.ocx", "frag.ocx"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRINO_DATA_DIR "/") + QLatin1String(name), path(QLatin1String(name))));
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-    }
     void TearDown() override
     {
         ProgressRunner::showAfterMs = 400;
-        form.reset();
-        QDir::setCurrent(m_oldCwd);
+        ViewAppFixture::TearDown();
     }
 
     // A left click on the canvas view at the corner of boundary (row, col).
@@ -169,8 +159,6 @@ protected:
     }
 
     QToolButton* tool(const char* name) const { return form->tool(QLatin1String(name)); }
-
-    QString m_oldCwd;
 };
 
 TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
@@ -312,6 +300,11 @@ struct BrokenProject {
     void (*damage)(const QString& mvx);
     const char* says;  // part of the message
 };
+
+void PrintTo(const BrokenProject& b, std::ostream* os)
+{
+    *os << b.name;
+}
 
 void replaceLine(const QString& mvx, int line, const QByteArray& text)
 {
