@@ -183,6 +183,11 @@ struct PageCase {
     QColor background;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os)
+{
+    *os << c.name << " (page " << c.page << ")";
+}
+
 class MainWindowPages : public AppFixture, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(MainWindowPages, PageChangeLaysOutPanelsAndCancelsTheTool)
@@ -415,6 +420,12 @@ struct CentreCase {
     float jiange;
     float x, y;
 };
+
+void PrintTo(const CentreCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.w << " x " << c.h << " cells at " << c.jiange << " in " << c.panelW << " x " << c.panelH
+        << ")";
+}
 
 class MainWindowCentring : public AppFixture, public ::testing::WithParamInterface<CentreCase> {};
 

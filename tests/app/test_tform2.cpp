@@ -172,6 +172,11 @@ struct LangCase {
     const char* lg;
 };
 
+void PrintTo(const LangCase& c, std::ostream* os)
+{
+    *os << c.lg;
+}
+
 class NewProjectDialogLang : public NewProjectDialog, public ::testing::WithParamInterface<LangCase> {};
 
 TEST_P(NewProjectDialogLang, CaptionsFollowTheLanguageWhenShown)
@@ -293,6 +298,11 @@ struct BadCatalogue {
     const char* says;
 };
 
+void PrintTo(const BadCatalogue& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class NewProjectDialogCatalogue : public NewProjectDialog, public ::testing::WithParamInterface<BadCatalogue> {};
 
 // A broken catalogue is reported with the file's name; the dialog stays usable.
@@ -328,6 +338,11 @@ struct Built {
     const char *h, *w, *v;
     int64_t port_n, port_nmax, port_nmax_t;
 };
+
+void PrintTo(const Built& b, std::ostream* os)
+{
+    *os << b.name << " (model " << b.model << ", lamp " << b.lamp << ", " << b.h << " x " << b.w << ", " << b.v << ")";
+}
 
 class NewProjectDialogBuild : public NewProjectDialog, public ::testing::WithParamInterface<Built> {};
 
@@ -395,6 +410,11 @@ struct Refused {
     const char* caption;
     const char* says;  // part of the message
 };
+
+void PrintTo(const Refused& r, std::ostream* os)
+{
+    *os << r.name << " (" << r.lg << ", model " << r.model << ", " << r.h << " x " << r.w << ", " << r.v << ")";
+}
 
 class NewProjectDialogRefuses : public NewProjectDialog, public ::testing::WithParamInterface<Refused> {};
 

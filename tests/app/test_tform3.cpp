@@ -105,6 +105,11 @@ struct BadSize {
     const char* cols;
 };
 
+void PrintTo(const BadSize& b, std::ostream* os)
+{
+    *os << b.name << " (\"" << b.rows << "\" x \"" << b.cols << "\")";
+}
+
 class TForm3BadSize : public TForm3Test, public ::testing::WithParamInterface<BadSize> {};
 
 TEST_P(TForm3BadSize, RefusedOkKeepsTheDialogOpenAndTheToolAsItWas)

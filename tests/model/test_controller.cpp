@@ -82,6 +82,11 @@ struct OverflowCase {
     Tcontroll_pix end;
 };
 
+void PrintTo(const OverflowCase& k, std::ostream* os)
+{
+    *os << k.name << " (" << k.ports << " ports of " << k.capacity << ", " << k.calls << " calls)";
+}
+
 class Overflow : public ::testing::TestWithParam<OverflowCase> {};
 
 TEST_P(Overflow, AppendsWhereTheCursorLeadsThenRefuses)

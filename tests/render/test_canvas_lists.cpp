@@ -85,6 +85,11 @@ struct EdgeCase {
     bool labelled;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.x << ", " << c.y << ")";
+}
+
 class LabelMargin : public ::testing::TestWithParam<EdgeCase> {};
 
 // Only points strictly more than 40 pixels inside the panel are labelled.

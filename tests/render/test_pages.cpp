@@ -65,6 +65,11 @@ struct GridCase {
     bool shown;
 };
 
+void PrintTo(const GridCase& c, std::ostream* os)
+{
+    *os << c.name << " (point size " << c.cir_size << (c.picture ? ", picture" : "") << ")";
+}
+
 class DesignGrid : public PageTest, public ::testing::WithParamInterface<GridCase> {};
 
 // Grid cells are one-pixel marks, hidden while points are drawn at 2 pixels
@@ -146,6 +151,11 @@ struct LabelCase {
     bool labelled;
 };
 
+void PrintTo(const LabelCase& c, std::ostream* os)
+{
+    *os << c.name << " (spacing " << c.jiange << ")";
+}
+
 class DesignLabels : public PageTest, public ::testing::WithParamInterface<LabelCase> {};
 
 int whitePixels(const QImage& img, QRect r)
@@ -206,6 +216,11 @@ struct OverviewCase {
     bool playing;
     QColor first, second;
 };
+
+void PrintTo(const OverviewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Overview : public PageTest, public ::testing::WithParamInterface<OverviewCase> {};
 

@@ -10,6 +10,11 @@ struct ClearCase {
     QColor expected;
 };
 
+void PrintTo(const ClearCase& c, std::ostream* os)
+{
+    *os << c.name << " (0x" << std::hex << c.value << std::dec << ")";
+}
+
 class ClearColour : public ViewTest, public ::testing::WithParamInterface<ClearCase> {};
 
 TEST_P(ClearColour, BackgroundDecodesRedInTheLowByte)
@@ -213,6 +218,11 @@ struct BrokenShaderCase {
     const char* mentions;   // text the diagnosis must contain
     bool linkFails;         // without a vertex shader the fixed-function stage stands in
 };
+
+void PrintTo(const BrokenShaderCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.file << ")";
+}
 
 class BrokenShader : public ViewTest, public ::testing::WithParamInterface<BrokenShaderCase> {};
 
