@@ -1,6 +1,7 @@
 #include "app/AppPaths.h"
 #include "model/Settings.h"
 #include <QDir>
+#include <QFileInfo>
 
 AppPaths AppPaths::standard()
 {
@@ -15,5 +16,7 @@ AppPaths AppPaths::inFolder(const QString& dir)
 
 QString AppPaths::curFile(const QString& name) const
 {
-    return QDir(workDir).filePath(QStringLiteral("cur/") + name);
+    const QString inWorkDir = QDir(workDir).filePath(QStringLiteral("cur/") + name);
+    // An installed program started from another folder uses its own copy.
+    return QFileInfo::exists(inWorkDir) ? inWorkDir : settings::dataFile(QStringLiteral("cur/") + name);
 }

@@ -1,4 +1,5 @@
 #include "render/TGLSLShader.h"
+#include "model/Settings.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QOpenGLContext>
@@ -50,8 +51,11 @@ TGLSLShader::~TGLSLShader()
             f->glDeleteShader(FShaderObject);
 }
 
-void TGLSLShader::LoadFromFile(const QString& name, unsigned kind)
+void TGLSLShader::LoadFromFile(const QString& requested, unsigned kind)
 {
+    // The working directory comes first; an installed program started from
+    // elsewhere falls back to its own data folder.
+    const QString name = QFileInfo::exists(requested) ? requested : settings::dataFile(requested);
     m_fileName = name;
     QFile file(name);
     if (!file.exists()) {
