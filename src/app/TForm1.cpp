@@ -143,6 +143,8 @@ void TForm1::connectParts()
     onClick("module", &TForm1::moduleClick);
     onClick("select", &TForm1::selectClick);
     onClick("b_congdie", &TForm1::b_congdieClick);
+    onClick("Animatio", &TForm1::AnimatioClick);
+    onClick("oubsd", &TForm1::oubsdClick);
     connect(t.p_all_select, &QAction::triggered, this, &TForm1::p_all_selectClick);
     connect(t.p_part_select, &QAction::triggered, this, &TForm1::p_part_selectClick);
     connect(t.m_newport, &QAction::triggered, this, &TForm1::m_newportClick);
@@ -307,6 +309,16 @@ void TForm1::showError(int n, const QString& chineseText)
         messageBox(QStringLiteral("提示"), chineseText);
     else
         messageBox(QStringLiteral("warn"), QStringLiteral("mailto%1:").arg(n) + supportEmail);
+}
+
+void TForm1::AnimatioClick()
+{
+    showToolWindow(QStringLiteral("TForm11"));
+}
+
+void TForm1::oubsdClick()
+{
+    showToolWindow(QStringLiteral("TForm10"));
 }
 
 void TForm1::registerToolWindow(const QString& name, QWidget* window)

@@ -107,6 +107,9 @@ public:
     void b_congdieClick();
     void p_all_selectClick();
     void p_part_selectClick();
+    // Edit page: colour-effect editor (TForm11) and SD-card output (TForm10).
+    void AnimatioClick();
+    void oubsdClick();
     // Rebuilds the controller tree when tree_chang_bool says it changed.
     void left_tree();
 

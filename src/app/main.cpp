@@ -1,5 +1,5 @@
 #include "app/TForm1.h"
-#include "app/TForm2.h"
+#include "app/ToolWindows.h"
 #include "model/HugePageHeap.h"
 #include <QApplication>
 #include <QStringList>
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavrino"));
     TForm1 w;
-    w.registerToolWindow(QStringLiteral("TForm2"), new TForm2(w));
+    createToolWindows(w);
     w.show();
     // A project handed over by the desktop (double-click on an ".mvx").
     const QStringList args = app.arguments();

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/CliArgs.h"
+#include "cli/CliCommon.h"
 #include "layout/Tp_back_dot.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
@@ -12,6 +13,21 @@
 #include <QPainter>
 
 namespace cli {
+
+z_canvas_class headlessCanvas()
+{
+    z_canvas_class c;
+    c.cir_size = 8;
+    return c;
+}
+
+std::unique_ptr<Project> load(const QString& path, QTextStream& err)
+{
+    projectfile::LoadResult r = projectfile::open(path, headlessCanvas());
+    for (const QString& n : r.notices)
+        err << "tavrino-cli: notice: " << n << Qt::endl;
+    return std::move(r.project);
+}
 
 namespace {
 
@@ -29,22 +45,6 @@ const char* const kUsage =
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
     "Y 0..rows); cells, scenes and frames count from 0. V is the per-port count as typed in\n"
     "the new-project dialog; the chip \"DMX512标准\" sets it to 512.\n";
-
-// Geometry of a window-less canvas.
-z_canvas_class headlessCanvas()
-{
-    z_canvas_class c;
-    c.cir_size = 8;
-    return c;
-}
-
-std::unique_ptr<Project> load(const QString& path, QTextStream& err)
-{
-    projectfile::LoadResult r = projectfile::open(path, headlessCanvas());
-    for (const QString& n : r.notices)
-        err << "tavrino-cli: notice: " << n << Qt::endl;
-    return std::move(r.project);
-}
 
 qint64 pointCount(const Project& p)
 {
@@ -290,6 +290,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdInfo(a, out, err);
         if (cmd == QLatin1String("render"))
             return cmdRender(a, out, err);
+        if (cmd == QLatin1String("effect"))
+            return cmdEffect(a, out, err);
+        if (cmd == QLatin1String("export-sd"))
+            return cmdExportSd(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;

@@ -1,0 +1,8 @@
+#include "app/ToolWindows.h"
+#include "app/TForm1.h"
+#include "app/TForm2.h"
+
+void createToolWindows(TForm1& form1)
+{
+    form1.registerToolWindow(QStringLiteral("TForm2"), new TForm2(form1));
+}

@@ -1,0 +1,11 @@
+#include "cli/CliCommon.h"
+
+namespace cli {
+
+// Placeholder until the command is written.
+int cmdExportSd(const CliArgs&, QTextStream&, QTextStream&)
+{
+    throw TavrinoError(QStringLiteral("this command is not available yet"));
+}
+
+}  // namespace cli
