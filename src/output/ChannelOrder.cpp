@@ -1,0 +1,63 @@
+#include "output/ChannelOrder.h"
+#include <utility>
+
+namespace channel_order {
+
+namespace {
+constexpr const char* kNames[4] = {"R", "G", "B", "W"};
+constexpr int kRgbw = 1;
+}  // namespace
+
+Order default_order()
+{
+    Order ord;
+    for (int k = 0; k < 4; ++k)
+        ord[size_t(k)] = {k, colour_name(k)};
+    return ord;
+}
+
+QString colour_name(int id)
+{
+    return id >= 0 && id < 4 ? QLatin1String(kNames[id]) : QString();
+}
+
+int list_size(int RGB_Class, int channel)
+{
+    if (channel < 0 || channel > 3)
+        return 0;
+    if (channel == 3)
+        return RGB_Class == kRgbw ? 4 : 0;
+    // "RGB" offers no white; "RGBW" and "W" do.
+    return RGB_Class == 0 ? 3 : 4;
+}
+
+int shown_channels(int RGB_Class)
+{
+    return RGB_Class == kRgbw ? 4 : 3;
+}
+
+int cl_ordcolor(Order& ord, const QString& s, int j, int RGB_Class)
+{
+    if (j < 0 || j > 3)
+        return j;
+    int d = 0;
+    for (int c = 0; c < 4; ++c) {
+        const int id = ord[size_t(c)].ID;
+        // The list shows the colour by its ID; an ID past the list's end (or
+        // an empty list) shows nothing and cannot match.
+        if (id >= 0 && id < list_size(RGB_Class, c) && colour_name(id) == s)
+            d = c;
+    }
+    std::swap(ord[size_t(d)], ord[size_t(j)]);
+    return d;
+}
+
+QString order_text(const Order& ord, int RGB_Class)
+{
+    QString text;
+    for (int c = 0; c < shown_channels(RGB_Class); ++c)
+        text += ord[size_t(c)].name;
+    return text;
+}
+
+}  // namespace channel_order

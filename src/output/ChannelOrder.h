@@ -1,0 +1,33 @@
+#pragma once
+// The channel order of the SD output: which colour leaves a controller as the
+// first, second, ... byte of a pixel, and what the output dialog's colour
+// lists offer for each lamp type.
+#include "model/records.h"
+#include <QString>
+#include <array>
+
+namespace channel_order {
+
+using Order = std::array<ord_color, 4>;
+
+// R, G, B, W: colour k on channel k.
+Order default_order();
+// "R", "G", "B", "W" by colour ID 0..3; empty for anything else.
+QString colour_name(int id);
+
+// Entries of the colour list of channel 0..3 for a lamp type (RGB_Class):
+// the list holds colour IDs 0 .. count-1 in that order. 0 means the list is
+// empty and its channel hidden.
+int list_size(int RGB_Class, int channel);
+// Channels the order text shows: 4 for "RGBW", else 3.
+int shown_channels(int RGB_Class);
+
+// Puts colour s on channel j by swapping it with the channel that holds s
+// (checked 0..3, last match wins; a channel only matches when its list shows
+// that colour; none matches -> channel 0). Returns the channel swapped with.
+int cl_ordcolor(Order& ord, const QString& s, int j, int RGB_Class);
+
+// The order as text for the dialog, e.g. "GRB", "WGBR".
+QString order_text(const Order& ord, int RGB_Class);
+
+}  // namespace channel_order
