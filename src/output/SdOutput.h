@@ -1,0 +1,125 @@
+#pragma once
+// SD-card output: one folder per controller, one "<scene>.bin" per scene, each
+// a 512-byte header followed by the scene's frames in the controller's byte
+// layout. The dialog and the command-line program both drive out_bin().
+#include "model/errors.h"
+#include "model/records.h"
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+class Project;
+
+namespace sdout {
+
+inline constexpr int kHeaderSize = 512;
+
+// R, G, B, W on channels 0..3.
+std::array<ord_color, 4> default_order();
+
+// 3 for "RGB", 4 for "RGBW", 1 for "W" (RGB_Class 0, 1, 2); 0 otherwise.
+int bytes_per_pixel(int RGB_Class);
+// Bytes of one pixel group and port: 3, 4, 3 ("W" groups three positions).
+int group_bytes(int RGB_Class);
+
+// component / 100 * maxPercent in long double, rounded half to even.
+uint8_t scale(uint8_t component, uint8_t maxPercent);
+// 0b00000001 -> 0b10000000 ...
+uint8_t reverse_bits(uint8_t v);
+// What goes on the card for value v: inverted when pwm, then bit-reversed.
+uint8_t channel_byte(uint8_t v, bool pwm);
+
+// Model names by t_num are kControllerModels; these take t_num.
+bool is_known_model(int t_num);
+// Whether the model's writer accepts the chip C (controllerID) with variant V (ff_chip).
+bool chip_accepted(int t_num, int32_t C, int32_t V);
+// All models but "QX-W" write into chosen folder + "/" + z_path.
+bool model_uses_zpath(int t_num);
+
+enum class Layout { Sequential, Interleaved, Reversed };
+// Byte layout of a frame for the model and lamp type; `stride` gets S.
+Layout layout_of(int t_num, int RGB_Class, int* stride = nullptr);
+// Offset of channel j of port B inside a pixel group of P ports.
+int group_offset(Layout layout, int stride, int P, int G, int B, int j);
+
+struct FileGeometry {
+    int t_num = 0;
+    int RGB_Class = 0;
+    int64_t P = 1;  // ports per controller
+    int64_t M = 0;  // pixel positions per port
+    int64_t L() const;       // frame length: P * M * bytes_per_pixel
+    int64_t groups() const;  // M, or M / 3 for "W"
+    int E_high() const;      // E bits 8..15 (RGBW: from (P*M*4)/3)
+    int E_low() const;       // E bits 0..7 (RGBW: from P*((M*4)/3))
+};
+FileGeometry geometry_of(const Project&);
+
+// The 512-byte header of a scene file with F frames. firstController selects
+// the K+4 value (2 for folder 1, else 3). K is drawn from 1..63.
+std::array<uint8_t, kHeaderSize> make_header(const FileGeometry&, int64_t F, int32_t C, int32_t V,
+                                             bool firstController, std::mt19937& rng);
+
+struct ExportOptions {
+    out_class output;  // color_max and rgb_ord are read; pwm_bool is not
+    bool pwm = false;
+    // Seed of each file's header bytes; empty: taken from the clock. Tests inject.
+    std::function<uint32_t()> seed;
+    // Called every few frames with bytes done / total; returning false cancels.
+    std::function<bool(int64_t done, int64_t total)> progress;
+};
+
+struct ExportResult {
+    int controllers = 0;
+    int files = 0;
+    int64_t bytes = 0;
+};
+
+class ExportCancelled : public TavrinoError {
+public:
+    ExportCancelled() : TavrinoError(QStringLiteral("Export cancelled")) {}
+};
+
+// The folder the files go to: "QX-W" the chosen folder itself, the others
+// chosen + "/" + z_path.
+QString output_folder(const Project&, const QString& chosen, const QString& z_path);
+
+// Deletes `name` inside `parent` with its contents, never following a symbolic
+// link out of it (a link is removed, not its target). Throws TavrinoError when
+// name would leave parent or the removal fails. Missing: nothing to do.
+void remove_folder_inside(const QString& parent, const QString& name);
+
+// Writes the controller folders 1..n, one file per scene, into `folder`
+// (created when missing; numbered folders inside are replaced). An unknown
+// model writes nothing. Throws TavrinoError naming the folder or file that
+// failed, ExportCancelled when progress returns false; either way no
+// complete-looking file is left for the file being written.
+ExportResult out_bin(Project&, const QString& folder, const ExportOptions&);
+
+// One controller's frame encoder: dot cell indices and per-channel tables
+// precomputed, each frame a gather.
+class FrameEncoder {
+public:
+    FrameEncoder(const Project&, int controller, const ExportOptions&);
+    // Fills length() bytes of `out` from the frame (one t_color per cell).
+    void encode(const Frame&, uint8_t* out) const;
+    int64_t length() const { return m_length; }
+
+private:
+    int64_t m_length = 0;
+    int64_t m_groups = 0;
+    int64_t m_frameCells = 0;
+    int m_P = 0;
+    int m_G = 3;
+    int m_rgbClass = 0;
+    int m_cellsPerGroup = 1;          // 3 for "W": positions p, p+1, p+2
+    std::vector<int32_t> m_cells;     // per (group, port, k): cell index or -1
+    std::vector<int32_t> m_offsets;   // per (port, j): byte offset inside a group
+    std::array<std::array<uint8_t, 256>, 4> m_table{};  // per channel j: max, rounding, PWM, bit reversal
+    std::array<int, 4> m_shift{};     // per channel j: bit shift of the source byte in t_color::value()
+    std::array<int, 4> m_slot{};      // per channel j ("W"): which of the three positions
+};
+
+}  // namespace sdout
