@@ -11,6 +11,7 @@
 #include <vector>
 
 class Project;
+class QIODevice;
 
 namespace effects {
 
@@ -98,6 +99,7 @@ inline constexpr int64_t kMaxCliColours = int64_t(1) << 24;
 // A negative count or one above kMaxCliColours throws FileFormatError naming
 // fileName.
 ColourList read_cli(const QByteArray& bytes, const QString& fileName);
+ColourList read_cli(QIODevice& dev, const QString& fileName);
 QByteArray cli_bytes(const ColourList& colours);
 // Colour table text: r, g, b of each colour with width-padding commas,
 // CR LF after every 16th colour.
