@@ -1,11 +1,85 @@
 #include "cli/CliCommon.h"
+#include "effects/ColourEffects.h"
+#include "model/ProjectFile.h"
+#include <array>
 
 namespace cli {
 
-// Placeholder until the command is written.
-int cmdEffect(const CliArgs&, QTextStream&, QTextStream&)
+namespace {
+
+struct GeneratorName {
+    const char* name;
+    effects::Generator g;
+};
+
+constexpr std::array<GeneratorName, 5> kGenerators{{
+    {"push-left", effects::Generator::Left},
+    {"push-right", effects::Generator::Right},
+    {"push-up", effects::Generator::Up},
+    {"push-down", effects::Generator::Down},
+    {"whole", effects::Generator::Whole},
+}};
+
+// Frames are kept uncompressed in memory and in the project file.
+constexpr qint64 kMaxNewFrameBytes = qint64(8) << 30;
+
+}  // namespace
+
+int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
 {
-    throw TavrinoError(QStringLiteral("this command is not available yet"));
+    a.allowOnly({"colors", "beat", "scene", "channel"});
+    if (a.positional().size() != 3)
+        throw UsageError(QStringLiteral("effect takes a project file and one of push-left, push-right, push-up, "
+                                        "push-down, whole"));
+    const QString path = a.positional()[1];
+    const QString kind = a.positional()[2];
+    const GeneratorName* gen = nullptr;
+    for (const GeneratorName& g : kGenerators)
+        if (kind == QLatin1String(g.name))
+            gen = &g;
+    if (!gen)
+        throw UsageError(QStringLiteral("effect: \"%1\" is not push-left, push-right, push-up, push-down or whole")
+                             .arg(kind));
+    const QString channelName = a.text(QStringLiteral("channel"), QStringLiteral("rgb"));
+    if (channelName != QLatin1String("rgb") && channelName != QLatin1String("w"))
+        throw UsageError(QStringLiteral("--channel: \"%1\" is not rgb or w").arg(channelName));
+    const int beat = int(a.number(QStringLiteral("beat"), 0, 1000000));
+    const QString colorsPath = a.text(QStringLiteral("colors"));
+    const bool hasScene = a.has(QStringLiteral("scene"));
+    const int scene = hasScene ? int(a.number(QStringLiteral("scene"), 0, 1 << 30)) : 0;
+
+    const effects::ColourList colours = effects::load_cli(colorsPath);
+    auto p = load(path, err);
+    if (hasScene) {
+        if (size_t(scene) >= p->ZTcolor_list.size())
+            throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
+                                   .arg(scene)
+                                   .arg(p->ZTcolor_list.size()));
+        p->ZTColor_n = scene;
+    }
+    const qint64 newBytes = qint64(beat) * p->frame_size() * qint64(sizeof(t_color));
+    if (!colours.empty() && newBytes > kMaxNewFrameBytes)
+        throw TavrinoError(QStringLiteral("%1 frames of %2 × %3 cells would need %4 MB; at most %5 MB at once")
+                               .arg(beat)
+                               .arg(p->p_canvas.w)
+                               .arg(p->p_canvas.h)
+                               .arg(newBytes >> 20)
+                               .arg(kMaxNewFrameBytes >> 20));
+    p->p_canvas.list_RGBWY_p = channelName == QLatin1String("w") ? 1 : 0;
+    effects::publish_frame_count(*p);
+
+    Frame canvas(size_t(p->frame_size()));
+    const int written = effects::run_generator(gen->g, *p, canvas, colours, beat);
+    effects::publish_frame_count(*p);
+    if (written > 0)
+        projectfile::savePrj(*p);
+    out << "Wrote " << written << (written == 1 ? " frame" : " frames") << " (" << gen->name << ") into scene "
+        << p->ZTColor_n << " of " << path << "; the scene now has " << p->TotalFrames
+        << (p->TotalFrames == 1 ? " frame" : " frames");
+    if (colours.empty())
+        out << " (the colour list is empty)";
+    out << Qt::endl;
+    return 0;
 }
 
 }  // namespace cli

@@ -40,6 +40,8 @@ const char* const kUsage =
     "  tavrino-cli wire PROJECT.mvx point --at COL,ROW\n"
     "  tavrino-cli info PROJECT.mvx\n"
     "  tavrino-cli render PROJECT.mvx --scene N --frame K -o OUT.png [--cell PIXELS]\n"
+    "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
+    "              [--scene N] [--channel rgb|w]\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
