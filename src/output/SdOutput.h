@@ -63,7 +63,8 @@ std::array<uint8_t, kHeaderSize> make_header(const FileGeometry&, int64_t F, int
                                              bool firstController, std::mt19937& rng);
 
 struct ExportOptions {
-    out_class output;  // color_max and rgb_ord are read; pwm_bool is not
+    // color_max and rgb_ord are read; pwm_bool is not. Default: 100 % and R, G, B, W.
+    out_class output{0, {100, 100, 100, 100}, default_order()};
     bool pwm = false;
     // Seed of each file's header bytes; empty: taken from the clock. Tests inject.
     std::function<uint32_t()> seed;
