@@ -8,14 +8,6 @@ constexpr const char* kNames[4] = {"R", "G", "B", "W"};
 constexpr int kRgbw = 1;
 }  // namespace
 
-Order default_order()
-{
-    Order ord;
-    for (int k = 0; k < 4; ++k)
-        ord[size_t(k)] = {k, colour_name(k)};
-    return ord;
-}
-
 QString colour_name(int id)
 {
     return id >= 0 && id < 4 ? QLatin1String(kNames[id]) : QString();

@@ -1,7 +1,7 @@
 #pragma once
 // The channel order of the SD output: which colour leaves a controller as the
 // first, second, ... byte of a pixel, and what the output dialog's colour
-// lists offer for each lamp type.
+// lists offer for each lamp type. The starting order is sdout::default_order().
 #include "model/records.h"
 #include <QString>
 #include <array>
@@ -10,8 +10,6 @@ namespace channel_order {
 
 using Order = std::array<ord_color, 4>;
 
-// R, G, B, W: colour k on channel k.
-Order default_order();
 // "R", "G", "B", "W" by colour ID 0..3; empty for anything else.
 QString colour_name(int id);
 

@@ -1,6 +1,7 @@
 // Channel order of the SD output: what choosing a colour on a channel does to
 // the order, the order text, and the colour lists per lamp type.
 #include "output/ChannelOrder.h"
+#include "output/SdOutput.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <ostream>
@@ -34,7 +35,7 @@ class ChannelOrderChoices : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(ChannelOrderChoices, GiveTheOrderText)
 {
     const OrderCase& c = GetParam();
-    Order ord = default_order();
+    Order ord = sdout::default_order();
     for (const Choice& ch : c.choices)
         cl_ordcolor(ord, QLatin1String(ch.colour), ch.channel, c.lamp);
     EXPECT_EQ(order_text(ord, c.lamp), QLatin1String(c.text));
@@ -105,17 +106,14 @@ TEST(ChannelOrder, ListsPerLampType)
             EXPECT_EQ(list_size(r.lamp, c), r.sizes[size_t(c)]) << "lamp " << r.lamp << " channel " << c;
         EXPECT_EQ(shown_channels(r.lamp), r.shown);
     }
-    EXPECT_EQ(order_text(default_order(), kW), QStringLiteral("RGB"));
+    EXPECT_EQ(order_text(sdout::default_order(), kW), QStringLiteral("RGB"));
 }
 
-TEST(ChannelOrder, DefaultOrderIsRgbwByIdAndName)
+TEST(ChannelOrder, ColourNamesById)
 {
-    const Order ord = default_order();
     const char* names[] = {"R", "G", "B", "W"};
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(ord[size_t(k)].ID, k);
-        EXPECT_EQ(ord[size_t(k)].name, QLatin1String(names[k]));
-    }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(colour_name(k), QLatin1String(names[k]));
     EXPECT_TRUE(colour_name(4).isEmpty());
     EXPECT_TRUE(colour_name(-1).isEmpty());
 }

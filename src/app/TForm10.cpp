@@ -1,0 +1,312 @@
+#include "app/TForm10.h"
+#include "app/ProgressRunner.h"
+#include "app/TForm1.h"
+#include "model/NewProject.h"
+#include "model/errors.h"
+#include "output/ChannelOrder.h"
+#include "output/SdOutput.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <new>
+
+namespace {
+
+template <typename T>
+T* named(T* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QIcon swatch(int colourId)
+{
+    static const QColor colours[4] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(80, 80, 80));
+    p.setBrush(colours[colourId]);
+    p.drawRect(0, 0, 13, 13);
+    return QIcon(pm);
+}
+
+void bold(QWidget* w)
+{
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+}
+
+}  // namespace
+
+TForm10::TForm10(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_form1(form1)
+{
+    setObjectName(QStringLiteral("Form10"));
+    setWindowTitle(QStringLiteral("OUT SD"));
+    chooseFolder = [this] {
+        return QFileDialog::getExistingDirectory(this, QString(), QString(), QFileDialog::ShowDirsOnly);
+    };
+    askYesNo = [this](const QString& caption, const QString& text) {
+        return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    messageBox = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
+    buildUi();
+    FormCreate();
+}
+
+void TForm10::buildUi()
+{
+    setFixedSize(365, 581);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 10, 12, 12);
+    col->setSpacing(8);
+
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Gamma"), this), QStringLiteral("GroupBox1"));
+    TrackBar1 = named(new QSlider(Qt::Horizontal, GroupBox1), QStringLiteral("TrackBar1"));
+    TrackBar1->setRange(0, 10);
+    TrackBar1->setValue(3);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    Label1 = named(new QLabel(QStringLiteral("1.8     "), GroupBox1), QStringLiteral("Label1"));
+    auto* gamma = new QHBoxLayout(GroupBox1);
+    gamma->addWidget(TrackBar1, 1);
+    gamma->addWidget(Label1);
+    col->addWidget(GroupBox1);
+
+    GroupBox2 = named(new QGroupBox(QStringLiteral("Max"), this), QStringLiteral("GroupBox2"));
+    auto* max = new QGridLayout(GroupBox2);
+    for (int k = 0; k < 4; ++k) {
+        ChannelLabel[size_t(k)] =
+            named(new QLabel(QStringLiteral("CH%1").arg(k + 1), GroupBox2), QStringLiteral("Label%1").arg(k + 2));
+        QSlider* s = named(new QSlider(Qt::Horizontal, GroupBox2), QStringLiteral("TrackBar%1").arg(k + 2));
+        s->setRange(0, 100);
+        s->setValue(100);
+        s->setTickPosition(QSlider::NoTicks);
+        TrackBar[size_t(k)] = s;
+        PercentLabel[size_t(k)] =
+            named(new QLabel(QStringLiteral("100%"), GroupBox2), QStringLiteral("Label%1").arg(k + 6));
+        PercentLabel[size_t(k)]->setMinimumWidth(PercentLabel[size_t(k)]->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
+        max->addWidget(ChannelLabel[size_t(k)], k, 0);
+        max->addWidget(s, k, 1);
+        max->addWidget(PercentLabel[size_t(k)], k, 2);
+        connect(s, &QSlider::valueChanged, this, [this, k] { TrackBarChange(k); });
+    }
+    max->setColumnStretch(1, 1);
+    col->addWidget(GroupBox2);
+    col->addStretch(1);
+
+    auto* channels = new QGridLayout;
+    channels->setSpacing(8);
+    for (int j = 0; j < 4; ++j) {
+        QGroupBox* g = named(new QGroupBox(QStringLiteral("CH%1").arg(j + 1), this), QStringLiteral("GroupBox%1").arg(j + 4));
+        QComboBox* box = named(new QComboBox(g), QStringLiteral("ColorBox%1").arg(j + 1));
+        auto* inner = new QVBoxLayout(g);
+        inner->addWidget(box);
+        ChannelBox[size_t(j)] = g;
+        ColorBox[size_t(j)] = box;
+        channels->addWidget(g, j / 2, j % 2);
+        connect(box, &QComboBox::currentIndexChanged, this, [this, j] { ColorBoxChange(j); });
+    }
+    col->addLayout(channels);
+    col->addStretch(1);
+
+    auto* order = new QHBoxLayout;
+    Label10 = named(new QLabel(QStringLiteral("RGBW： "), this), QStringLiteral("Label10"));
+    Edit1 = named(new QLineEdit(this), QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    bold(Edit1);
+    order->addWidget(Label10);
+    order->addWidget(Edit1, 1);
+    col->addLayout(order);
+
+    auto* options = new QHBoxLayout;
+    CheckBox1 = named(new QCheckBox(QStringLiteral("PWM~"), this), QStringLiteral("CheckBox1"));
+    bold(CheckBox1);
+    ComboBox1 = named(new QComboBox(this), QStringLiteral("ComboBox1"));
+    ComboBox1->addItem(QStringLiteral("ALL"));
+    options->addWidget(CheckBox1);
+    options->addStretch(1);
+    options->addWidget(ComboBox1);
+    col->addLayout(options);
+
+    col->addStretch(2);
+    auto* buttons = new QHBoxLayout;
+    Button1 = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Button1"));
+    Button2 = named(new QPushButton(QStringLiteral("Cancel"), this), QStringLiteral("Button2"));
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    col->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm10::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm10::Button2Click);
+}
+
+void TForm10::FormCreate()
+{
+    m_form1.project.output.rgb_ord = sdout::default_order();
+}
+
+void TForm10::showEvent(QShowEvent* e)
+{
+    FormShow();
+    QWidget::showEvent(e);
+}
+
+void TForm10::FormShow()
+{
+    fillColorBoxes();
+    showOrder();
+    for (int k = 0; k < 4; ++k)
+        m_form1.project.output.color_max[size_t(k)] = uint8_t(TrackBar[size_t(k)]->value());
+}
+
+void TForm10::fillColorBoxes()
+{
+    const int lamp = m_form1.project.Tcontroller_t.RGB_Class;
+    m_updating = true;
+    for (int j = 0; j < 4; ++j) {
+        QComboBox* box = ColorBox[size_t(j)];
+        box->clear();
+        const int n = channel_order::list_size(lamp, j);
+        for (int id = 0; id < n; ++id)
+            box->addItem(swatch(id), channel_order::colour_name(id));
+        ChannelBox[size_t(j)]->setVisible(n > 0);
+    }
+    m_updating = false;
+}
+
+void TForm10::showOrder()
+{
+    const out_class& out = m_form1.project.output;
+    m_updating = true;
+    for (int j = 0; j < 4; ++j) {
+        const int id = out.rgb_ord[size_t(j)].ID;
+        QComboBox* box = ColorBox[size_t(j)];
+        box->setCurrentIndex(id < box->count() ? id : -1);
+    }
+    m_updating = false;
+    Edit1->setText(channel_order::order_text(out.rgb_ord, m_form1.project.Tcontroller_t.RGB_Class));
+}
+
+void TForm10::TrackBarChange(int k)
+{
+    const int v = TrackBar[size_t(k)]->value();
+    m_form1.project.output.color_max[size_t(k)] = uint8_t(v);
+    PercentLabel[size_t(k)]->setText(QStringLiteral("%1%").arg(v));
+}
+
+void TForm10::ColorBoxChange(int j)
+{
+    if (m_updating)
+        return;
+    QComboBox* box = ColorBox[size_t(j)];
+    if (box->currentIndex() < 0)
+        return;
+    cl_ordcolor(box->currentText(), j);
+}
+
+void TForm10::cl_ordcolor(const QString& s, int j)
+{
+    channel_order::cl_ordcolor(m_form1.project.output.rgb_ord, s, j, m_form1.project.Tcontroller_t.RGB_Class);
+    showOrder();
+}
+
+void TForm10::Button2Click()
+{
+    close();
+}
+
+void TForm10::warn(const QString& chinese, const QString& english)
+{
+    if (m_form1.lg == QLatin1String("cn"))
+        messageBox(QStringLiteral("提示"), chinese);
+    else
+        messageBox(QStringLiteral("warn"), english);
+}
+
+void TForm10::Button1Click()
+{
+    Project& p = m_form1.project;
+    const int t_num = p.Tcontroller_t.t_num;
+    // No writer for the model: nothing to choose a folder for.
+    if (!sdout::is_known_model(t_num))
+        return;
+    const QString chosen = chooseFolder();
+    if (chosen.isEmpty())
+        return;
+    if (!sdout::model_uses_zpath(t_num)) {
+        out_bin(chosen);
+        return;
+    }
+
+    // The output folder must be a plain folder inside the chosen one: the
+    // numbered folders in it are replaced, and nothing outside may be touched.
+    const QString name = m_form1.z_path.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
+        name.contains(QLatin1Char('\\'))) {
+        warn(QStringLiteral("config.ini 中的输出文件夹名 \"%1\" 无效，未输出任何文件").arg(m_form1.z_path),
+             QStringLiteral("The output folder name \"%1\" in config.ini is not a plain folder name; nothing was written")
+                 .arg(m_form1.z_path));
+        return;
+    }
+    const QString folder = sdout::output_folder(p, chosen, m_form1.z_path);
+    const QFileInfo info(folder);
+    if (info.exists() || info.isSymLink()) {
+        if (askYesNo(QStringLiteral("提示"), m_form1.z_path + QStringLiteral("文件夹存在是否删除?"))) {
+            try {
+                sdout::remove_folder_inside(chosen, name);
+            } catch (const TavrinoError& e) {
+                warn(QStringLiteral("输出失败：\n") + e.message(), QStringLiteral("Nothing was written:\n") + e.message());
+                return;
+            }
+        } else if (info.isSymLink() || !info.isDir()) {
+            // Kept as it is, it cannot take the files without writing through
+            // a link out of the chosen folder or over a file.
+            warn(QStringLiteral("%1 不是文件夹，未输出任何文件").arg(QDir::toNativeSeparators(folder)),
+                 QStringLiteral("%1 is not a folder; nothing was written").arg(QDir::toNativeSeparators(folder)));
+            return;
+        }
+    }
+    out_bin(folder);
+}
+
+void TForm10::out_bin(const QString& folder)
+{
+    Project& p = m_form1.project;
+    const bool cn = m_form1.lg == QLatin1String("cn");
+    sdout::ExportOptions options;
+    options.output = p.output;
+    options.pwm = CheckBox1->isChecked();
+    try {
+        ProgressRunner progress(this, cn ? QStringLiteral("正在输出 %1").arg(QDir::toNativeSeparators(folder))
+                                         : QStringLiteral("Writing %1").arg(QDir::toNativeSeparators(folder)),
+                                cn ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+        options.progress = progress.callback();
+        sdout::out_bin(p, folder, options);
+    } catch (const sdout::ExportCancelled&) {
+        warn(QStringLiteral("输出已取消"), QStringLiteral("Output cancelled"));
+        return;
+    } catch (const TavrinoError& e) {
+        warn(QStringLiteral("输出失败：\n") + e.message(), QStringLiteral("The SD files were not all written:\n") + e.message());
+        return;
+    } catch (const std::bad_alloc&) {
+        warn(QStringLiteral("输出失败（内存不足）：%1").arg(QDir::toNativeSeparators(folder)),
+             QStringLiteral("Not enough memory to write %1").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    messageBox(QStringLiteral("warn"), QStringLiteral("OUT OK"));
+    close();
+}
