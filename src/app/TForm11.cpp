@@ -1,0 +1,457 @@
+#include "app/TForm11.h"
+#include "app/TForm11_widgets.h"
+#include "app/TForm1.h"
+#include "model/Settings.h"
+#include "model/errors.h"
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QShowEvent>
+#include <QTabWidget>
+
+TForm11::TForm11(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_form1(form1)
+{
+    setObjectName(QStringLiteral("Form11"));
+    setWindowTitle(QStringLiteral("效果编辑"));
+    messageBox = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
+    chooseColour = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
+    chooseOpenFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("CLI (*.cli)"));
+    };
+    chooseSaveFile = [this] {
+        QFileDialog d(this);
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setNameFilters({QStringLiteral("txt (*.txt)"), QStringLiteral("cli (*.cli)")});
+        d.selectNameFilter(QStringLiteral("cli (*.cli)"));
+        d.setDefaultSuffix(QStringLiteral("cli"));
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return QString();
+        return d.selectedFiles().first();
+    };
+    buildUi();
+    connectUi();
+    FormCreate();
+}
+
+TForm11::~TForm11() = default;
+
+void TForm11::connectUi()
+{
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at)); });
+    connect(StringGrid1, &ColourListGrid::mouseDown, this, &TForm11::StringGrid1MouseDown);
+    connect(N1, &QAction::triggered, this, &TForm11::N1Click);
+    connect(N2, &QAction::triggered, this, &TForm11::N2Click);
+    connect(N3, &QAction::triggered, this, &TForm11::N3Click);
+    connect(f11_open, &QPushButton::clicked, this, &TForm11::f11_openClick);
+    connect(f11_save, &QPushButton::clicked, this, &TForm11::f11_saveClick);
+    connect(f11_del, &QPushButton::clicked, this, &TForm11::f11_delClick);
+    connect(f11_clear, &QPushButton::clicked, this, &TForm11::f11_clearClick);
+    connect(f11_close, &QPushButton::clicked, this, &TForm11::f11_closeClick);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm11::PageControl1Change);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm11::ComboBox2Change);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm11::ComboBox1Change);
+    connect(Button5, &QPushButton::clicked, this, &TForm11::Button5Click);
+    for (QLineEdit* e : {Edit4, Edit5, Edit6})
+        connect(e, &QLineEdit::textChanged, this, &TForm11::EditRGBChange);
+    connect(Action[0], &QAction::triggered, this, &TForm11::Action1Execute);
+    connect(Action[1], &QAction::triggered, this, &TForm11::Action2Execute);
+    connect(Action[2], &QAction::triggered, this, &TForm11::Action3Execute);
+    connect(Action[3], &QAction::triggered, this, &TForm11::Action4Execute);
+    connect(Image[28], &NudgeImage::clicked, this, &TForm11::Image29Click);
+    connect(Shape1, &NudgeImage::pressed, this, &TForm11::Shape1MouseDown);
+    connect(Shape2, &NudgeImage::pressed, this, &TForm11::Shape2MouseDown);
+    connect(Shape3, &NudgeImage::pressed, this, &TForm11::Shape3MouseDown);
+    // A click on the frame around Image4 adds the same ramp.
+    Panel4->installEventFilter(this);
+}
+
+bool TForm11::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == Panel4 && e->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+        rampClick(true, 10);
+    return QWidget::eventFilter(o, e);
+}
+
+bool TForm11::cn() const
+{
+    return m_form1.lg == QLatin1String("cn");
+}
+
+void TForm11::say(const QString& chinese, const QString& english)
+{
+    if (cn())
+        messageBox(QStringLiteral("提示"), chinese);
+    else
+        messageBox(QStringLiteral("warn"), english);
+}
+
+std::optional<int> TForm11::number(QLineEdit* edit, const QString& field)
+{
+    bool ok = false;
+    const int n = edit->text().toInt(&ok);
+    if (ok && n >= 0)
+        return n;
+    say(QStringLiteral("“%1”须填一个整数").arg(field), QStringLiteral("\"%1\" must be a whole number").arg(field));
+    return std::nullopt;
+}
+
+int TForm11::fineness() const
+{
+    return ComboBox2->currentText().toInt();
+}
+
+void TForm11::showEvent(QShowEvent* e)
+{
+    FormShow();
+    QWidget::showEvent(e);
+}
+
+void TForm11::langselec(const QString& lang)
+{
+    const settings::LangFile ini(m_form1.paths().langFile);
+    const auto caption = [&](const char* section) { return ini.caption(QLatin1String(section), lang); };
+    f11_g1->setTitle(caption("f11_g1"));
+    f11_l1->setText(caption("f11_l1"));
+    f11_open->setText(caption("f11_open"));
+    f11_save->setText(caption("f11_save"));
+    f11_del->setText(caption("f11_del"));
+    f11_clear->setText(caption("f11_clear"));
+    PageControl1->setTabText(0, caption("f11_TabSheet1"));
+    PageControl1->setTabText(1, caption("f11_TabSheet2"));
+    // The custom tab alone falls back to its Chinese caption.
+    const QSettings raw(m_form1.paths().langFile, QSettings::IniFormat);
+    PageControl1->setTabText(2, raw.value(QStringLiteral("f11_TabSheet3/") + lang, QStringLiteral("自选")).toString());
+    f11_g2->setTitle(caption("f11_g2"));
+    f11_g3->setTitle(caption("f11_g3"));
+    f11_g4->setTitle(caption("f11_g4"));
+    f11_l2->setText(caption("f11_l2"));
+    f11_l3->setText(caption("f11_l3"));
+    f11_l4->setText(caption("f11_l4"));
+    f11_l5->setText(caption("f11_l5"));
+    f11_close->setText(caption("f11_close"));
+}
+
+void TForm11::ComboBox1Change()
+{
+    const bool push = ComboBox1->currentIndex() == 0;
+    Button[0]->setEnabled(true);
+    Button[0]->setIcon(actionGlyph(push ? 0 : 13));
+    for (size_t i = 1; i < 4; ++i) {
+        Button[i]->setVisible(push);
+        Button[i]->setEnabled(push);
+    }
+}
+
+void TForm11::f11_closeClick()
+{
+    close();
+}
+
+void TForm11::FormCreate()
+{
+    StringGrid1->mouse_num = 0;
+    m_editor.dangqian_js = 0;
+    m_editor.dangqing_index = effects::kAppend;
+    buildRamps(false);
+    N1Click();
+    ComboBox1Change();
+    EditRGBChange();
+    drawGradient();
+}
+
+void TForm11::FormShow()
+{
+    const z_canvas_class& c = m_form1.project.p_canvas;
+    m_editor.resize_canvas(c.h, c.w);
+    set_frams_rect();
+    PageControl1Change();
+    langselec(m_form1.lg);
+}
+
+void TForm11::PageControl1Change()
+{
+    const int tab = PageControl1->currentIndex();
+    if (tab == 0 || tab == 1)
+        buildRamps(tab == 1);
+}
+
+void TForm11::ComboBox2Change()
+{
+    PageControl1Change();
+    drawGradient();
+}
+
+void TForm11::buildRamps(bool full)
+{
+    const int n = fineness();
+    m_ramps = full ? effects::tiaose_f(n) : effects::tiaose_s(n);
+    m_rampsFull = full;
+    const std::array<int, 14>& images = rampImages(full);
+    for (size_t k = 0; k < 14; ++k) {
+        NudgeImage* img = Image[size_t(images[k] - 1)];
+        img->setPicture(rampPicture(m_ramps[k], img->size()));
+    }
+}
+
+void TForm11::drawGradient()
+{
+    NudgeImage* img = Image[28];
+    img->setPicture(rampPicture(effects::gradient(shapeColour(Shape1), shapeColour(Shape2), fineness()), img->size()));
+}
+
+t_color TForm11::shapeColour(const NudgeImage* shape)
+{
+    const QColor c = shape->colour();
+    return t_color{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), 0};
+}
+
+uint8_t TForm11::channel() const
+{
+    return m_form1.project.p_canvas.list_RGBWY_p;
+}
+
+bool TForm11::sceneEmpty() const
+{
+    return m_form1.project.currentScene().ZTcolor.empty();
+}
+
+void TForm11::rampClick(bool full, int ramp)
+{
+    // The images of a tab are only reachable while it is shown, so its ramps
+    // are the ones built; this keeps a direct call honest too.
+    if (full != m_rampsFull)
+        buildRamps(full);
+    if (full) {
+        m_editor.add_full_ramp(m_ramps, ramp);
+    } else if (m_editor.add_single_ramp(m_ramps, ramp, channel()) == effects::ColourEditor::Added::NeedWhite) {
+        say(QStringLiteral("白色通道请选择单白色"), QStringLiteral("W CH please select W Color"));
+        return;
+    }
+    set_frams_rect();
+}
+
+void TForm11::Image29Click()
+{
+    m_editor.add_gradient(shapeColour(Shape1), shapeColour(Shape2), fineness());
+    set_frams_rect();
+}
+
+void TForm11::pickShapeColour(NudgeImage* shape)
+{
+    const QColor c = chooseColour(shape->colour());
+    shape->releaseIfUp();
+    if (!c.isValid())
+        return;
+    shape->setColour(QColor(c.red(), c.green(), c.blue()));
+    if (shape == Shape3) {
+        Edit4->setText(QString::number(c.red()));
+        Edit5->setText(QString::number(c.green()));
+        Edit6->setText(QString::number(c.blue()));
+    } else {
+        drawGradient();
+    }
+}
+
+void TForm11::Shape1MouseDown()
+{
+    pickShapeColour(Shape1);
+}
+
+void TForm11::Shape2MouseDown()
+{
+    pickShapeColour(Shape2);
+}
+
+void TForm11::Shape3MouseDown()
+{
+    pickShapeColour(Shape3);
+}
+
+void TForm11::EditRGBChange()
+{
+    // While a field is being retyped (empty) the swatch keeps its colour.
+    bool okR = false, okG = false, okB = false;
+    const int r = Edit4->text().toInt(&okR), g = Edit5->text().toInt(&okG), b = Edit6->text().toInt(&okB);
+    if (okR && okG && okB)
+        Shape3->setColour(QColor(r % 256, g % 256, b % 256));
+}
+
+void TForm11::Button5Click()
+{
+    const std::optional<int> r = number(Edit4, QStringLiteral("R")), g = r ? number(Edit5, QStringLiteral("G")) : r,
+                             b = g ? number(Edit6, QStringLiteral("B")) : g,
+                             n = b ? number(Edit7, QStringLiteral("NUM")) : b;
+    if (!n)
+        return;
+    m_editor.add_custom(effects::custom_colour(*r, *g, *b, shapeColour(Shape3), channel()), *n);
+    set_frams_rect();
+}
+
+void TForm11::N1Click()
+{
+    m_editor.N1();
+    Edit8->setText(QStringLiteral("末尾追加"));
+}
+
+void TForm11::N2Click()
+{
+    const int c = StringGrid1->Col();
+    m_editor.N2(c);
+    Edit8->setText(QString::number(c) + QStringLiteral("前插入"));
+}
+
+void TForm11::N3Click()
+{
+    const int c = StringGrid1->Col();
+    m_editor.N3(c);
+    Edit8->setText(QString::number(c + 1) + QStringLiteral("后插入"));
+}
+
+void TForm11::fileError(const TavrinoError& e)
+{
+    messageBox(cn() ? QStringLiteral("提示") : QStringLiteral("warn"), e.message());
+}
+
+void TForm11::f11_openClick()
+{
+    const QString path = chooseOpenFile();
+    if (path.isEmpty())
+        return;
+    effects::ColourList colours;
+    try {
+        colours = effects::load_cli(path);
+    } catch (const TavrinoError& e) {
+        fileError(e);
+        return;
+    }
+    m_editor.insert_colours(colours);
+    StringGrid1->setColCount(int(m_editor.Tcolortlist.size()));
+    StringGrid1->setCol(m_editor.dangqian_js - 1);
+    say(QStringLiteral("调入完成"), QStringLiteral("Loading complete"));
+    set_frams_rect();
+}
+
+void TForm11::f11_saveClick()
+{
+    const QString path = chooseSaveFile();
+    if (path.isEmpty())
+        return;
+    try {
+        switch (effects::save_kind(path)) {
+        case effects::SaveKind::Txt:
+            effects::save_txt(path, m_editor.Tcolortlist);
+            break;
+        case effects::SaveKind::Cli:
+            effects::save_cli(path, m_editor.Tcolortlist);
+            say(QStringLiteral("保存完成"), QStringLiteral("Saving complete"));
+            break;
+        case effects::SaveKind::None:
+            break;
+        }
+    } catch (const TavrinoError& e) {
+        fileError(e);
+    }
+}
+
+void TForm11::f11_delClick()
+{
+    if (m_editor.Tcolortlist.empty())
+        return;
+    const auto [first, last] = StringGrid1->selectedColumns();
+    m_editor.delete_columns(first, last, sceneEmpty());
+    StringGrid1->setColCount(int(m_editor.Tcolortlist.size()));
+    // The count and the grid's state follow the shorter list.
+    Edit3->setText(QString::number(m_editor.Tcolortlist.size()));
+    CellDraw();
+}
+
+void TForm11::f11_clearClick()
+{
+    m_editor.clear(sceneEmpty());
+    set_frams_rect();
+}
+
+void TForm11::generate(effects::Generator g)
+{
+    if (m_editor.Tcolortlist.empty())
+        return;
+    const std::optional<int> beat = number(Edit1, f11_l4->text());
+    if (!beat)
+        return;
+    try {
+        effects::run_generator(g, m_form1.project, m_editor.t_canvs, m_editor.Tcolortlist, *beat);
+    } catch (const std::bad_alloc&) {
+        // Frames written before memory ran out stay; the timeline shows them.
+        say(QStringLiteral("内存不足，帧未能全部生成"), QStringLiteral("Out of memory: not every frame was made"));
+    }
+    m_form1.timelineRefresh();
+}
+
+bool TForm11::pushMode() const
+{
+    return ComboBox1->currentIndex() == 0;
+}
+
+void TForm11::Action1Execute()
+{
+    generate(pushMode() ? effects::Generator::Left : effects::Generator::Whole);
+}
+
+void TForm11::Action2Execute()
+{
+    if (pushMode())
+        generate(effects::Generator::Right);
+}
+
+void TForm11::Action3Execute()
+{
+    if (pushMode())
+        generate(effects::Generator::Up);
+}
+
+void TForm11::Action4Execute()
+{
+    if (pushMode())
+        generate(effects::Generator::Down);
+}
+
+void TForm11::StringGrid1MouseDown(Qt::MouseButton button)
+{
+    const size_t col = size_t(StringGrid1->Col());
+    if (button != Qt::LeftButton || col >= m_editor.Tcolortlist.size())
+        return;
+    const t_color c = m_editor.Tcolortlist[col];
+    Edit4->setText(QString::number(c.r));
+    Edit5->setText(QString::number(c.g));
+    Edit6->setText(QString::number(c.b));
+}
+
+void TForm11::set_frams_rect()
+{
+    const int count = int(m_editor.Tcolortlist.size());
+    StringGrid1->setColCount(count);
+    StringGrid1->setCol(m_editor.selected_column());
+    Edit3->setText(QString::number(count));
+    CellDraw();
+}
+
+void TForm11::CellDraw()
+{
+    StringGrid1->listModel()->setColumns(StringGrid1->ColCount());
+    StringGrid1->setEnabled(m_editor.Tcolortlist.size() >= 2);
+}

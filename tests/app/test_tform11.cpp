@@ -1,0 +1,568 @@
+// The colour-effect editor over a real main window: captions, ramp images,
+// insert modes, the white-channel refusal, deleting and clearing, colour-list
+// files through the dialog hooks, number fields, and the generators feeding
+// the scene and the timeline.
+#include "AppFixture.h"
+#include "app/StatusBar2.h"
+#include "app/TForm11.h"
+#include "app/TForm11_widgets.h"
+#include "app/TimelineGrid.h"
+#include "app/TimelinePanel.h"
+#include "app/ToolPages.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, QPoint at)
+{
+    sendMouse(w, QEvent::MouseButtonPress, at);
+    sendMouse(w, QEvent::MouseButtonRelease, at);
+}
+
+void click(QWidget* w)
+{
+    click(w, w->rect().center());
+}
+
+t_color rgb(int r, int g, int b, int w = 0)
+{
+    return {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(w)};
+}
+
+}  // namespace
+
+inline void PrintTo(const t_color& c, std::ostream* os)
+{
+    *os << '(' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ',' << int(c.w) << ')';
+}
+
+class EffectEditor : public AppFixture {
+protected:
+    // The editor registered on a main window with a rows x cols grid, opened
+    // by the edit page's button, every dialog answered by the fields below.
+    TForm11& open(int rows = 4, int cols = 6)
+    {
+        TForm1& f = start();
+        ed = new TForm11(f);
+        f.registerToolWindow(QStringLiteral("TForm11"), ed);
+        ed->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
+        ed->chooseColour = [this](const QColor&) { return colourAnswer; };
+        ed->chooseOpenFile = [this] { return openAnswer; };
+        ed->chooseSaveFile = [this] { return saveAnswer; };
+        makeGrid(rows, cols);
+        f.tool(QStringLiteral("Animatio"))->click();
+        EXPECT_TRUE(ed->isVisible());
+        return *ed;
+    }
+
+    std::vector<t_color>& list() { return ed->editor().Tcolortlist; }
+    NudgeImage* image(int n) { return ed->Image[size_t(n - 1)]; }
+
+    void setFineness(const char* n)
+    {
+        ed->ComboBox2->setCurrentText(QLatin1String(n));
+        ASSERT_EQ(ed->ComboBox2->currentText(), QLatin1String(n));
+    }
+    // Clicks a ramp image on its tab: 0 single colour, 1 full colour.
+    void addRamp(int tab, int imageNumber)
+    {
+        ed->PageControl1->setCurrentIndex(tab);
+        click(image(imageNumber));
+    }
+    void addCustom(t_color c, int times)
+    {
+        ed->Edit4->setText(QString::number(c.r));
+        ed->Edit5->setText(QString::number(c.g));
+        ed->Edit6->setText(QString::number(c.b));
+        ed->Edit7->setText(QString::number(times));
+        ed->Button5->click();
+    }
+    void selectColumns(int first, int last)
+    {
+        ColourListGrid* g = ed->StringGrid1;
+        g->setCol(first);
+        g->selectionModel()->select(QItemSelection(g->model()->index(0, first), g->model()->index(2, last)),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    }
+    std::vector<Frame>& frames() { return form->project.currentScene().ZTcolor; }
+
+    TForm11* ed = nullptr;
+    QColor colourAnswer;
+    QString openAnswer, saveAnswer;
+};
+
+TEST_F(EffectEditor, OpensAsAStayOnTopToolWindowWithItsDefaults)
+{
+    TForm11& e = open();
+    EXPECT_EQ(e.objectName(), QStringLiteral("Form11"));
+    EXPECT_EQ(e.windowTitle(), QStringLiteral("效果编辑"));
+    EXPECT_TRUE(e.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(e.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_EQ(e.parentWidget(), form.get());
+    EXPECT_FALSE(e.isModal());
+    EXPECT_EQ(e.size(), QSize(631, 712));
+    EXPECT_EQ(e.PageControl1->currentWidget(), e.TabSheet3);
+    EXPECT_EQ(e.ComboBox2->currentText(), QStringLiteral("32"));
+    EXPECT_EQ(e.Edit1->text(), QStringLiteral("300"));
+    EXPECT_EQ(e.Edit2->text(), QStringLiteral("1"));
+    EXPECT_EQ(e.Edit7->text(), QStringLiteral("1"));
+    EXPECT_EQ(e.ComboBox1->currentText(), QStringLiteral("推移"));
+    EXPECT_EQ(e.Edit8->text(), QStringLiteral("末尾追加"));
+    EXPECT_FALSE(e.Edit8->isEnabled());
+    EXPECT_TRUE(e.Edit3->isReadOnly());
+    EXPECT_EQ(e.Shape1->colour(), QColor(Qt::red));
+    EXPECT_EQ(e.Shape2->colour(), QColor(Qt::red));
+    // The work canvas follows the grid when shown.
+    EXPECT_EQ(e.editor().t_canvs.size(), 24u);
+    const std::array<const char*, 4> keys{"Ctrl+A", "Ctrl+D", "Ctrl+W", "Ctrl+S"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(e.Button[i]->text(), QStringLiteral("CRTL+") + QLatin1Char(keys[i][5]));
+        EXPECT_EQ(e.Action[i]->shortcut(), QKeySequence(QLatin1String(keys[i])));
+        EXPECT_EQ(e.Action[i]->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    }
+    // Every image of the two ramp tabs is there, on the tab the table puts it.
+    for (int n = 1; n <= 28; ++n) {
+        ASSERT_NE(image(n), nullptr) << n;
+        EXPECT_EQ(image(n)->objectName(), QStringLiteral("Image%1").arg(n));
+        const bool single = (n >= 5 && n <= 20 && n != 6 && n != 7);
+        EXPECT_TRUE((single ? e.TabSheet1 : e.TabSheet2)->isAncestorOf(image(n))) << n;
+    }
+    EXPECT_EQ(image(4)->parentWidget(), e.Panel4);
+}
+
+TEST_F(EffectEditor, CaptionsFollowTheLanguageWhenShown)
+{
+    TForm11& e = open();
+    EXPECT_EQ(e.f11_g1->title(), QStringLiteral("已选色"));
+    EXPECT_EQ(e.f11_l1->text(), QStringLiteral("颜色总数 "));
+    EXPECT_EQ(e.PageControl1->tabText(2), QStringLiteral("自选"));
+    EXPECT_EQ(e.f11_l4->text(), QStringLiteral("节拍"));
+    EXPECT_EQ(e.f11_close->text(), QStringLiteral("关闭"));
+    e.close();
+    form->N3Click();
+    form->AnimatioClick();
+    EXPECT_EQ(e.f11_g1->title(), QStringLiteral("Selected colours"));
+    EXPECT_EQ(e.PageControl1->tabText(0), QStringLiteral("Single colour"));
+    EXPECT_EQ(e.f11_g4->title(), QStringLiteral("Gradient"));
+    EXPECT_EQ(e.f11_clear->text(), QStringLiteral("Clear"));
+
+    // Without their sections the captions read "cn", the custom tab its Chinese name.
+    {
+        QSettings ini(path(QStringLiteral("lang.ini")), QSettings::IniFormat);
+        ini.remove(QStringLiteral("f11_TabSheet3"));
+        ini.remove(QStringLiteral("f11_g2"));
+    }
+    e.close();
+    form->AnimatioClick();
+    EXPECT_EQ(e.PageControl1->tabText(2), QStringLiteral("自选"));
+    EXPECT_EQ(e.f11_g2->title(), QStringLiteral("cn"));
+}
+
+TEST_F(EffectEditor, RampImagesAddTheirRampInTheListAndRedrawWithTheFineness)
+{
+    TForm11& e = open();
+    setFineness("8");
+    addRamp(0, 5);  // rising red
+    ASSERT_EQ(list().size(), 8u);
+    EXPECT_EQ(list().front(), rgb(0, 0, 0));
+    EXPECT_EQ(list()[1], rgb(32, 0, 0));
+    EXPECT_EQ(list().back(), rgb(224, 0, 0));
+    EXPECT_EQ(e.StringGrid1->ColCount(), 8);
+    EXPECT_EQ(e.Edit3->text(), QStringLiteral("8"));
+    EXPECT_TRUE(e.StringGrid1->isEnabled());
+    EXPECT_EQ(e.StringGrid1->model()->index(0, 7).data().toString(), QStringLiteral("8"));
+    EXPECT_EQ(e.StringGrid1->columnWidth(3), 35);
+
+    // A falling ramp starts at its highest level.
+    addRamp(0, 14);
+    ASSERT_EQ(list().size(), 16u);
+    EXPECT_EQ(list()[8], rgb(224, 0, 0));
+    EXPECT_EQ(list()[15], rgb(0, 0, 0));
+
+    // The picture is the ramp: dark at the left end, red at the right, and
+    // redrawn when the fineness changes.
+    const QImage coarse = image(5)->picture().toImage();
+    const int y = coarse.height() / 2;
+    EXPECT_LT(coarse.pixelColor(2, y).red(), 40);
+    EXPECT_GT(coarse.pixelColor(coarse.width() - 3, y).red(), 200);
+    EXPECT_EQ(coarse.pixelColor(coarse.width() - 3, y).green(), 0);
+    setFineness("256");
+    EXPECT_NE(image(5)->picture().toImage(), coarse);
+
+    // Full colour: ramp 13 (Image1) is ramp 6 (Image28) reversed; the panel
+    // around Image4 adds what Image4 adds.
+    list().clear();
+    setFineness("8");
+    addRamp(1, 28);
+    addRamp(1, 1);
+    ASSERT_EQ(list().size(), 16u);
+    EXPECT_EQ(list()[0], rgb(255, 255, 255));
+    EXPECT_TRUE(std::equal(list().begin(), list().begin() + 8, list().rbegin()));
+    list().clear();
+    click(image(4));
+    click(e.Panel4, QPoint(1, 1));
+    ASSERT_EQ(list().size(), 16u);
+    EXPECT_TRUE(std::equal(list().begin(), list().begin() + 8, list().begin() + 8));
+}
+
+TEST_F(EffectEditor, AppendModeKeepsTheLastAdditionAtTheEnd)
+{
+    open();
+    setFineness("8");
+    addRamp(1, 22);  // full colour, appended
+    addRamp(0, 8);   // rising green, at the insert position
+    ASSERT_EQ(list().size(), 16u);
+    EXPECT_EQ(list()[8], rgb(0, 0, 0));
+    EXPECT_EQ(list()[15], rgb(0, 224, 0));
+}
+
+TEST_F(EffectEditor, InsertModesComeFromThePopupMenu)
+{
+    TForm11& e = open();
+    setFineness("8");
+    addRamp(0, 5);
+    const std::vector<t_color> ramp = list();
+
+    e.StringGrid1->setCol(2);
+    e.N2->trigger();
+    EXPECT_EQ(e.Edit8->text(), QStringLiteral("2前插入"));
+    addCustom(rgb(1, 2, 3), 3);
+    ASSERT_EQ(list().size(), 11u);
+    for (size_t i : {2u, 3u, 4u})
+        EXPECT_EQ(list()[i], rgb(1, 2, 3)) << i;
+    EXPECT_EQ(list()[5], ramp[2]);
+    EXPECT_EQ(e.editor().dangqian_js, 2);  // ADD does not move it
+    addCustom(rgb(9, 9, 9), 0);
+    EXPECT_EQ(list().size(), 11u);
+
+    e.StringGrid1->setCol(0);
+    e.N3->trigger();
+    EXPECT_EQ(e.Edit8->text(), QStringLiteral("1后插入"));
+    addRamp(0, 5);
+    ASSERT_EQ(list().size(), 19u);
+    EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), list().begin() + 1));  // in order after column 0
+    EXPECT_EQ(list()[9], ramp[1]);
+
+    e.N1->trigger();
+    EXPECT_EQ(e.Edit8->text(), QStringLiteral("末尾追加"));
+    addCustom(rgb(7, 7, 7), 1);
+    EXPECT_EQ(list().back(), rgb(7, 7, 7));
+}
+
+struct WhiteCase {
+    const char* lg;
+    const char* caption;
+    const char* text;
+};
+
+void PrintTo(const WhiteCase& c, std::ostream* os)
+{
+    *os << c.lg;
+}
+
+class EffectEditorWhite : public EffectEditor, public ::testing::WithParamInterface<WhiteCase> {};
+
+TEST_P(EffectEditorWhite, WhiteChannelTakesOnlyTheWhiteSingleRamps)
+{
+    TForm11& e = open();
+    form->lg = QLatin1String(GetParam().lg);
+    setFineness("8");
+    form->timeline->SpeedButton31Click();
+    ASSERT_EQ(form->project.p_canvas.list_RGBWY_p, 1);
+
+    addRamp(0, 5);
+    EXPECT_TRUE(list().empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (MessageRecord{QString::fromUtf8(GetParam().caption), QString::fromUtf8(GetParam().text)}));
+    EXPECT_EQ(e.Edit3->text(), QStringLiteral("0"));
+
+    addRamp(0, 20);  // falling white: (0, 0, 0, L)
+    ASSERT_EQ(list().size(), 8u);
+    EXPECT_EQ(list()[0], rgb(0, 0, 0, 224));
+    EXPECT_EQ(list()[7], rgb(0, 0, 0, 0));
+    addRamp(1, 22);  // full colour as on the RGB channel
+    EXPECT_EQ(list().size(), 16u);
+    EXPECT_EQ(list()[8], rgb(255, 0, 0));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TForm11, EffectEditorWhite,
+                         ::testing::Values(WhiteCase{"cn", "提示", "白色通道请选择单白色"},
+                                           WhiteCase{"en", "warn", "W CH please select W Color"}),
+                         [](const auto& info) { return std::string(info.param.lg); });
+
+TEST_F(EffectEditor, GridShowsTheColoursAndHighlightsTheSelection)
+{
+    TForm11& e = open();
+    addCustom(rgb(10, 20, 30), 2);
+    addCustom(rgb(100, 176, 6), 2);  // the highlight colour itself
+    ColourListGrid* g = e.StringGrid1;
+    selectColumns(1, 2);
+    EXPECT_EQ(g->swatch(0), QColor(10, 20, 30));
+    EXPECT_EQ(g->swatch(1), QColor(100, 176, 6));
+    EXPECT_EQ(g->swatch(2), QColor(Qt::black));
+    EXPECT_EQ(g->swatch(3), QColor(100, 176, 6));
+
+    // Painted into the grid's row 1.
+    QApplication::processEvents();
+    const QImage shot = g->grab().toImage();
+    const QPoint c0 = g->visualRect(g->model()->index(1, 0)).center() + g->viewport()->pos();
+    const QPoint c2 = g->visualRect(g->model()->index(1, 2)).center() + g->viewport()->pos();
+    EXPECT_EQ(shot.pixelColor(c0), QColor(10, 20, 30));
+    EXPECT_EQ(shot.pixelColor(c2), QColor(Qt::black));
+
+    // A press on a swatch puts its colour into the R, G, B fields and stops
+    // the painting until the release.
+    const QPoint at = g->visualRect(g->model()->index(1, 0)).center();
+    sendMouse(g->viewport(), QEvent::MouseButtonPress, at);
+    EXPECT_EQ(g->mouse_num, 1);
+    EXPECT_FALSE(g->swatch(0).isValid());
+    EXPECT_EQ(e.Edit4->text(), QStringLiteral("10"));
+    EXPECT_EQ(e.Edit5->text(), QStringLiteral("20"));
+    EXPECT_EQ(e.Edit6->text(), QStringLiteral("30"));
+    EXPECT_EQ(e.Shape3->colour(), QColor(10, 20, 30));
+    sendMouse(g->viewport(), QEvent::MouseButtonRelease, at);
+    EXPECT_EQ(g->mouse_num, 0);
+
+    // One colour: nothing to choose between, the grid is off.
+    e.f11_clear->click();
+    addCustom(rgb(1, 1, 1), 1);
+    EXPECT_FALSE(g->isEnabled());
+}
+
+TEST_F(EffectEditor, DeleteRemovesTheSelectedColumnsAndClearEmptiesTheList)
+{
+    TForm11& e = open();
+    setFineness("8");
+    addRamp(0, 5);
+    std::vector<t_color> expect = list();
+    selectColumns(2, 4);
+    e.f11_del->click();
+    expect.erase(expect.begin() + 2, expect.begin() + 5);
+    EXPECT_EQ(list(), expect);
+    EXPECT_EQ(e.StringGrid1->ColCount(), 5);
+    EXPECT_EQ(e.Edit3->text(), QStringLiteral("5"));
+    EXPECT_LE(e.editor().dangqian_js, 5);
+
+    e.editor().t_canvs.assign(e.editor().t_canvs.size(), rgb(5, 5, 5));
+    e.f11_clear->click();
+    EXPECT_TRUE(list().empty());
+    EXPECT_EQ(e.Edit3->text(), QStringLiteral("0"));
+    EXPECT_EQ(e.editor().dangqian_js, 0);
+    EXPECT_EQ(e.StringGrid1->ColCount(), 1);  // a grid keeps one column
+    EXPECT_EQ(e.editor().t_canvs, Frame(24));  // no frames in the scene: canvas zeroed
+    e.f11_del->click();
+    EXPECT_TRUE(list().empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EffectEditor, ColourListFilesGoThroughTheDialogs)
+{
+    TForm11& e = open();
+    setFineness("8");
+    addRamp(0, 11);  // magenta
+    const std::vector<t_color> saved = list();
+
+    saveAnswer = path(QStringLiteral("colours.cli"));
+    e.f11_save->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (MessageRecord{QStringLiteral("提示"), QStringLiteral("保存完成")}));
+    EXPECT_EQ(QFileInfo(saveAnswer).size(), 4 + 4 * 8);
+
+    saveAnswer = path(QStringLiteral("colours.txt"));
+    e.f11_save->click();
+    EXPECT_TRUE(QFileInfo::exists(saveAnswer));
+    EXPECT_EQ(boxes.size(), 1u);  // the text export says nothing
+    saveAnswer = path(QStringLiteral("colours.bin"));
+    e.f11_save->click();
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+
+    e.f11_clear->click();
+    form->lg = QStringLiteral("en");
+    openAnswer = path(QStringLiteral("colours.cli"));
+    e.f11_open->click();
+    EXPECT_EQ(list(), saved);
+    EXPECT_EQ(e.Edit3->text(), QStringLiteral("8"));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], (MessageRecord{QStringLiteral("warn"), QStringLiteral("Loading complete")}));
+
+    // A file that is not there: a message naming it, the list as it was.
+    openAnswer = path(QStringLiteral("missing.cli"));
+    e.f11_open->click();
+    EXPECT_EQ(list(), saved);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(boxes[2].text.contains(QStringLiteral("missing.cli"))) << boxes[2].text.toStdString();
+    // A cancelled dialog does nothing.
+    openAnswer.clear();
+    e.f11_open->click();
+    EXPECT_EQ(boxes.size(), 3u);
+}
+
+struct EmptyField {
+    const char* name;
+    const char* field;  // objectName of the emptied field
+    bool generator;     // Button1 (left push) or Button5 (ADD)
+};
+
+void PrintTo(const EmptyField& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EffectEditorEmptyField : public EffectEditor, public ::testing::WithParamInterface<EmptyField> {};
+
+TEST_P(EffectEditorEmptyField, StopsWithAMessageBeforeAnyChange)
+{
+    TForm11& e = open();
+    addCustom(rgb(1, 2, 3), 2);
+    const std::vector<t_color> before = list();
+    e.findChild<QLineEdit*>(QLatin1String(GetParam().field))->setText(QString());
+    (GetParam().generator ? e.Button[0] : e.Button5)->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(list(), before);
+    EXPECT_TRUE(frames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TForm11, EffectEditorEmptyField,
+                         ::testing::Values(EmptyField{"beat", "Edit1", true}, EmptyField{"red", "Edit4", false},
+                                           EmptyField{"blue", "Edit6", false}, EmptyField{"count", "Edit7", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EffectEditor, GeneratorsFillTheSceneAndPublishItToTheTimeline)
+{
+    TForm11& e = open(4, 6);
+    const std::array<t_color, 3> c{rgb(200, 0, 0), rgb(0, 200, 0), rgb(0, 0, 200)};
+    for (const t_color& x : c)
+        addCustom(x, 1);
+    e.Edit1->setText(QStringLiteral("5"));
+    e.Button[0]->click();
+
+    ASSERT_EQ(frames().size(), 5u);
+    for (size_t k = 0; k < 5; ++k) {
+        const Frame& f = frames()[k];
+        ASSERT_EQ(f.size(), 24u);
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(f[size_t(row * 6 + 5)], c[k % 3]) << "frame " << k << " row " << row;
+            // Each earlier colour has moved one column to the left per frame.
+            if (k >= 1) {
+                EXPECT_EQ(f[size_t(row * 6 + 4)], c[(k - 1) % 3]) << "frame " << k;
+            }
+            EXPECT_EQ(f[size_t(row * 6)], t_color{}) << "frame " << k;
+        }
+    }
+    EXPECT_EQ(form->project.TotalFrames, 5);
+    EXPECT_EQ(form->project.TotalFrames_d, 4);
+    EXPECT_EQ(form->timeline->StringGrid1->ColCount(), 5);
+    EXPECT_EQ(form->status->panel(4), QStringLiteral("TotalFrames:5"));
+
+    // Whole canvas: one button, appending frames each of one colour.
+    e.ComboBox1->setCurrentIndex(1);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(e.Button[i]->isHidden()) << i;
+    e.Action[1]->trigger();  // right push is off in this mode
+    EXPECT_EQ(frames().size(), 5u);
+    e.Edit1->setText(QStringLiteral("4"));
+    e.Button[0]->click();
+    ASSERT_EQ(frames().size(), 9u);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(frames()[5 + k], Frame(24, c[k % 3])) << k;
+    EXPECT_EQ(form->status->panel(4), QStringLiteral("TotalFrames:9"));
+    e.ComboBox1->setCurrentIndex(0);
+    EXPECT_FALSE(e.Button[3]->isHidden());
+
+    // Beat 0: no frame, yet the timeline is refreshed.
+    form->project.currentScene().ZTcolor.pop_back();
+    e.Edit1->setText(QStringLiteral("0"));
+    e.Button[1]->click();
+    EXPECT_EQ(frames().size(), 8u);
+    EXPECT_EQ(form->status->panel(4), QStringLiteral("TotalFrames:8"));
+}
+
+TEST_F(EffectEditor, ImagesAndSwatchesNudgeUnderTheMouseAndTheGradientRunsBetweenTheSwatches)
+{
+    TForm11& e = open();
+    e.PageControl1->setCurrentIndex(0);
+    NudgeImage* img = image(5);
+    const QPoint rest = img->pos();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(img->mapToGlobal(QPoint(2, 2))));
+    QApplication::sendEvent(img, &enter);
+    EXPECT_EQ(img->pos(), rest + QPoint(0, 1));
+    sendMouse(img, QEvent::MouseButtonPress, QPoint(2, 2));
+    EXPECT_EQ(img->pos(), rest + QPoint(1, 1));
+    sendMouse(img, QEvent::MouseButtonRelease, QPoint(2, 2));
+    EXPECT_EQ(img->pos(), rest + QPoint(0, 1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(img, &leave);
+    EXPECT_EQ(img->pos(), rest);
+    list().clear();
+
+    // Start swatch: the dialog's colour; cancelling keeps the end swatch.
+    const QPoint shapeRest = e.Shape1->pos();
+    colourAnswer = QColor(0, 0, 0);
+    sendMouse(e.Shape1, QEvent::MouseButtonPress, QPoint(3, 3));
+    EXPECT_EQ(e.Shape1->colour(), QColor(0, 0, 0));
+    sendMouse(e.Shape1, QEvent::MouseButtonRelease, QPoint(3, 3));
+    EXPECT_EQ(e.Shape1->pos(), shapeRest);
+    colourAnswer = QColor();
+    sendMouse(e.Shape2, QEvent::MouseButtonPress, QPoint(3, 3));
+    EXPECT_EQ(e.Shape2->colour(), QColor(Qt::red));
+
+    click(e.Image[28]);  // fineness 32
+    ASSERT_EQ(list().size(), 32u);
+    EXPECT_EQ(list().front(), rgb(8, 0, 0));
+    EXPECT_EQ(list()[30], rgb(248, 0, 0));
+    EXPECT_EQ(list().back(), rgb(255, 0, 0));
+
+    // The custom swatch: its dialog fills the R, G, B fields.
+    colourAnswer = QColor(12, 34, 56);
+    sendMouse(e.Shape3, QEvent::MouseButtonPress, QPoint(3, 3));
+    EXPECT_EQ(e.Edit4->text(), QStringLiteral("12"));
+    EXPECT_EQ(e.Edit6->text(), QStringLiteral("56"));
+    e.Edit5->setText(QStringLiteral("290"));  // modulo 256
+    EXPECT_EQ(e.Shape3->colour(), QColor(12, 290 % 256, 56));
+}
+
+TEST_F(EffectEditor, WindowPicturesInBothLanguages)
+{
+    TForm11& e = open();
+    setFineness("16");
+    addRamp(1, 22);
+    addRamp(0, 9);
+    selectColumns(3, 5);
+    e.PageControl1->setCurrentIndex(0);
+    QApplication::processEvents();
+    const QImage cn = e.grab().toImage();
+    EXPECT_EQ(cn.size(), QSize(631, 712) * cn.devicePixelRatio());
+    e.close();
+    form->N3Click();
+    form->AnimatioClick();
+    e.PageControl1->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QImage en = e.grab().toImage();
+    EXPECT_NE(cn, en);
+    if (qEnvironmentVariableIsSet("TAVRINO_SHOTS")) {
+        const QDir out(qEnvironmentVariable("TAVRINO_SHOTS"));
+        cn.save(out.filePath(QStringLiteral("effect-editor-cn.png")));
+        en.save(out.filePath(QStringLiteral("effect-editor-en.png")));
+    }
+}
