@@ -1,6 +1,7 @@
 #include "app/TForm10.h"
 #include "app/ProgressRunner.h"
 #include "app/TForm1.h"
+#include "app/TimelinePanel.h"
 #include "model/NewProject.h"
 #include "model/errors.h"
 #include "output/ChannelOrder.h"
@@ -18,7 +19,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <new>
 
@@ -290,6 +293,14 @@ void TForm10::out_bin(const QString& folder)
     sdout::ExportOptions options;
     options.output = p.output;
     options.pwm = CheckBox1->isChecked();
+    // The player would repaint through the playback copy the writers rebuild.
+    QTimer* player = m_form1.timeline->Timer1;
+    const bool playing = player->isActive();
+    player->stop();
+    const auto resume = qScopeGuard([&] {
+        if (playing)
+            player->start();
+    });
     try {
         ProgressRunner progress(this, cn ? QStringLiteral("正在输出 %1").arg(QDir::toNativeSeparators(folder))
                                          : QStringLiteral("Writing %1").arg(QDir::toNativeSeparators(folder)),

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "app/ProgressRunner.h"
 #include "app/TForm10.h"
+#include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
 #include "model/NewProject.h"
@@ -268,8 +269,11 @@ TEST_F(TForm10Test, QxWWritesIntoTheChosenFolderWithoutAsking)
 {
     TForm10& d = shown(0, "QX-W", 3);
     ASSERT_TRUE(QDir(chosen).mkpath(QStringLiteral("LED_OUT")));
+    form->timeline->Timer1->start();
     d.Button1->click();
     ASSERT_TRUE(okShown());
+    EXPECT_TRUE(form->timeline->Timer1->isActive()) << "the player goes on after writing";
+    form->timeline->Timer1->stop();
     EXPECT_TRUE(questions.empty());
     const QByteArray file = bytesOf(QDir(chosen).filePath(QStringLiteral("1/0.bin")));
     const qsizetype L = qsizetype(form->project.Tcontroller_t.port_nmax * 3);
