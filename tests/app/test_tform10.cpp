@@ -75,7 +75,10 @@ protected:
             questions.push_back({c, t});
             return answer;
         };
-        d->chooseFolder = [this] { return chosen; };
+        d->chooseFolder = [this] {
+            ++foldersAsked;
+            return chosen;
+        };
         f.registerToolWindow(QStringLiteral("TForm10"), d);
         NewProjectRequest r;
         r.rows = rows;
@@ -143,6 +146,7 @@ protected:
     std::vector<MessageRecord> questions;
     bool answer = false;
     QString chosen;
+    int foldersAsked = 0;
 };
 
 TEST_F(TForm10Test, ProgramRegistersTheDialogAndTheBinButtonShowsIt)
@@ -310,15 +314,21 @@ TEST_F(TForm10Test, ExistingOutputFolderIsAskedAbout)
     }
 }
 
-// A folder dialog cancelled writes nothing and says nothing.
-TEST_F(TForm10Test, CancelledFolderChoiceWritesNothing)
+// A folder dialog cancelled, or a model without a writer (no folder is
+// asked for then), writes nothing and says nothing.
+TEST_F(TForm10Test, CancelledFolderChoiceOrUnknownModelWritesNothing)
 {
     TForm10& d = shown();
     chosen.clear();
     d.Button1->click();
+    EXPECT_EQ(foldersAsked, 1);
+    chosen = path(QStringLiteral("card"));
+    form->project.Tcontroller_t.t_num = 6;
+    d.Button1->click();
+    EXPECT_EQ(foldersAsked, 1);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(questions.empty());
-    EXPECT_TRUE(QDir(path(QStringLiteral("card"))).isEmpty());
+    EXPECT_TRUE(QDir(chosen).isEmpty());
     EXPECT_TRUE(d.isVisible());
 }
 
