@@ -1,11 +1,108 @@
 #include "cli/CliCommon.h"
+#include "model/NewProject.h"
+#include "model/Settings.h"
+#include "output/ChannelOrder.h"
+#include "output/SdOutput.h"
+#include <QDir>
+#include <QFileInfo>
 
 namespace cli {
 
-// Placeholder until the command is written.
-int cmdExportSd(const CliArgs&, QTextStream&, QTextStream&)
+namespace {
+
+// "GRB" (W implied last) or a permutation of all four letters, checked
+// against what the output dialog offers on each channel for the lamp type.
+std::array<ord_color, 4> parse_order(const QString& s, int RGB_Class)
 {
-    throw TavrinoError(QStringLiteral("this command is not available yet"));
+    const QString letters = QStringLiteral("RGBW");
+    QString text = s.toUpper();
+    if (text.size() == 3) {
+        for (QChar c : letters)
+            if (!text.contains(c)) {
+                text += c;
+                break;
+            }
+    }
+    const auto colours = sdout::default_order();
+    std::array<ord_color, 4> ord;
+    bool ok = text.size() == 4;
+    for (int j = 0; ok && j < 4; ++j) {
+        const int id = int(letters.indexOf(text[j]));
+        ok = id >= 0 && text.count(text[j]) == 1;
+        if (ok)
+            ord[size_t(j)] = colours[size_t(id)];
+    }
+    if (!ok)
+        throw UsageError(QStringLiteral("--order: \"%1\" is not 3 or 4 different letters of R, G, B, W").arg(s));
+    for (int j = 0; j < 4; ++j) {
+        const int offered = channel_order::list_size(RGB_Class, j);
+        if (offered > 0 && ord[size_t(j)].ID >= offered)
+            throw UsageError(QStringLiteral("--order: lamp type %1 offers no %2 on channel %3")
+                                 .arg(QLatin1String(kLampTypes.at(size_t(RGB_Class))), ord[size_t(j)].name)
+                                 .arg(j + 1));
+    }
+    return ord;
+}
+
+std::array<uint8_t, 4> parse_max(const QString& s)
+{
+    const QStringList parts = s.split(QLatin1Char(','));
+    std::array<uint8_t, 4> max{};
+    bool ok = parts.size() == 4;
+    for (int k = 0; ok && k < 4; ++k) {
+        const QString& v = parts[k];
+        ok = !v.isEmpty() && v.size() <= 3 &&
+             std::all_of(v.begin(), v.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        const int n = ok ? v.toInt() : -1;
+        ok = ok && n <= 100;
+        if (ok)
+            max[size_t(k)] = uint8_t(n);
+    }
+    if (!ok)
+        throw UsageError(QStringLiteral("--max: \"%1\" is not four percentages 0 … 100 (R,G,B,W)").arg(s));
+    return max;
+}
+
+QString plural(qint64 n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+}  // namespace
+
+int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    a.allowOnly({"order", "max", "pwm"});
+    if (a.positional().size() != 3)
+        throw UsageError(QStringLiteral("export-sd takes a project file and an output folder"));
+    const QString path = a.positional()[1];
+    const QString chosen = QFileInfo(a.positional()[2]).absoluteFilePath();
+    auto p = load(path, err);
+    const tcontrooler_type& t = p->Tcontroller_t;
+    if (!sdout::is_known_model(t.t_num))
+        throw TavrinoError(QStringLiteral("%1: the controller model is not one of QX-W … QX-E; nothing to write").arg(path));
+    if (sdout::bytes_per_pixel(t.RGB_Class) == 0)
+        throw TavrinoError(QStringLiteral("%1: unknown lamp type %2; nothing to write").arg(path).arg(t.RGB_Class));
+
+    sdout::ExportOptions o;
+    if (a.has(QStringLiteral("order")))
+        o.output.rgb_ord = parse_order(a.text(QStringLiteral("order")), t.RGB_Class);
+    if (a.has(QStringLiteral("max")))
+        o.output.color_max = parse_max(a.text(QStringLiteral("max")));
+    o.pwm = a.has(QStringLiteral("pwm"));
+
+    const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
+    const QString folder = sdout::output_folder(*p, chosen, config.z_path);
+    if (!sdout::chip_accepted(t.t_num, p->P_ic.controllerID, p->P_ic.ff_chip))
+        err << "tavrino-cli: notice: " << QLatin1String(kControllerModels[size_t(t.t_num)].name)
+            << " does not take the chip " << p->P_ic.com_name << " (code " << p->P_ic.controllerID
+            << "); the files hold their headers only" << Qt::endl;
+
+    const sdout::ExportResult r = sdout::out_bin(*p, folder, o);
+    out << "Wrote " << plural(r.controllers, "controller", "controllers") << " × "
+        << plural(qint64(p->ZTcolor_list.size()), "scene", "scenes") << " (" << plural(r.files, "file", "files")
+        << ", " << plural(r.bytes, "byte", "bytes") << ") to " << QDir::toNativeSeparators(folder) << Qt::endl;
+    return 0;
 }
 
 }  // namespace cli

@@ -40,6 +40,7 @@ const char* const kUsage =
     "  tavrino-cli wire PROJECT.mvx point --at COL,ROW\n"
     "  tavrino-cli info PROJECT.mvx\n"
     "  tavrino-cli render PROJECT.mvx --scene N --frame K -o OUT.png [--cell PIXELS]\n"
+    "  tavrino-cli export-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...|RGBW|...] [--max R,G,B,W] [--pwm]\n"
     "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
     "              [--scene N] [--channel rgb|w]\n"
     "\n"
@@ -282,7 +283,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         for (QString& w : words)
             if (w == QLatin1String("-o"))
                 w = QStringLiteral("--o");
-        const CliArgs a(words, {QStringLiteral("own-port")});
+        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm")});
         const QString cmd = a.positional().value(0);
         if (cmd == QLatin1String("new"))
             return cmdNew(a, out);

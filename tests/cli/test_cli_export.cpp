@@ -1,0 +1,206 @@
+// tavrino-cli export-sd: the files of the output dialog, without the dialog.
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "output/SdOutput.h"
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliResult {
+    int code = -1;
+    QString out, err;
+};
+
+CliResult cli(const QTemporaryDir& dir, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(TAVRINO_CLI), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    CliResult r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString zpath()
+{
+    return settings::readConfig(QStringLiteral(TAVRINO_DATA_DIR "/config.ini")).z_path;
+}
+
+// A wired project "show.mvx" in dir: 4 rows x 6 columns, two scenes of 2 and 3
+// frames. Returns false when a step fails.
+bool make_show(const QTemporaryDir& dir, const char* model, const char* lamp)
+{
+    CliResult r = cli(dir, {"new", "show.mvx", "--rows", "4", "--cols", "6", "--model", model, "--points-per-port", "5",
+                      "--lamp", lamp, "--chip", "WS2811"});
+    if (r.code != 0) {
+        ADD_FAILURE() << r.err.toStdString();
+        return false;
+    }
+    r = cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "6,4"});
+    if (r.code != 0) {
+        ADD_FAILURE() << r.err.toStdString();
+        return false;
+    }
+    auto loaded = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), z_canvas_class{});
+    Project& p = *loaded.project;
+    p.add_scene();
+    for (int scene = 0; scene < 2; ++scene)
+        for (int k = 0; k < 2 + scene; ++k) {
+            Frame f(size_t(p.frame_size()));
+            for (size_t i = 0; i < f.size(); ++i)
+                f[i] = {uint8_t(i * 9 + k), uint8_t(200 - i), uint8_t(scene * 60 + k), uint8_t(i)};
+            p.ZTcolor_list[size_t(scene)].ZTcolor.push_back(f);
+        }
+    projectfile::savePrj(p);
+    return true;
+}
+
+std::unique_ptr<Project> load(const QTemporaryDir& dir)
+{
+    return std::move(projectfile::open(dir.filePath(QStringLiteral("show.mvx")), z_canvas_class{}).project);
+}
+
+TEST(CliExportSd, WritesWhatTheWritersWriteForEachSetting)
+{
+    struct Case {
+        const char* name;
+        const char* lamp;
+        QStringList args;
+        const char* order;
+        std::array<uint8_t, 4> max;
+        bool pwm;
+    } cases[] = {
+        {"defaults", "RGB", {}, "RGBW", {100, 100, 100, 100}, false},
+        {"GRB, half red, pwm", "RGB", {"--order", "GRB", "--max", "50,100,100,100", "--pwm"}, "GRBW",
+         {50, 100, 100, 100}, true},
+        {"RGBW as WGBR", "RGBW", {"--order", "wgbr", "--max", "100,90,80,70"}, "WGBR", {100, 90, 80, 70}, false},
+        {"W lamp", "W", {"--order", "BGR", "--pwm"}, "BGRW", {100, 100, 100, 100}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(make_show(dir, "QX-C", c.lamp));
+        const CliResult r = cli(dir, QStringList{"export-sd", "show.mvx", "card"} + c.args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QString out = dir.filePath(QStringLiteral("card/") + zpath());
+
+        auto p = load(dir);
+        p->tcontroller_to_color();
+        const int64_t L = sdout::geometry_of(*p).L();
+        const size_t controllers = p->Tcontroller.size();
+        ASSERT_GE(controllers, 1u);
+        const int64_t bytes = int64_t(controllers) * (2 * 512 + 5 * L);
+        EXPECT_EQ(r.out, QStringLiteral("Wrote %1 × 2 scenes (%2 files, %3 bytes) to %4\n")
+                             .arg(controllers == 1 ? QStringLiteral("1 controller")
+                                                   : QStringLiteral("%1 controllers").arg(controllers))
+                             .arg(2 * controllers)
+                             .arg(bytes)
+                             .arg(QDir::toNativeSeparators(out)));
+
+        sdout::ExportOptions o;
+        for (int j = 0; j < 4; ++j)
+            o.output.rgb_ord[size_t(j)] = sdout::default_order()[size_t(QByteArray("RGBW").indexOf(c.order[j]))];
+        o.output.color_max = c.max;
+        o.pwm = c.pwm;
+        EXPECT_EQ(entries(out).size(), qsizetype(controllers));
+        for (size_t q = 0; q < controllers; ++q) {
+            const sdout::FrameEncoder enc(*p, int(q), o);
+            for (int scene = 0; scene < 2; ++scene) {
+                const QByteArray file = read_all(out + QStringLiteral("/%1/%2.bin").arg(q + 1).arg(scene));
+                const auto& frames = p->ZTcolor_list[size_t(scene)].ZTcolor;
+                ASSERT_EQ(file.size(), 512 + int64_t(frames.size()) * L);
+                std::vector<uint8_t> expected(size_t(L) * frames.size());
+                for (size_t s = 0; s < frames.size(); ++s)
+                    enc.encode(frames[s], expected.data() + s * size_t(L));
+                EXPECT_EQ(file.mid(512), QByteArray(reinterpret_cast<const char*>(expected.data()), int(expected.size())))
+                    << "controller " << q + 1 << " scene " << scene;
+            }
+        }
+    }
+}
+
+TEST(CliExportSd, KeepsAnExistingOutputFolderAndReplacesControllerFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(make_show(dir, "QX-B", "RGB"));
+    const QString out = dir.filePath(QStringLiteral("card/") + zpath());
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/1/old")));
+    QFile mine(out + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+
+    const CliResult r = cli(dir, {"export-sd", "show.mvx", "card"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(read_all(out + QStringLiteral("/notes.txt")), "mine");
+    EXPECT_EQ(entries(out + QStringLiteral("/1")), (QStringList{"0.bin", "1.bin"}));
+}
+
+TEST(CliExportSd, QxwWritesIntoTheFolderItself)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(make_show(dir, "QX-W", "RGB"));
+    const CliResult r = cli(dir, {"export-sd", "show.mvx", "card"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(entries(dir.filePath(QStringLiteral("card"))).contains(QStringLiteral("1")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("card/") + zpath())));
+    const QByteArray file = read_all(dir.filePath(QStringLiteral("card/1/0.bin")));
+    ASSERT_GT(file.size(), 512);
+    EXPECT_EQ(uint8_t(file[1]), 2);  // F bits 0..7 up front
+    EXPECT_EQ(uint8_t(file[3]), 2);
+}
+
+TEST(CliExportSd, Refusals)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(make_show(dir, "QX-C", "RGB"));
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"export-sd", "show.mvx"}, 2, "output folder"},
+        {{"export-sd", "show.mvx", "card", "--order", "RGR"}, 2, "--order"},
+        {{"export-sd", "show.mvx", "card", "--order", "RG"}, 2, "--order"},
+        {{"export-sd", "show.mvx", "card", "--order", "RGBX"}, 2, "--order"},
+        {{"export-sd", "show.mvx", "card", "--order", "WRG"}, 2, "offers no W"},
+        {{"export-sd", "show.mvx", "card", "--max", "50,100"}, 2, "--max"},
+        {{"export-sd", "show.mvx", "card", "--max", "101,0,0,0"}, 2, "--max"},
+        {{"export-sd", "show.mvx", "card", "--max", "-1,0,0,0"}, 2, "--max"},
+        {{"export-sd", "show.mvx", "card", "--gamma", "3"}, 2, "gamma"},
+        {{"export-sd", "missing.mvx", "card"}, 1, "missing.mvx"},
+        {{"export-sd", "show.mvx", "blocker/card"}, 1, "Cannot create folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliResult r = cli(dir, c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("card"))));
+    }
+}
+
+}  // namespace
