@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,10 +78,24 @@ void TForm11::connectUi()
     connect(Shape3, &NudgeImage::pressed, this, &TForm11::Shape3MouseDown);
     // A click on the frame around Image4 adds the same ramp.
     Panel4->installEventFilter(this);
+    // The generator keys work while a number field has the focus; a line
+    // edit would otherwise take Ctrl+A (select all) and Ctrl+D for itself.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->installEventFilter(this);
 }
 
 bool TForm11::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::ShortcutOverride) {
+        const QKeySequence typed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (const QAction* a : Action)
+            if (a->shortcut() == typed) {
+                e->ignore();
+                return true;
+            }
+    }
+    if (o == Panel4 && e->type() == QEvent::MouseButtonPress)
+        return true;  // the panel takes the press, so the release comes back to it
     if (o == Panel4 && e->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
         rampClick(true, 10);
@@ -393,9 +408,17 @@ void TForm11::generate(effects::Generator g)
     const std::optional<int> beat = number(Edit1, f11_l4->text());
     if (!beat)
         return;
+    // A beat typed a few digits too long would fill the memory frame by frame.
+    const int64_t bytes = int64_t(*beat) * m_form1.project.frame_size() * int64_t(sizeof(t_color));
+    if (bytes > kMaxRunBytes) {
+        const qint64 mb = bytes >> 20;
+        say(QStringLiteral("节拍太大：%1帧需要%2 MB内存").arg(*beat).arg(mb),
+            QStringLiteral("Beat too large: %1 frames need %2 MB of memory").arg(*beat).arg(mb));
+        return;
+    }
     try {
         effects::run_generator(g, m_form1.project, m_editor.t_canvs, m_editor.Tcolortlist, *beat);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         // Frames written before memory ran out stay; the timeline shows them.
         say(QStringLiteral("内存不足，帧未能全部生成"), QStringLiteral("Out of memory: not every frame was made"));
     }

@@ -28,6 +28,8 @@ class TForm11 : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 631, kClientHeight = 712;
+    // Most frame data one generator run may add: 4 GiB.
+    static constexpr int64_t kMaxRunBytes = int64_t(1) << 32;
 
     explicit TForm11(TForm1& form1);
     ~TForm11() override;

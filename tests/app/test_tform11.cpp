@@ -22,8 +22,22 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
+
+// The hook QtTest's key clicks use: a key goes to the shortcut map first,
+// as one typed on the keyboard does. True when a shortcut took it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace {
+
+bool typeShortcut(QWidget* focus, Qt::Key key)
+{
+    QApplication::setActiveWindow(focus->window());
+    focus->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    return qt_sendShortcutOverrideEvent(focus->window()->windowHandle(), 0, key, Qt::ControlModifier);
+}
 
 void sendMouse(QWidget* w, QEvent::Type type, QPoint at)
 {
@@ -417,25 +431,26 @@ TEST_F(EffectEditor, ColourListFilesGoThroughTheDialogs)
     EXPECT_EQ(boxes.size(), 3u);
 }
 
-struct EmptyField {
+struct BadField {
     const char* name;
-    const char* field;  // objectName of the emptied field
-    bool generator;     // Button1 (left push) or Button5 (ADD)
+    const char* field;  // objectName of the field
+    const char* text;
+    bool generator;  // Button1 (left push) or Button5 (ADD)
 };
 
-void PrintTo(const EmptyField& c, std::ostream* os)
+void PrintTo(const BadField& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class EffectEditorEmptyField : public EffectEditor, public ::testing::WithParamInterface<EmptyField> {};
+class EffectEditorBadField : public EffectEditor, public ::testing::WithParamInterface<BadField> {};
 
-TEST_P(EffectEditorEmptyField, StopsWithAMessageBeforeAnyChange)
+TEST_P(EffectEditorBadField, StopsWithAMessageBeforeAnyChange)
 {
     TForm11& e = open();
     addCustom(rgb(1, 2, 3), 2);
     const std::vector<t_color> before = list();
-    e.findChild<QLineEdit*>(QLatin1String(GetParam().field))->setText(QString());
+    e.findChild<QLineEdit*>(QLatin1String(GetParam().field))->setText(QLatin1String(GetParam().text));
     (GetParam().generator ? e.Button[0] : e.Button5)->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("提示"));
@@ -443,9 +458,13 @@ TEST_P(EffectEditorEmptyField, StopsWithAMessageBeforeAnyChange)
     EXPECT_TRUE(frames().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(TForm11, EffectEditorEmptyField,
-                         ::testing::Values(EmptyField{"beat", "Edit1", true}, EmptyField{"red", "Edit4", false},
-                                           EmptyField{"blue", "Edit6", false}, EmptyField{"count", "Edit7", false}),
+// A beat whose frames would not fit in memory is refused like an empty one.
+INSTANTIATE_TEST_SUITE_P(TForm11, EffectEditorBadField,
+                         ::testing::Values(BadField{"empty_beat", "Edit1", "", true},
+                                           BadField{"beat_beyond_memory", "Edit1", "999999999", true},
+                                           BadField{"empty_red", "Edit4", "", false},
+                                           BadField{"empty_blue", "Edit6", "", false},
+                                           BadField{"empty_count", "Edit7", "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EffectEditor, GeneratorsFillTheSceneAndPublishItToTheTimeline)
@@ -455,7 +474,11 @@ TEST_F(EffectEditor, GeneratorsFillTheSceneAndPublishItToTheTimeline)
     for (const t_color& x : c)
         addCustom(x, 1);
     e.Edit1->setText(QStringLiteral("5"));
-    e.Button[0]->click();
+    // Ctrl+A belongs to the editor only while it has the focus.
+    form->show();
+    typeShortcut(form->timeline->StringGrid1, Qt::Key_A);
+    EXPECT_TRUE(frames().empty());
+    EXPECT_TRUE(typeShortcut(e.Edit1, Qt::Key_A));
 
     ASSERT_EQ(frames().size(), 5u);
     for (size_t k = 0; k < 5; ++k) {
@@ -549,6 +572,12 @@ TEST_F(EffectEditor, WindowPicturesInBothLanguages)
     addRamp(1, 22);
     addRamp(0, 9);
     selectColumns(3, 5);
+    colourAnswer = QColor(0, 0, 255);
+    sendMouse(e.Shape1, QEvent::MouseButtonPress, QPoint(3, 3));
+    sendMouse(e.Shape1, QEvent::MouseButtonRelease, QPoint(3, 3));
+    e.PageControl1->setCurrentIndex(2);
+    QApplication::processEvents();
+    const QImage custom = e.grab().toImage();
     e.PageControl1->setCurrentIndex(0);
     QApplication::processEvents();
     const QImage cn = e.grab().toImage();
@@ -564,5 +593,6 @@ TEST_F(EffectEditor, WindowPicturesInBothLanguages)
         const QDir out(qEnvironmentVariable("TAVRINO_SHOTS"));
         cn.save(out.filePath(QStringLiteral("effect-editor-cn.png")));
         en.save(out.filePath(QStringLiteral("effect-editor-en.png")));
+        custom.save(out.filePath(QStringLiteral("effect-editor-custom.png")));
     }
 }
