@@ -44,23 +44,31 @@ Dims dims(const Project& p)
     return {size_t(std::max(0, p.p_canvas.w)), size_t(std::max(0, p.p_canvas.h))};
 }
 
-// Appends B frames, each made by step(canvas, colour) and then copied.
-template <typename Step>
-int append_frames(Project& p, Frame& t_canvs, const ColourList& colours, int B, Step step)
+// Appends B frames, each built by next(previous frame, colour) in one pass;
+// the first previous frame is the work canvas, which takes the last one.
+template <typename Next>
+int append_frames(Project& p, Frame& t_canvs, const ColourList& colours, int B, Next next)
 {
     if (colours.empty())
         return 0;
     fit_canvas(p, t_canvs);
     std::vector<Frame>& frames = p.currentScene().ZTcolor;
     const int n = std::max(B, 0);
+    // No reallocation below, so prev stays valid.
     frames.reserve(frames.size() + size_t(n));
+    const Frame* prev = &t_canvs;
     size_t j = 0;
     for (int k = 0; k < n; ++k) {
-        step(t_canvs, colours[j]);
+        Frame f;
+        f.reserve(t_canvs.size());
+        next(*prev, colours[j], f);
+        frames.push_back(std::move(f));
+        prev = &frames.back();
         if (++j == colours.size())
             j = 0;
-        frames.push_back(t_canvs);
     }
+    if (n > 0)
+        t_canvs = frames.back();
     frames.shrink_to_fit();
     return n;
 }
@@ -112,13 +120,13 @@ int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
 int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, [w, h](Frame& c, t_color colour) {
+    return append_frames(p, t_canvs, colours, B, [w, h](const Frame& prev, t_color colour, Frame& f) {
         if (w == 0)
             return;
         for (size_t row = 0; row < h; ++row) {
-            t_color* r = c.data() + row * w;
-            std::memmove(r + 1, r, (w - 1) * sizeof(t_color));
-            r[0] = colour;
+            const auto from = prev.begin() + std::ptrdiff_t(row * w);
+            f.push_back(colour);
+            f.insert(f.end(), from, from + std::ptrdiff_t(w - 1));
         }
     });
 }
@@ -126,29 +134,29 @@ int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
 int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, [w, h](Frame& c, t_color colour) {
+    return append_frames(p, t_canvs, colours, B, [w, h](const Frame& prev, t_color colour, Frame& f) {
         if (h == 0)
             return;
-        std::memmove(c.data(), c.data() + w, (h - 1) * w * sizeof(t_color));
-        std::fill_n(c.data() + (h - 1) * w, w, colour);
+        f.insert(f.end(), prev.begin() + std::ptrdiff_t(w), prev.end());
+        f.insert(f.end(), w, colour);
     });
 }
 
 int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, [w, h](Frame& c, t_color colour) {
+    return append_frames(p, t_canvs, colours, B, [w, h](const Frame& prev, t_color colour, Frame& f) {
         if (h == 0)
             return;
-        std::memmove(c.data() + w, c.data(), (h - 1) * w * sizeof(t_color));
-        std::fill_n(c.data(), w, colour);
+        f.insert(f.end(), w, colour);
+        f.insert(f.end(), prev.begin(), prev.end() - std::ptrdiff_t(w));
     });
 }
 
 int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B)
 {
     return append_frames(p, t_canvs, colours, B,
-                         [](Frame& c, t_color colour) { std::fill(c.begin(), c.end(), colour); });
+                         [](const Frame& prev, t_color colour, Frame& f) { f.assign(prev.size(), colour); });
 }
 
 int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B)
