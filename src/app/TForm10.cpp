@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -164,7 +165,9 @@ void TForm10::FormCreate()
 
 void TForm10::showEvent(QShowEvent* e)
 {
-    FormShow();
+    // Not when the window system re-shows it (e.g. after minimizing).
+    if (!e->spontaneous())
+        FormShow();
     QWidget::showEvent(e);
 }
 
