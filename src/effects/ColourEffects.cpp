@@ -171,16 +171,26 @@ void ColourEditor::add_gradient(t_color start, t_color end, int N)
     Tcolortlist.insert(Tcolortlist.end(), g.begin(), g.end());
 }
 
+void ColourEditor::check_room(int64_t n) const
+{
+    if (int64_t(Tcolortlist.size()) + n > kMaxColours)
+        throw TavrinoError(QStringLiteral("%1 more colours would make the list longer than %2 colours")
+                               .arg(n)
+                               .arg(kMaxColours));
+}
+
 void ColourEditor::add_custom(t_color c, int n)
 {
     if (n <= 0)
         return;
+    check_room(n);
     prepare_insert();
     Tcolortlist.insert(Tcolortlist.begin() + dangqian_js, size_t(n), c);
 }
 
 void ColourEditor::insert_colours(const ColourList& colours)
 {
+    check_room(int64_t(colours.size()));
     prepare_insert();
     Tcolortlist.insert(Tcolortlist.begin() + dangqian_js, colours.begin(), colours.end());
     dangqian_js += int(colours.size());

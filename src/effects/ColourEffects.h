@@ -40,6 +40,9 @@ ColourList gradient(t_color start, t_color end, int N);
 // grey, else 0.
 t_color custom_colour(int r, int g, int b, t_color shape3, uint8_t channel);
 
+// Most colours the list holds: as many as a colour-list file may carry.
+inline constexpr int64_t kMaxColours = int64_t(1) << 24;
+
 // Insert modes (dangqing_index).
 enum InsertMode : int { kAppend = 0, kInsertBefore = 1, kInsertAfter = 2 };
 
@@ -71,9 +74,10 @@ public:
     // The gradient (see gradient()): appended; insert position unchanged.
     void add_gradient(t_color start, t_color end, int N);
     // c inserted n times at the insert position, which does not move.
+    // Throws TavrinoError, adding nothing, when the list would pass kMaxColours.
     void add_custom(t_color c, int n);
     // Colours of a loaded file, inserted in order at the insert position,
-    // which advances past them.
+    // which advances past them. Throws like add_custom.
     void insert_colours(const ColourList& colours);
 
     // Removes columns first..last (inclusive, either order, clipped to the
@@ -89,10 +93,11 @@ private:
     // Append mode moves the position to the end before every addition;
     // other modes keep it, clipped to the list.
     void prepare_insert();
+    void check_room(int64_t n) const;
 };
 
 // Refuses counts above this in a colour-list file: 16 M colours (64 MB).
-inline constexpr int64_t kMaxCliColours = int64_t(1) << 24;
+inline constexpr int64_t kMaxCliColours = kMaxColours;
 
 // Colour-list file bytes: int32 count N, then N records r, g, b, w. Records
 // missing from a short file are zero colours; bytes after them are ignored.

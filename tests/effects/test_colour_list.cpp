@@ -1,5 +1,6 @@
 // The list of selected colours: insert modes and positions, delete, clear.
 #include "effects_util.h"
+#include "model/errors.h"
 
 using namespace effects;
 using efftest::colour;
@@ -191,6 +192,19 @@ TEST(ColourEditor, InsertPositionBeyondTheListIsClipped)
     e.dangqian_js = 7;
     e.add_custom(colour(9), 2);
     EXPECT_EQ(e.Tcolortlist, concat({colours(1), {colour(9), colour(9)}}));
+}
+
+TEST(ColourEditor, ListStopsAtItsLimitWithoutChanging)
+{
+    // A NUM of two billion must not exhaust memory.
+    ColourEditor e = fiveColours();
+    e.N2(1);
+    EXPECT_THROW(e.add_custom(colour(9), 2000000000), TavrinoError);
+    EXPECT_THROW(e.insert_colours(ColourList(size_t(kMaxColours) - 4)), TavrinoError);
+    EXPECT_EQ(e.Tcolortlist, colours(5));
+    EXPECT_EQ(e.dangqian_js, 1);
+    e.add_custom(colour(9), int(kMaxColours) - 5);  // exactly full
+    EXPECT_EQ(e.Tcolortlist.size(), size_t(kMaxColours));
 }
 
 TEST(ColourEditor, SelectedColumnStaysInsideTheList)
