@@ -337,9 +337,10 @@ void TForm11::N3Click()
     Edit8->setText(QString::number(c + 1) + QStringLiteral("后插入"));
 }
 
-void TForm11::fileError(const TavrinoError& e)
+void TForm11::fileError(const QString& chinese, const TavrinoError& e)
 {
-    messageBox(cn() ? QStringLiteral("提示") : QStringLiteral("warn"), e.message());
+    // The core's text names the file and the fault.
+    say(chinese + QLatin1Char('\n') + e.message(), e.message());
 }
 
 void TForm11::f11_openClick()
@@ -351,7 +352,7 @@ void TForm11::f11_openClick()
     try {
         colours = effects::load_cli(path);
     } catch (const TavrinoError& e) {
-        fileError(e);
+        fileError(QStringLiteral("颜色文件读取失败"), e);
         return;
     }
     m_editor.insert_colours(colours);
@@ -379,7 +380,7 @@ void TForm11::f11_saveClick()
             break;
         }
     } catch (const TavrinoError& e) {
-        fileError(e);
+        fileError(QStringLiteral("颜色文件保存失败"), e);
     }
 }
 

@@ -154,7 +154,7 @@ private:
     static t_color shapeColour(const NudgeImage* shape);
     uint8_t channel() const;
     bool sceneEmpty() const;
-    void fileError(const TavrinoError& e);
+    void fileError(const QString& chinese, const TavrinoError& e);
     void pickShapeColour(NudgeImage* shape);
 
     TForm1& m_form1;

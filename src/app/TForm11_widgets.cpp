@@ -79,6 +79,13 @@ void NudgeImage::mouseReleaseEvent(QMouseEvent* e)
         emit clicked();
 }
 
+void NudgeImage::hideEvent(QHideEvent* e)
+{
+    m_hover = m_down = false;
+    follow();
+    QWidget::hideEvent(e);
+}
+
 void NudgeImage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

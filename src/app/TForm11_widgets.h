@@ -41,6 +41,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // A hidden control (its tab left, the window closed) gets no leave event.
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void follow();

@@ -9,6 +9,7 @@
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
+#include "effects/ColourEffects.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -221,21 +222,6 @@ TEST_F(EffectEditor, RampImagesAddTheirRampInTheListAndRedrawWithTheFineness)
     EXPECT_EQ(coarse.pixelColor(coarse.width() - 3, y).green(), 0);
     setFineness("256");
     EXPECT_NE(image(5)->picture().toImage(), coarse);
-
-    // Full colour: ramp 13 (Image1) is ramp 6 (Image28) reversed; the panel
-    // around Image4 adds what Image4 adds.
-    list().clear();
-    setFineness("8");
-    addRamp(1, 28);
-    addRamp(1, 1);
-    ASSERT_EQ(list().size(), 16u);
-    EXPECT_EQ(list()[0], rgb(255, 255, 255));
-    EXPECT_TRUE(std::equal(list().begin(), list().begin() + 8, list().rbegin()));
-    list().clear();
-    click(image(4));
-    click(e.Panel4, QPoint(1, 1));
-    ASSERT_EQ(list().size(), 16u);
-    EXPECT_TRUE(std::equal(list().begin(), list().begin() + 8, list().begin() + 8));
 }
 
 TEST_F(EffectEditor, AppendModeKeepsTheLastAdditionAtTheEnd)
@@ -247,6 +233,39 @@ TEST_F(EffectEditor, AppendModeKeepsTheLastAdditionAtTheEnd)
     ASSERT_EQ(list().size(), 16u);
     EXPECT_EQ(list()[8], rgb(0, 0, 0));
     EXPECT_EQ(list()[15], rgb(0, 224, 0));
+}
+
+// Which image adds which ramp, per tab.
+struct ImageRamp {
+    int image;
+    int ramp;
+};
+constexpr std::array<ImageRamp, 14> kSingleTab{{{5, 0}, {8, 1}, {9, 2}, {10, 3}, {11, 4}, {12, 5}, {13, 6},
+                                               {14, 7}, {15, 8}, {16, 9}, {17, 10}, {18, 11}, {19, 12}, {20, 13}}};
+constexpr std::array<ImageRamp, 14> kFullTab{{{22, 0}, {23, 1}, {24, 2}, {25, 3}, {26, 4}, {27, 5}, {28, 6},
+                                             {21, 7}, {7, 8}, {6, 9}, {4, 10}, {3, 11}, {2, 12}, {1, 13}}};
+
+TEST_F(EffectEditor, EveryImageAddsTheRampOfItsPlace)
+{
+    TForm11& e = open();
+    setFineness("16");
+    const effects::Ramps single = effects::tiaose_s(16), full = effects::tiaose_f(16);
+    for (int tab : {0, 1})
+        for (const ImageRamp& m : tab == 0 ? kSingleTab : kFullTab) {
+            SCOPED_TRACE(testing::Message() << "Image" << m.image);
+            list().clear();
+            addRamp(tab, m.image);
+            EXPECT_EQ(list(), (tab == 0 ? single : full)[size_t(m.ramp)]);
+            // The picture shows the same ramp: its first and last strips.
+            const QImage pic = image(m.image)->picture().toImage();
+            const t_color first = list().front(), last = list().back();
+            EXPECT_EQ(pic.pixelColor(2, pic.height() / 2), QColor(first.r, first.g, first.b));
+            EXPECT_EQ(pic.pixelColor(pic.width() - 3, pic.height() / 2), QColor(last.r, last.g, last.b));
+        }
+    list().clear();
+    e.PageControl1->setCurrentIndex(1);
+    click(e.Panel4, QPoint(1, 1));
+    EXPECT_EQ(list(), full[10]);
 }
 
 TEST_F(EffectEditor, InsertModesComeFromThePopupMenu)
@@ -317,6 +336,12 @@ TEST_P(EffectEditorWhite, WhiteChannelTakesOnlyTheWhiteSingleRamps)
     EXPECT_EQ(list().size(), 16u);
     EXPECT_EQ(list()[8], rgb(255, 0, 0));
     EXPECT_EQ(boxes.size(), 1u);
+
+    // ADD takes the white level from a grey swatch, none from a coloured one.
+    addCustom(rgb(77, 77, 77), 1);
+    EXPECT_EQ(list().back(), rgb(0, 0, 0, 77));
+    addCustom(rgb(77, 78, 77), 1);
+    EXPECT_EQ(list().back(), rgb(0, 0, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(TForm11, EffectEditorWhite,
@@ -425,10 +450,29 @@ TEST_F(EffectEditor, ColourListFilesGoThroughTheDialogs)
     EXPECT_EQ(list(), saved);
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_TRUE(boxes[2].text.contains(QStringLiteral("missing.cli"))) << boxes[2].text.toStdString();
+    // A file with a negative count is refused by name too.
+    openAnswer = path(QStringLiteral("negative.cli"));
+    {
+        QFile f(openAnswer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const qint32 n = -1;
+        f.write(reinterpret_cast<const char*>(&n), 4);
+    }
+    e.f11_open->click();
+    EXPECT_EQ(list(), saved);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_TRUE(boxes[3].text.contains(QStringLiteral("negative.cli"))) << boxes[3].text.toStdString();
     // A cancelled dialog does nothing.
     openAnswer.clear();
     e.f11_open->click();
-    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes.size(), 4u);
+    // A file that cannot be created: a message, never "saving complete".
+    form->lg = QStringLiteral("cn");
+    saveAnswer = path(QStringLiteral("no-such-folder/colours.cli"));
+    e.f11_save->click();
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_TRUE(boxes[4].text.startsWith(QStringLiteral("颜色文件保存失败"))) << boxes[4].text.toStdString();
+    EXPECT_TRUE(boxes[4].text.contains(QStringLiteral("colours.cli")));
 }
 
 struct BadField {
@@ -536,6 +580,11 @@ TEST_F(EffectEditor, ImagesAndSwatchesNudgeUnderTheMouseAndTheGradientRunsBetwee
     EXPECT_EQ(img->pos(), rest + QPoint(0, 1));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(img, &leave);
+    EXPECT_EQ(img->pos(), rest);
+    // Leaving the tab under the mouse gives no leave event; it still rests.
+    QApplication::sendEvent(img, &enter);
+    e.PageControl1->setCurrentIndex(1);
+    e.PageControl1->setCurrentIndex(0);
     EXPECT_EQ(img->pos(), rest);
     list().clear();
 
