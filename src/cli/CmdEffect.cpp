@@ -20,9 +20,6 @@ constexpr std::array<GeneratorName, 5> kGenerators{{
     {"whole", effects::Generator::Whole},
 }};
 
-// Frames are kept uncompressed in memory and in the project file.
-constexpr qint64 kMaxNewFrameBytes = qint64(8) << 30;
-
 }  // namespace
 
 int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
@@ -57,14 +54,6 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
                                    .arg(p->ZTcolor_list.size()));
         p->ZTColor_n = scene;
     }
-    const qint64 newBytes = qint64(beat) * p->frame_size() * qint64(sizeof(t_color));
-    if (!colours.empty() && newBytes > kMaxNewFrameBytes)
-        throw TavrinoError(QStringLiteral("%1 frames of %2 × %3 cells would need %4 MB; at most %5 MB at once")
-                               .arg(beat)
-                               .arg(p->p_canvas.w)
-                               .arg(p->p_canvas.h)
-                               .arg(newBytes >> 20)
-                               .arg(kMaxNewFrameBytes >> 20));
     p->p_canvas.list_RGBWY_p = channelName == QLatin1String("w") ? 1 : 0;
     effects::publish_frame_count(*p);
 

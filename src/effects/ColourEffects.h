@@ -101,8 +101,8 @@ inline constexpr int64_t kMaxCliColours = kMaxColours;
 
 // Colour-list file bytes: int32 count N, then N records r, g, b, w. Records
 // missing from a short file are zero colours; bytes after them are ignored.
-// A negative count or one above kMaxCliColours throws FileFormatError naming
-// fileName.
+// A negative count, one above kMaxCliColours, or a file too short to hold
+// the count throws FileFormatError naming fileName.
 ColourList read_cli(const QByteArray& bytes, const QString& fileName);
 ColourList read_cli(QIODevice& dev, const QString& fileName);
 QByteArray cli_bytes(const ColourList& colours);
@@ -123,6 +123,9 @@ SaveKind save_kind(const QString& fileName);
 // work canvas t_canvs (resized to the grid when it does not fit), cycling
 // through colours from index 0; nothing happens when colours is empty or B <= 0.
 // The caller runs the timeline refresh afterwards. Return: frames written.
+// A beat whose new frames would need more than kMaxNewFrameBytes throws
+// TavrinoError before anything changes.
+inline constexpr int64_t kMaxNewFrameBytes = int64_t(8) << 30;
 int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);  // left push, channel-aware, from TotalFrames_d
 int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);  // right push, appends
 int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B);  // up push, appends

@@ -1,6 +1,7 @@
 // The five frame generators of the colour-effect editor.
 #include "effects/ColourEffects.h"
 #include "model/Project.h"
+#include "model/errors.h"
 #include <algorithm>
 #include <cstring>
 
@@ -28,6 +29,19 @@ inline void merge(t_color* dst, const t_color* src, size_t n, uint32_t keep)
         store(dst + x, (load(dst + x) & keep) | (load(src + x) & ~keep));
 }
 
+// Frames are kept uncompressed; refuse a run that cannot fit before it starts.
+void check_budget(const Project& p, int B)
+{
+    const int64_t bytes = int64_t(std::max(B, 0)) * std::max<int64_t>(0, p.frame_size()) * int64_t(sizeof(t_color));
+    if (bytes > kMaxNewFrameBytes)
+        throw TavrinoError(QStringLiteral("%1 frames of %2 × %3 cells would need %4 MB; at most %5 MB at once")
+                               .arg(B)
+                               .arg(p.p_canvas.w)
+                               .arg(p.p_canvas.h)
+                               .arg(bytes >> 20)
+                               .arg(kMaxNewFrameBytes >> 20));
+}
+
 void fit_canvas(const Project& p, Frame& t_canvs)
 {
     const size_t cells = size_t(std::max<int64_t>(0, p.frame_size()));
@@ -51,6 +65,7 @@ int append_frames(Project& p, Frame& t_canvs, const ColourList& colours, int B, 
 {
     if (colours.empty())
         return 0;
+    check_budget(p, B);
     fit_canvas(p, t_canvs);
     std::vector<Frame>& frames = p.currentScene().ZTcolor;
     const int n = std::max(B, 0);
@@ -79,6 +94,7 @@ int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
 {
     if (colours.empty())
         return 0;
+    check_budget(p, B);
     fit_canvas(p, t_canvs);
     const auto [w, h] = dims(p);
     const uint8_t channel = p.p_canvas.list_RGBWY_p;

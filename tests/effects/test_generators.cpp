@@ -1,6 +1,7 @@
 // The five frame generators on a small grid.
 #include "effects_util.h"
 #include "model/Project.h"
+#include "model/errors.h"
 #include <functional>
 
 using namespace effects;
@@ -202,6 +203,19 @@ TEST_F(GenFixture, NothingHappensWithoutColoursOrBeat)
         EXPECT_EQ(run_generator(g, p, canvas, colours(2), 0), 0);
         ASSERT_EQ(frames().size(), 1u);
         EXPECT_EQ(frames()[0], pattern(2));
+        EXPECT_EQ(canvas, pattern(7));
+    }
+}
+
+TEST_F(GenFixture, BeatTooLargeForMemoryIsRefusedBeforeAnything)
+{
+    const Generator all[] = {Generator::Left, Generator::Right, Generator::Up, Generator::Down, Generator::Whole};
+    p.p_canvas.h = p.p_canvas.w = 1024;  // 4 MB a frame
+    const int tooMany = int(kMaxNewFrameBytes / (4 << 20)) + 1;
+    for (Generator g : all) {
+        canvas = pattern(7);
+        EXPECT_THROW(run_generator(g, p, canvas, colours(2), tooMany), TavrinoError);
+        EXPECT_TRUE(frames().empty());
         EXPECT_EQ(canvas, pattern(7));
     }
 }
