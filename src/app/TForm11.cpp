@@ -313,7 +313,12 @@ void TForm11::Button5Click()
                              n = b ? number(Edit7, QStringLiteral("NUM")) : b;
     if (!n)
         return;
-    m_editor.add_custom(effects::custom_colour(*r, *g, *b, shapeColour(Shape3), channel()), *n);
+    try {
+        m_editor.add_custom(effects::custom_colour(*r, *g, *b, shapeColour(Shape3), channel()), *n);
+    } catch (const TavrinoError& e) {
+        refused(QStringLiteral("颜色太多"), e);
+        return;
+    }
     set_frams_rect();
 }
 
@@ -337,9 +342,9 @@ void TForm11::N3Click()
     Edit8->setText(QString::number(c + 1) + QStringLiteral("后插入"));
 }
 
-void TForm11::fileError(const QString& chinese, const TavrinoError& e)
+void TForm11::refused(const QString& chinese, const TavrinoError& e)
 {
-    // The core's text names the file and the fault.
+    // The core's text names the file or the limit.
     say(chinese + QLatin1Char('\n') + e.message(), e.message());
 }
 
@@ -352,10 +357,15 @@ void TForm11::f11_openClick()
     try {
         colours = effects::load_cli(path);
     } catch (const TavrinoError& e) {
-        fileError(QStringLiteral("颜色文件读取失败"), e);
+        refused(QStringLiteral("颜色文件读取失败"), e);
         return;
     }
-    m_editor.insert_colours(colours);
+    try {
+        m_editor.insert_colours(colours);
+    } catch (const TavrinoError& e) {
+        refused(QStringLiteral("颜色太多"), e);
+        return;
+    }
     StringGrid1->setColCount(int(m_editor.Tcolortlist.size()));
     StringGrid1->setCol(m_editor.dangqian_js - 1);
     say(QStringLiteral("调入完成"), QStringLiteral("Loading complete"));
@@ -380,7 +390,7 @@ void TForm11::f11_saveClick()
             break;
         }
     } catch (const TavrinoError& e) {
-        fileError(QStringLiteral("颜色文件保存失败"), e);
+        refused(QStringLiteral("颜色文件保存失败"), e);
     }
 }
 
@@ -409,17 +419,13 @@ void TForm11::generate(effects::Generator g)
     const std::optional<int> beat = number(Edit1, f11_l4->text());
     if (!beat)
         return;
-    // A beat typed a few digits too long would fill the memory frame by frame.
-    const int64_t bytes = int64_t(*beat) * m_form1.project.frame_size() * int64_t(sizeof(t_color));
-    if (bytes > kMaxRunBytes) {
-        const qint64 mb = bytes >> 20;
-        say(QStringLiteral("节拍太大：%1帧需要%2 MB内存").arg(*beat).arg(mb),
-            QStringLiteral("Beat too large: %1 frames need %2 MB of memory").arg(*beat).arg(mb));
-        return;
-    }
     try {
         effects::run_generator(g, m_form1.project, m_editor.t_canvs, m_editor.Tcolortlist, *beat);
-    } catch (const std::exception&) {
+    } catch (const TavrinoError& e) {
+        // A beat too large for memory is refused before any frame is made.
+        refused(QStringLiteral("节拍太大"), e);
+        return;
+    } catch (const std::bad_alloc&) {
         // Frames written before memory ran out stay; the timeline shows them.
         say(QStringLiteral("内存不足，帧未能全部生成"), QStringLiteral("Out of memory: not every frame was made"));
     }

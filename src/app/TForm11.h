@@ -28,8 +28,6 @@ class TForm11 : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 631, kClientHeight = 712;
-    // Most frame data one generator run may add: 4 GiB.
-    static constexpr int64_t kMaxRunBytes = int64_t(1) << 32;
 
     explicit TForm11(TForm1& form1);
     ~TForm11() override;
@@ -154,7 +152,8 @@ private:
     static t_color shapeColour(const NudgeImage* shape);
     uint8_t channel() const;
     bool sceneEmpty() const;
-    void fileError(const QString& chinese, const TavrinoError& e);
+    // A refusal of the core: a Chinese lead in cn, then the core's text.
+    void refused(const QString& chinese, const TavrinoError& e);
     void pickShapeColour(NudgeImage* shape);
 
     TForm1& m_form1;

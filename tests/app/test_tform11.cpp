@@ -502,13 +502,15 @@ TEST_P(EffectEditorBadField, StopsWithAMessageBeforeAnyChange)
     EXPECT_TRUE(frames().empty());
 }
 
-// A beat whose frames would not fit in memory is refused like an empty one.
+// A beat whose frames would not fit in memory, or more colours than a list
+// holds, are refused like an empty field.
 INSTANTIATE_TEST_SUITE_P(TForm11, EffectEditorBadField,
                          ::testing::Values(BadField{"empty_beat", "Edit1", "", true},
                                            BadField{"beat_beyond_memory", "Edit1", "999999999", true},
                                            BadField{"empty_red", "Edit4", "", false},
                                            BadField{"empty_blue", "Edit6", "", false},
-                                           BadField{"empty_count", "Edit7", "", false}),
+                                           BadField{"empty_count", "Edit7", "", false},
+                                           BadField{"count_beyond_list_limit", "Edit7", "999999999", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EffectEditor, GeneratorsFillTheSceneAndPublishItToTheTimeline)
