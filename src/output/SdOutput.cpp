@@ -10,6 +10,10 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TV_SD_WIDE 1
+#endif
 
 namespace sdout {
 
@@ -343,6 +347,46 @@ FrameEncoder::FrameEncoder(const Project& p, int controller, const ExportOptions
             }
         }
     }
+
+#ifdef TV_SD_WIDE
+    // 16 positions fill whole groups for every port count (1, 2, 4, 8).
+    static const bool cpuOk = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                              __builtin_cpu_supports("avx512vbmi");
+    if (cpuOk && m_rgbClass != kW && m_P > 0 && 16 % m_P == 0 && m_frameCells <= INT32_MAX) {
+        m_wide = true;
+        const int groupsPerChunk = 16 / m_P;
+        for (int gg = 0; gg < groupsPerChunk; ++gg)
+            for (int B = 0; B < m_P; ++B)
+                for (int j = 0; j < m_G; ++j) {
+                    const int o = gg * m_P * m_G + m_offsets[size_t(B * m_G + j)];
+                    m_perm[size_t(o)] = uint8_t((gg * m_P + B) * 4 + m_shift[size_t(j)] / 8);
+                    m_channelMask[size_t(j)] |= uint64_t(1) << o;
+                }
+        // Wiring runs along rows, so 16 positions often sit on 16 neighbouring
+        // cells, forwards or backwards: one load instead of a gather.
+        const int64_t chunks = m_groups * m_P / 16;
+        m_runStart.assign(size_t(chunks), -1);
+        m_runBackwards.assign(size_t(chunks), 0);
+        for (int64_t c = 0; c < chunks; ++c) {
+            const int32_t* cl = m_cells.data() + c * 16;
+            bool up = cl[0] >= 0, down = cl[15] >= 0;
+            for (int k = 1; k < 16; ++k) {
+                up = up && cl[k] == cl[0] + k;
+                down = down && cl[k] == cl[0] - k;
+            }
+            if (up || down) {
+                m_runStart[size_t(c)] = up ? cl[0] : cl[15];
+                m_runBackwards[size_t(c)] = down && !up;
+            }
+        }
+        // Channels with the same table (equal maxima, the usual case) share one lookup.
+        m_wideTables = m_G;
+        if (std::all_of(m_table.begin() + 1, m_table.begin() + m_G, [&](const auto& t) { return t == m_table[0]; })) {
+            m_wideTables = 1;
+            m_channelMask[0] = ~uint64_t(0);
+        }
+    }
+#endif
 }
 
 template <int G, int N>
@@ -366,9 +410,77 @@ static void gather(const t_color* f, int64_t n, const int32_t* cells, int64_t gr
     }
 }
 
+#ifdef TV_SD_WIDE
+// Returns the number of positions done (a multiple of 16); the rest is left
+// to the scalar gather.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) static int64_t
+wide_encode(const t_color* f, const int32_t* cells, const int32_t* runStart, const uint8_t* runBackwards,
+            int64_t count, int G, int tables, const uint8_t* permBytes,
+            const uint64_t* channelMask, const std::array<std::array<uint8_t, 256>, 4>& tab, uint8_t* out)
+{
+    // Each 256-entry table as four 64-byte quarters: two 128-entry lookups,
+    // chosen by bit 7 of the index.
+    __m512i q[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            q[j][k] = _mm512_loadu_si512(tab[size_t(j)].data() + 64 * k);
+    const __m512i perm = _mm512_loadu_si512(permBytes);
+    const __m512i zero = _mm512_setzero_si512();
+    const __mmask64 store = G == 4 ? ~__mmask64(0) : (__mmask64(1) << (16 * G)) - 1;
+    int64_t i = 0;
+    constexpr int64_t kAhead = 16 * 48;
+    const __m512i reversed = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (; i + 16 <= count; i += 16) {
+        const int32_t run = runStart[i / 16];
+        __m512i colours;
+        if (run >= 0) {
+            colours = _mm512_loadu_si512(f + run);
+            if (runBackwards[i / 16])
+                colours = _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), reversed, colours);
+        } else {
+            // The 16 positions come from up to 16 separate runs of cells; the
+            // hardware prefetcher follows few of them, so ask ahead.
+            if ((i & 31) == 0 && i + kAhead + 16 <= count)
+                for (int k = 0; k < 16; ++k)
+                    if (const int32_t c = cells[i + kAhead + k]; c >= 0)
+                        _mm_prefetch(reinterpret_cast<const char*>(f + c), _MM_HINT_T0);
+            const __m512i idx = _mm512_loadu_si512(cells + i);
+            const __mmask16 valid = _mm512_cmpge_epi32_mask(idx, zero);
+            colours = _mm512_mask_i32gather_epi32(zero, valid, idx, f, 4);
+        }
+        const __m512i bytes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), perm, colours);
+        const __mmask64 top = _mm512_movepi8_mask(bytes);
+        __m512i res = zero;
+        for (int j = 0; j < tables; ++j) {
+            const __m512i a = _mm512_permutex2var_epi8(q[j][0], bytes, q[j][1]);
+            const __m512i b = _mm512_permutex2var_epi8(q[j][2], bytes, q[j][3]);
+            res = _mm512_mask_blend_epi8(channelMask[j], res, _mm512_mask_blend_epi8(top, a, b));
+        }
+        _mm512_mask_storeu_epi8(out + i * G, store, res);
+    }
+    return i;
+}
+#endif
+
 void FrameEncoder::encode(const Frame& f, uint8_t* out) const
 {
     const int64_t n = int64_t(f.size());
+#ifdef TV_SD_WIDE
+    if (m_wide && n >= m_frameCells) {
+        const int64_t done = wide_encode(f.data(), m_cells.data(), m_runStart.data(), m_runBackwards.data(),
+                                         m_groups * m_P, m_G, m_wideTables, m_perm.data(),
+                                         m_channelMask.data(), m_table, out);
+        const int64_t g0 = done / m_P;
+        const int64_t off = done * m_G;
+        if (m_G == 4)
+            gather<4, 1>(f.data(), n, m_cells.data() + done, m_groups - g0, m_P, m_offsets.data(), m_table, m_shift,
+                         m_slot, out + off);
+        else
+            gather<3, 1>(f.data(), n, m_cells.data() + done, m_groups - g0, m_P, m_offsets.data(), m_table, m_shift,
+                         m_slot, out + off);
+        return;
+    }
+#endif
     if (m_rgbClass == kW) {
         gather<3, 3>(f.data(), n, m_cells.data(), m_groups, m_P, m_offsets.data(), m_table, m_shift, m_slot, out);
         // Positions past the last whole group of three are not sent.

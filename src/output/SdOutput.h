@@ -121,6 +121,14 @@ private:
     std::array<std::array<uint8_t, 256>, 4> m_table{};  // per channel j: max, rounding, PWM, bit reversal
     std::array<int, 4> m_shift{};     // per channel j: bit shift of the source byte in t_color::value()
     std::array<int, 4> m_slot{};      // per channel j ("W"): which of the three positions
+    // Wide path (x86-64 with AVX-512 VBMI): 16 positions at a time, their
+    // colour bytes permuted into frame order, then looked up per channel.
+    bool m_wide = false;
+    int m_wideTables = 0;  // lookups per 16 positions: 1 when every channel has the same table
+    std::array<uint8_t, 64> m_perm{};
+    std::array<uint64_t, 4> m_channelMask{};
+    std::vector<int32_t> m_runStart;      // per 16 positions: first cell of a run of 16, or -1
+    std::vector<uint8_t> m_runBackwards;  // the run goes from high cells to low
 };
 
 }  // namespace sdout

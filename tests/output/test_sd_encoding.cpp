@@ -46,14 +46,9 @@ TEST(SdChannelByte, BitReversalAndPwm)
         ASSERT_EQ(reverse_bits(reverse_bits(uint8_t(v))), v);
 }
 
-// Port B, position pos, colour component k: a value that says where it came from.
-uint8_t code(int B, int pos, int k)
-{
-    return uint8_t(B << 5 | pos << 2 | k);
-}
-
 // The frame block decoded back to "port.channel" per byte, and a check that
-// each byte belongs to the pixel group it sits in.
+// each byte belongs to the pixel group it sits in. The port lengths leave a
+// part of the frame that is not a multiple of 16 positions.
 TEST(SdFrameLayout, EveryModelAndLampType)
 {
     struct Case {
@@ -82,10 +77,12 @@ TEST(SdFrameLayout, EveryModelAndLampType)
         {"QX-E W", QX_E, kW,
          "7.0 6.0 5.0 4.0 3.0 2.0 1.0 0.0 7.1 6.1 5.1 4.1 3.1 2.1 1.1 0.1 7.2 6.2 5.2 4.2 3.2 2.2 1.2 0.2"},
     };
-    const int M = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int P = kControllerModels[size_t(c.t_num)].ports;
+        // At most 60 positions in all, so that every colour byte names its source:
+        // (B*M + pos)*4 + k for "RGB(W)", B*16 + pos for the white of "W".
+        const int M = c.lamp == kW ? 15 : 60 / P;
         // Grid of P rows x M columns: port B position pos sits on row B, column pos.
         auto p = sd_project(c.t_num, c.lamp, M, P, M);
         TController_Class& ctl = add_controller(*p);
@@ -93,10 +90,9 @@ TEST(SdFrameLayout, EveryModelAndLampType)
             for (int pos = 0; pos < M; ++pos)
                 add_dot(ctl, B, float(pos), float(B));
         const Frame f = make_frame(*p, [&](int i) {
-            const int B = i / M, pos = i % M;
             if (c.lamp == kW)
-                return t_color{0, 0, 0, uint8_t(B << 4 | pos)};
-            return t_color{code(B, pos, 0), code(B, pos, 1), code(B, pos, 2), code(B, pos, 3)};
+                return t_color{0, 0, 0, uint8_t((i / M) << 4 | i % M)};
+            return t_color{uint8_t(i * 4), uint8_t(i * 4 + 1), uint8_t(i * 4 + 2), uint8_t(i * 4 + 3)};
         });
         const std::vector<uint8_t> out = encode_frame(*p, 0, f);
         const QStringList group = QString::fromLatin1(c.group).split(QLatin1Char(' '));
@@ -110,12 +106,11 @@ TEST(SdFrameLayout, EveryModelAndLampType)
                 int B, j, pos;
                 if (c.lamp == kW) {
                     B = v >> 4;
-                    pos = v & 15;
-                    j = pos - 3 * g;
+                    j = (v & 15) - 3 * g;
                     pos = 3 * g;
                 } else {
-                    B = v >> 5;
-                    pos = (v >> 2) & 7;
+                    B = (v >> 2) / M;
+                    pos = (v >> 2) % M;
                     j = v & 3;
                 }
                 EXPECT_EQ(pos, c.lamp == kW ? 3 * g : g) << "byte " << i << " of group " << g;
@@ -126,12 +121,64 @@ TEST(SdFrameLayout, EveryModelAndLampType)
     }
 }
 
-// One "RGB(W)" pixel on a one-port model with the given settings.
+// Wiring runs forwards and backwards along rows, breaks off, and skips a
+// cell outside the frame; every position still shows its own cell.
+TEST(SdFrameLayout, RunsOfNeighbouringCells)
+{
+    for (const int t : {QX_B, QX_C, QX_E}) {
+        SCOPED_TRACE(t);
+        const int P = kControllerModels[size_t(t)].ports;
+        // Rows of 16 cells: with one port, 16 positions fill a row forwards, the
+        // next 16 the row below backwards.
+        const int M = 70, cols = 16, rows = (P * M + cols - 1) / cols;
+        auto p = sd_project(t, kRGB, M, rows, cols);
+        TController_Class& ctl = add_controller(*p);
+        std::vector<std::vector<int>> cellOf(static_cast<size_t>(P));
+        for (int B = 0; B < P; ++B) {
+            for (int pos = 0; pos < M; ++pos) {
+                const int n = B * M + pos;
+                int row = n / cols, col = row % 2 ? cols - 1 - n % cols : n % cols;
+                if (pos == 40)
+                    row = 1000;  // outside
+                if (pos >= 50 && pos < 58)
+                    col = (col * 7) % cols;  // scattered
+                add_dot(ctl, B, float(col), float(row));
+                cellOf[size_t(B)].push_back(row < rows ? row * cols + col : -1);
+            }
+        }
+        const Frame f = make_frame(*p, [](int i) { return t_color{uint8_t(i), uint8_t(i >> 8), uint8_t(7 * i), 0}; });
+        const std::vector<uint8_t> out = encode_frame(*p, 0, f);
+        ASSERT_EQ(out.size(), size_t(P * M * 3));
+        int stride = 0;
+        const sdout::Layout layout = sdout::layout_of(t, kRGB, &stride);
+        for (int B = 0; B < P; ++B)
+            for (int pos = 0; pos < M; ++pos) {
+                const int cell = cellOf[size_t(B)][size_t(pos)];
+                const t_color c = cell >= 0 ? f[size_t(cell)] : t_color{};
+                const uint8_t comp[3] = {c.r, c.g, c.b};
+                for (int j = 0; j < 3; ++j) {
+                    const size_t at = size_t(pos * P * 3 + sdout::group_offset(layout, stride, P, 3, B, j));
+                    ASSERT_EQ(out[at], reverse_bits(comp[j])) << "port " << B << " position " << pos << " channel " << j;
+                }
+            }
+    }
+}
+
+// The bytes of one "RGB(W)" pixel on a one-port model with the given
+// settings: 17 points stacked on one cell must all give the same bytes.
 std::vector<uint8_t> one_pixel(int lamp, t_color colour, const sdout::ExportOptions& o)
 {
-    auto p = sd_project(QX_B, lamp, 1, 1, 1);
-    add_dot(add_controller(*p), 0, 0, 0);
-    return encode_frame(*p, 0, Frame{colour}, o);
+    const int n = 17;
+    auto p = sd_project(QX_B, lamp, n, 1, 1);
+    TController_Class& c = add_controller(*p);
+    for (int i = 0; i < n; ++i)
+        add_dot(c, 0, 0, 0);
+    const std::vector<uint8_t> all = encode_frame(*p, 0, Frame{colour}, o);
+    const size_t b = all.size() / n;
+    const std::vector<uint8_t> first(all.begin(), all.begin() + ptrdiff_t(b));
+    for (int i = 1; i < n; ++i)
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin() + ptrdiff_t(i * b))) << "point " << i;
+    return first;
 }
 
 std::array<ord_color, 4> order(const char* letters)

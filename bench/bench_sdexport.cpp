@@ -1,0 +1,190 @@
+// SD-card export of 8 "QX-E" controllers (8 ports x 1024 RGB pixels each,
+// 256 x 256 cells) and one scene of 1000 frames, about 197 MB of files.
+// (a) the whole export against writing the same bytes in 8 MiB writes to the
+//     same folder: target >= 0.5;
+// (b) encoding the frames into memory against memcpy of the same bytes:
+//     target >= 0.25.
+#include "model/HugePageHeap.h"
+#include "model/NewProject.h"
+#include "model/Project.h"
+#include "output/SdOutput.h"
+#include <QDir>
+#include <QFile>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+constexpr int kSide = 256;
+constexpr int kControllers = 8;
+constexpr int kPorts = 8;
+constexpr int kPoints = 1024;
+constexpr int kFrames = 1000;
+
+// Every cell wired once in S order (rows from the top, every other row right
+// to left), 1024 points a port, 8 ports a controller, as area wiring does.
+std::unique_ptr<Project> bigShow()
+{
+    auto p = std::make_unique<Project>();
+    p->p_canvas.h = p->p_canvas.w = kSide;
+    tcontrooler_type& t = p->Tcontroller_t;
+    t.t_num = 5;  // QX-E
+    t.t_name = QStringLiteral("QX-E");
+    t.RGB_Class = 0;
+    t.port_n = kPorts;
+    t.port_nmax = t.port_nmax_t = kPoints;
+    p->P_ic.controllerID = 151;
+    for (int q = 0; q < kControllers; ++q) {
+        p->Tcontroller.push_back(std::make_unique<TController_Class>(kPorts, kPoints, kPoints, t.t_name));
+        for (int B = 0; B < kPorts; ++B) {
+            auto& port = p->Tcontroller.back()->portlist[size_t(B)];
+            for (int k = 0; k < kPoints; ++k) {
+                const int n = (q * kPorts + B) * kPoints + k;
+                const int row = n / kSide, col = row % 2 ? kSide - 1 - n % kSide : n % kSide;
+                z_back_Tcontroller rec;
+                rec.dot_t = {float(col), float(row), 0};
+                port.dot_cs.push_back(rec);
+                port.dot.push_back({});
+            }
+        }
+    }
+    std::mt19937 rng(11);
+    const size_t n = size_t(p->frame_size());
+    auto& frames = p->currentScene().ZTcolor;
+    frames.reserve(kFrames);
+    for (int s = 0; s < kFrames; ++s) {
+        Frame f(n);
+        const uint32_t seed = rng();
+        for (size_t i = 0; i < n; ++i)
+            f[i] = t_color::fromValue(seed ^ uint32_t(i * 2654435761u));
+        frames.push_back(std::move(f));
+    }
+    return p;
+}
+
+// The same bytes per controller file, written in 8 MiB blocks.
+double plainWrite(const QString& dir, int64_t perFile)
+{
+    const int64_t block = int64_t(8) << 20;
+    std::vector<char> buf(size_t(block), 0x5A);
+    const auto t0 = Clock::now();
+    for (int q = 0; q < kControllers; ++q) {
+        QFile f(dir + QStringLiteral("/plain%1.bin").arg(q));
+        if (!f.open(QIODevice::WriteOnly))
+            return -1;
+        for (int64_t done = 0; done < perFile;) {
+            const int64_t n = std::min(block, perFile - done);
+            if (f.write(buf.data(), n) != n)
+                return -1;
+            done += n;
+        }
+        f.close();
+    }
+    return seconds(t0, Clock::now());
+}
+
+}  // namespace
+
+int main(int, char** argv)
+{
+    use_huge_page_heap(argv);
+    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_sdexport-XXXXXX"));
+    auto p = bigShow();
+    sdout::ExportOptions o;
+    if (std::getenv("SD_MAX"))  // e.g. SD_MAX=1: distinct maxima per colour
+        o.output.color_max = {90, 80, 70, 100};
+    o.seed = [] { return 1u; };
+    const int64_t L = sdout::geometry_of(*p).L();
+    const int64_t perFile = 512 + int64_t(kFrames) * L;
+    const double bytes = double(perFile) * kControllers;
+    const QStorageInfo disk(tmp.path());
+    std::printf("bench_sdexport: %d controllers x %d ports x %d RGB pixels, %d frames; %.0f MB of files in %s "
+                "(%.1f GB free)\n",
+                kControllers, kPorts, kPoints, kFrames, bytes / 1e6, qPrintable(tmp.path()),
+                disk.bytesAvailable() / 1e9);
+    if (disk.bytesAvailable() < 3 * bytes) {
+        std::printf("not enough free space\n");
+        return 1;
+    }
+
+    // (a) whole export against plain large writes.
+    double bestExport = 1e30, bestPlain = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        const QString out = tmp.filePath(QStringLiteral("card"));
+        QDir(out).removeRecursively();
+        auto t0 = Clock::now();
+        const sdout::ExportResult r = sdout::out_bin(*p, out, o);
+        bestExport = std::min(bestExport, seconds(t0, Clock::now()));
+        if (r.bytes != int64_t(bytes) || r.files != kControllers) {
+            std::printf("export wrote %lld bytes in %d files, expected %.0f in %d\n", (long long)r.bytes, r.files, bytes,
+                        kControllers);
+            return 1;
+        }
+        QDir(out).removeRecursively();
+
+        const QString plain = tmp.filePath(QStringLiteral("plain"));
+        QDir().mkpath(plain);
+        const double t = plainWrite(plain, perFile);
+        QDir(plain).removeRecursively();
+        if (t < 0) {
+            std::printf("plain write failed\n");
+            return 1;
+        }
+        bestPlain = std::min(bestPlain, t);
+    }
+    const double ratioA = bestPlain / bestExport;
+    std::printf("  export %.3f s (%.0f MB/s); plain 8 MiB writes %.3f s (%.0f MB/s)\n", bestExport,
+                bytes / bestExport / 1e6, bestPlain, bytes / bestPlain / 1e6);
+    std::printf("  (a) export speed relative to plain writes: %.2f (target >= 0.50) %s\n", ratioA,
+                ratioA >= 0.5 ? "OK" : "BELOW TARGET");
+
+    // (b) encoding alone against memcpy of the same bytes, both into a 4 MiB
+    // batch buffer as the writer uses.
+    p->tcontroller_to_color();
+    std::vector<sdout::FrameEncoder> enc;
+    for (int q = 0; q < kControllers; ++q)
+        enc.emplace_back(*p, q, o);
+    const auto& frames = p->currentScene().ZTcolor;
+    const size_t perBatch = size_t((int64_t(4) << 20) / L);
+    std::vector<uint8_t> batch(perBatch * size_t(L));
+    const double frameBytes = double(L) * kFrames * kControllers;
+    uint64_t sink = 0;
+    double bestEncode = 1e30, bestCopy = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        auto t0 = Clock::now();
+        for (int q = 0; q < kControllers; ++q)
+            for (size_t s = 0; s < frames.size(); ++s)
+                enc[size_t(q)].encode(frames[s], batch.data() + (s % perBatch) * size_t(L));
+        bestEncode = std::min(bestEncode, seconds(t0, Clock::now()));
+        sink += batch[size_t(run)];
+
+        t0 = Clock::now();
+        for (int q = 0; q < kControllers; ++q)
+            for (size_t s = 0; s < frames.size(); ++s)
+                std::memcpy(batch.data() + (s % perBatch) * size_t(L),
+                            reinterpret_cast<const uint8_t*>(frames[s].data()) + size_t(q) * size_t(L), size_t(L));
+        bestCopy = std::min(bestCopy, seconds(t0, Clock::now()));
+        sink += batch[size_t(run) + 1];
+    }
+    const double ratioB = bestCopy / bestEncode;
+    std::printf("  encode %.3f s (%.0f MB/s out); memcpy %.3f s (%.0f MB/s)\n", bestEncode,
+                frameBytes / bestEncode / 1e6, bestCopy, frameBytes / bestCopy / 1e6);
+    std::printf("  (b) encoding speed relative to memcpy: %.2f (target >= 0.25) %s\n", ratioB,
+                ratioB >= 0.25 ? "OK" : "BELOW TARGET");
+    std::printf("bench_sdexport: %s (%llu)\n", ratioA >= 0.5 && ratioB >= 0.25 ? "within targets" : "OUTSIDE TARGETS",
+                (unsigned long long)(sink & 1));
+    return 0;
+}
