@@ -1,7 +1,9 @@
 // SD-card export of 8 "QX-E" controllers (8 ports x 1024 RGB pixels each,
 // 256 x 256 cells) and one scene of 1000 frames, about 197 MB of files.
 // (a) the whole export against writing the same bytes in 8 MiB writes to the
-//     same folder: target >= 0.5;
+//     same folder, each file flushed to disk as the export flushes its files
+//     before it reports success: target >= 0.5 (the ratio against unflushed
+//     writes, which only fill the page cache, is printed as well);
 // (b) encoding the frames into memory against memcpy of the same bytes:
 //     target >= 0.25.
 #include "model/HugePageHeap.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -75,8 +78,10 @@ std::unique_ptr<Project> bigShow()
     return p;
 }
 
-// The same bytes per controller file, written in 8 MiB blocks.
-double plainWrite(const QString& dir, int64_t perFile)
+// The same bytes per controller file, written in 8 MiB blocks; with `sync`
+// each file is flushed to the disk before it counts as written, as the
+// export does before it reports success.
+double plainWrite(const QString& dir, int64_t perFile, bool sync)
 {
     const int64_t block = int64_t(8) << 20;
     std::vector<char> buf(size_t(block), 0x5A);
@@ -91,6 +96,8 @@ double plainWrite(const QString& dir, int64_t perFile)
                 return -1;
             done += n;
         }
+        if (sync && ::fdatasync(f.handle()) != 0)
+            return -1;
         f.close();
     }
     return seconds(t0, Clock::now());
@@ -121,7 +128,7 @@ int main(int, char** argv)
     }
 
     // (a) whole export against plain large writes.
-    double bestExport = 1e30, bestPlain = 1e30;
+    double bestExport = 1e30, bestPlain = 1e30, bestSynced = 1e30;
     for (int run = 0; run < 3; ++run) {
         const QString out = tmp.filePath(QStringLiteral("card"));
         QDir(out).removeRecursively();
@@ -135,21 +142,27 @@ int main(int, char** argv)
         }
         QDir(out).removeRecursively();
 
-        const QString plain = tmp.filePath(QStringLiteral("plain"));
-        QDir().mkpath(plain);
-        const double t = plainWrite(plain, perFile);
-        QDir(plain).removeRecursively();
-        if (t < 0) {
-            std::printf("plain write failed\n");
-            return 1;
+        for (const bool sync : {false, true}) {
+            const QString plain = tmp.filePath(QStringLiteral("plain"));
+            QDir().mkpath(plain);
+            const double t = plainWrite(plain, perFile, sync);
+            QDir(plain).removeRecursively();
+            if (t < 0) {
+                std::printf("plain write failed\n");
+                return 1;
+            }
+            (sync ? bestSynced : bestPlain) = std::min(sync ? bestSynced : bestPlain, t);
         }
-        bestPlain = std::min(bestPlain, t);
     }
-    const double ratioA = bestPlain / bestExport;
-    std::printf("  export %.3f s (%.0f MB/s); plain 8 MiB writes %.3f s (%.0f MB/s)\n", bestExport,
-                bytes / bestExport / 1e6, bestPlain, bytes / bestPlain / 1e6);
-    std::printf("  (a) export speed relative to plain writes: %.2f (target >= 0.50) %s\n", ratioA,
+    const double ratioA = bestSynced / bestExport;
+    std::printf("  export %.3f s (%.0f MB/s), every file flushed to disk before it counts\n", bestExport,
+                bytes / bestExport / 1e6);
+    std::printf("  plain 8 MiB writes, each file flushed: %.3f s (%.0f MB/s); not flushed (page cache only): %.3f s "
+                "(%.0f MB/s)\n",
+                bestSynced, bytes / bestSynced / 1e6, bestPlain, bytes / bestPlain / 1e6);
+    std::printf("  (a) export speed relative to flushed plain writes: %.2f (target >= 0.50) %s\n", ratioA,
                 ratioA >= 0.5 ? "OK" : "BELOW TARGET");
+    std::printf("      relative to unflushed plain writes: %.2f (for information)\n", bestPlain / bestExport);
 
     // (b) encoding alone against memcpy of the same bytes, both into a 4 MiB
     // batch buffer as the writer uses.

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TV_SD_WIDE 1
@@ -63,6 +66,19 @@ uint32_t clock_seed()
     static std::atomic<uint32_t> counter{0};
     const auto t = uint64_t(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     return uint32_t(t ^ (t >> 32)) ^ (++counter * 0x9E3779B9u);
+}
+
+// The commit flushes every file to the card; starting the disk writes while
+// the next frames are encoded keeps that wait short.
+void start_writeback(QFileDevice& f)
+{
+#ifdef Q_OS_LINUX
+    const int fd = f.handle();
+    if (fd >= 0)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(f);
+#endif
 }
 
 }  // namespace
@@ -558,8 +574,10 @@ ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opt
                         done += L;
                         report();
                     }
-                    if (file.write(reinterpret_cast<const char*>(buf.data()), qint64(buf.size())) != qint64(buf.size()))
+                    if (file.write(reinterpret_cast<const char*>(buf.data()), qint64(buf.size())) != qint64(buf.size()) ||
+                        !file.flush())
                         fail(file.errorString());
+                    start_writeback(file);
                     s += count;
                 }
             }
