@@ -93,6 +93,18 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
 
     const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
     const QString folder = sdout::output_folder(*p, chosen, config.z_path);
+    if (sdout::model_uses_zpath(t.t_num)) {
+        // The folder named in config.ini is kept when it exists, as a "No" in
+        // the dialog keeps it; it must be a plain folder inside OUTDIR.
+        const QString name = config.z_path.trimmed();
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+            name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+            throw TavrinoError(
+                QStringLiteral("The output folder name \"%1\" in config.ini is not a plain folder name").arg(config.z_path));
+        const QFileInfo info(folder);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            throw TavrinoError(QStringLiteral("%1 is not a folder; nothing was written").arg(QDir::toNativeSeparators(folder)));
+    }
     if (!sdout::chip_accepted(t.t_num, p->P_ic.controllerID, p->P_ic.ff_chip))
         err << "tavrino-cli: notice: " << QLatin1String(kControllerModels[size_t(t.t_num)].name)
             << " does not take the chip " << p->P_ic.com_name << " (code " << p->P_ic.controllerID

@@ -176,6 +176,15 @@ TEST(CliExportSd, Refusals)
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    // An output folder that is a link out of OUTDIR, and one that is a file.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("linked"))));
+    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath(QStringLiteral("linked/") + zpath())));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("filed"))));
+    QFile filed(dir.filePath(QStringLiteral("filed/") + zpath()));
+    ASSERT_TRUE(filed.open(QIODevice::WriteOnly));
+    filed.close();
     struct Case {
         QStringList args;
         int code;
@@ -192,6 +201,8 @@ TEST(CliExportSd, Refusals)
         {{"export-sd", "show.mvx", "card", "--gamma", "3"}, 2, "gamma"},
         {{"export-sd", "missing.mvx", "card"}, 1, "missing.mvx"},
         {{"export-sd", "show.mvx", "blocker/card"}, 1, "Cannot create folder"},
+        {{"export-sd", "show.mvx", "linked"}, 1, "is not a folder"},
+        {{"export-sd", "show.mvx", "filed"}, 1, "is not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -201,6 +212,7 @@ TEST(CliExportSd, Refusals)
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("card"))));
     }
+    EXPECT_TRUE(entries(elsewhere).isEmpty());
 }
 
 }  // namespace

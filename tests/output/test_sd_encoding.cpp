@@ -287,6 +287,19 @@ TEST(SdFrameLayout, WhiteLampGroupsOfThreePositions)
     EXPECT_EQ(wfirst[1], channel_byte(0x11, true));
     EXPECT_EQ(wfirst[3], channel_byte(0, true));
     EXPECT_EQ(wfirst[4], channel_byte(0x14, true));
+
+    // 13 positions: four groups; the frame is still 13 bytes and the byte
+    // past the last group stays 0, PWM or not.
+    auto q = sd_project(QX_B, kW, 13, 1, 13);
+    TController_Class& full = add_controller(*q);
+    for (int i = 0; i < 13; ++i)
+        add_dot(full, 0, float(i), 0);
+    sdout::ExportOptions pwm;
+    pwm.pwm = true;
+    const std::vector<uint8_t> odd = encode_frame(*q, 0, make_frame(*q, [](int i) { return t_color{0, 0, 0, uint8_t(i)}; }), pwm);
+    ASSERT_EQ(odd.size(), 13u);
+    EXPECT_EQ(odd[11], channel_byte(11, true));
+    EXPECT_EQ(odd[12], 0);
 }
 
 TEST(SdFrameLayout, PointsOutsideTheFrameReadAsBlack)
