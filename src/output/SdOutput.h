@@ -58,7 +58,8 @@ struct FileGeometry {
 FileGeometry geometry_of(const Project&);
 
 // The 512-byte header of a scene file with F frames. firstController selects
-// the K+4 value (2 for folder 1, else 3). K is drawn from 1..63.
+// the K+4 value (2 for folder 1, else 3). K is drawn from 1..63; on "QX-W"
+// byte 0 is then overwritten with F bits 16..23 and read back as K.
 std::array<uint8_t, kHeaderSize> make_header(const FileGeometry&, int64_t F, int32_t C, int32_t V,
                                              bool firstController, std::mt19937& rng);
 
@@ -68,7 +69,8 @@ struct ExportOptions {
     bool pwm = false;
     // Seed of each file's header bytes; empty: taken from the clock. Tests inject.
     std::function<uint32_t()> seed;
-    // Called every few frames with bytes done / total; returning false cancels.
+    // Called after every frame and before every file is committed, with bytes
+    // done / total; returning false cancels.
     std::function<bool(int64_t done, int64_t total)> progress;
 };
 
@@ -93,10 +95,12 @@ QString output_folder(const Project&, const QString& chosen, const QString& z_pa
 void remove_folder_inside(const QString& parent, const QString& name);
 
 // Writes the controller folders 1..n, one file per scene, into `folder`
-// (created when missing; numbered folders inside are replaced). An unknown
-// model writes nothing. Throws TavrinoError naming the folder or file that
-// failed, ExportCancelled when progress returns false; either way no
-// complete-looking file is left for the file being written.
+// (created when missing; numbered folders inside are replaced). Rebuilds the
+// playback copy from the layout first. An unknown model or an empty folder
+// name writes nothing. Each file is written beside its name and flushed to
+// disk before it takes the name. Throws TavrinoError naming the folder or
+// file that failed, ExportCancelled when progress returns false; either way
+// the file being written is left out, earlier files stay complete.
 ExportResult out_bin(Project&, const QString& folder, const ExportOptions&);
 
 // One controller's frame encoder: dot cell indices and per-channel tables
