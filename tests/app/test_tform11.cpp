@@ -24,20 +24,18 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWindow>
-
-// The hook QtTest's key clicks use: a key goes to the shortcut map first,
-// as one typed on the keyboard does. True when a shortcut took it.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
+#include <QtTest/QTest>
 
 namespace {
 
-bool typeShortcut(QWidget* focus, Qt::Key key)
+// Ctrl+key typed into a focused widget: the shortcut map sees it first, as
+// with a real keyboard.
+void typeShortcut(QWidget* focus, Qt::Key key)
 {
     QApplication::setActiveWindow(focus->window());
     focus->setFocus();
     EXPECT_EQ(QApplication::focusWidget(), focus);
-    return qt_sendShortcutOverrideEvent(focus->window()->windowHandle(), 0, key, Qt::ControlModifier);
+    QTest::keyClick(focus, key, Qt::ControlModifier);
 }
 
 void sendMouse(QWidget* w, QEvent::Type type, QPoint at)
@@ -524,7 +522,7 @@ TEST_F(EffectEditor, GeneratorsFillTheSceneAndPublishItToTheTimeline)
     form->show();
     typeShortcut(form->timeline->StringGrid1, Qt::Key_A);
     EXPECT_TRUE(frames().empty());
-    EXPECT_TRUE(typeShortcut(e.Edit1, Qt::Key_A));
+    typeShortcut(e.Edit1, Qt::Key_A);
 
     ASSERT_EQ(frames().size(), 5u);
     for (size_t k = 0; k < 5; ++k) {
