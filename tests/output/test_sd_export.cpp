@@ -58,7 +58,7 @@ TEST(SdExport, ThreeControllersTwoScenes)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     auto p = show(3, {5, 8});
-    p->choose_scene(0);  // whichever scene is current, all are written
+    p->choose_scene(1);  // whichever scene is current, all are written
     const QString out = tmp.filePath(QStringLiteral("card/cn"));
     const sdout::ExportResult res = sdout::out_bin(*p, out, seeded());
     EXPECT_EQ(res.controllers, 3);
