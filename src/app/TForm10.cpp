@@ -1,4 +1,5 @@
 #include "app/TForm10.h"
+#include "app/WidgetHelpers.h"
 #include "app/ProgressRunner.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
@@ -27,13 +28,6 @@
 #include <new>
 
 namespace {
-
-template <typename T>
-T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
 
 QIcon swatch(int colourId)
 {

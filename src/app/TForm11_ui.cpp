@@ -1,6 +1,7 @@
 // The colour-effect editor's controls and their places.
 #include "app/TForm11.h"
 #include "app/TForm11_widgets.h"
+#include "app/WidgetHelpers.h"
 #include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
@@ -14,26 +15,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-template <typename T>
-T* named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-// At most nine digits, so every value the field accepts is an int.
-QLineEdit* digitsEdit(QWidget* parent, const char* name, const QString& text)
-{
-    auto* e = named(new QLineEdit(text, parent), name);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), e));
-    return e;
-}
+// At most nine digits, so every value a field accepts is an int.
+constexpr int kDigits = 9;
 
 // The ramp images of a tab, left column then right column, top to bottom,
 // by image number; the ramp of an image is its row (left) or row + 7 (right).
@@ -201,10 +189,10 @@ QWidget* TForm11::buildCustomTab()
     Shape3->setFixedSize(120, 120);
     Shape3->setColour(Qt::white);
     grid->addWidget(Shape3, 0, 0, 1, 2, Qt::AlignCenter);
-    Edit4 = digitsEdit(TabSheet3, "Edit4", QStringLiteral("255"));
-    Edit5 = digitsEdit(TabSheet3, "Edit5", QStringLiteral("255"));
-    Edit6 = digitsEdit(TabSheet3, "Edit6", QStringLiteral("255"));
-    Edit7 = digitsEdit(TabSheet3, "Edit7", QStringLiteral("1"));
+    Edit4 = digitsEdit(TabSheet3, "Edit4", QStringLiteral("255"), kDigits);
+    Edit5 = digitsEdit(TabSheet3, "Edit5", QStringLiteral("255"), kDigits);
+    Edit6 = digitsEdit(TabSheet3, "Edit6", QStringLiteral("255"), kDigits);
+    Edit7 = digitsEdit(TabSheet3, "Edit7", QStringLiteral("1"), kDigits);
     int r = 1;
     for (auto [caption, edit] : {std::pair{"R  ", Edit4}, {"G  ", Edit5}, {"B  ", Edit6}, {"NUM: ", Edit7}}) {
         grid->addWidget(new QLabel(QLatin1String(caption), TabSheet3), r, 0, Qt::AlignRight);
@@ -227,9 +215,9 @@ QWidget* TForm11::buildSettings()
         ComboBox2->addItem(QLatin1String(n));
     ComboBox2->setCurrentText(QStringLiteral("32"));
     f11_l3 = named(new QLabel(QStringLiteral("步进"), f11_g2), "f11_l3");
-    Edit2 = digitsEdit(f11_g2, "Edit2", QStringLiteral("1"));
+    Edit2 = digitsEdit(f11_g2, "Edit2", QStringLiteral("1"), kDigits);
     f11_l4 = named(new QLabel(QStringLiteral("节拍"), f11_g2), "f11_l4");
-    Edit1 = digitsEdit(f11_g2, "Edit1", QStringLiteral("300"));
+    Edit1 = digitsEdit(f11_g2, "Edit1", QStringLiteral("300"), kDigits);
     form->addRow(f11_l2, ComboBox2);
     form->addRow(f11_l3, Edit2);
     form->addRow(f11_l4, Edit1);

@@ -1,6 +1,7 @@
 #include "app/TForm2.h"
 #include "app/TForm1.h"
 #include "app/ToolPages.h"
+#include "app/WidgetHelpers.h"
 #include "model/NewProject.h"
 #include "model/Settings.h"
 #include "model/TIC_Class.h"
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -27,20 +27,6 @@
 namespace {
 
 constexpr int kChipRole = Qt::UserRole;  // chip index within its family; families carry -1
-
-template <typename T>
-T* named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QLineEdit* digitsEdit(QWidget* parent, const char* name, const QString& text)
-{
-    auto* e = named(new QLineEdit(text, parent), name);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-    return e;
-}
 
 }  // namespace
 

@@ -9,25 +9,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "cli_run.h"
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
 CliRun cli(const QTemporaryDir& dir, const QStringList& args)
 {
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(TAVRINO_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    CliRun r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return run_cli(dir.path(), args);
 }
 
 QStringList newArgs(const QString& file, int rows, int cols, const QString& model = QStringLiteral("QX-B"),

@@ -8,31 +8,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "cli_run.h"
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
 
 class CliEffect : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     static constexpr int kRows = 4, kCols = 5;
 
-    CliRun cli(const QStringList& args)
-    {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(TAVRINO_CLI), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        CliRun r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    CliRun cli(const QStringList& args) { return run_cli(dir.path(), args); }
 
     void SetUp() override
     {

@@ -8,25 +8,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "cli_run.h"
 
 namespace {
 
-struct CliResult {
-    int code = -1;
-    QString out, err;
-};
-
-CliResult cli(const QTemporaryDir& dir, const QStringList& args)
+CliRun cli(const QTemporaryDir& dir, const QStringList& args)
 {
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(TAVRINO_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    CliResult r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return run_cli(dir.path(), args);
 }
 
 QStringList entries(const QString& dir)
@@ -49,7 +37,7 @@ QString zpath()
 // frames. Returns false when a step fails.
 bool make_show(const QTemporaryDir& dir, const char* model, const char* lamp)
 {
-    CliResult r = cli(dir, {"new", "show.mvx", "--rows", "4", "--cols", "6", "--model", model, "--points-per-port", "5",
+    CliRun r = cli(dir, {"new", "show.mvx", "--rows", "4", "--cols", "6", "--model", model, "--points-per-port", "5",
                       "--lamp", lamp, "--chip", "WS2811"});
     if (r.code != 0) {
         ADD_FAILURE() << r.err.toStdString();
@@ -99,7 +87,7 @@ TEST(CliExportSd, WritesWhatTheWritersWriteForEachSetting)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(make_show(dir, "QX-C", c.lamp));
-        const CliResult r = cli(dir, QStringList{"export-sd", "show.mvx", "card"} + c.args);
+        const CliRun r = cli(dir, QStringList{"export-sd", "show.mvx", "card"} + c.args);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QString out = dir.filePath(QStringLiteral("card/") + zpath());
 
@@ -149,7 +137,7 @@ TEST(CliExportSd, KeepsAnExistingOutputFolderAndReplacesControllerFolders)
     mine.write("mine");
     mine.close();
 
-    const CliResult r = cli(dir, {"export-sd", "show.mvx", "card"});
+    const CliRun r = cli(dir, {"export-sd", "show.mvx", "card"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(read_all(out + QStringLiteral("/notes.txt")), "mine");
     EXPECT_EQ(entries(out + QStringLiteral("/1")), (QStringList{"0.bin", "1.bin"}));
@@ -159,7 +147,7 @@ TEST(CliExportSd, QxwWritesIntoTheFolderItself)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(make_show(dir, "QX-W", "RGB"));
-    const CliResult r = cli(dir, {"export-sd", "show.mvx", "card"});
+    const CliRun r = cli(dir, {"export-sd", "show.mvx", "card"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(entries(dir.filePath(QStringLiteral("card"))).contains(QStringLiteral("1")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("card/") + zpath())));
@@ -206,7 +194,7 @@ TEST(CliExportSd, Refusals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-        const CliResult r = cli(dir, c.args);
+        const CliRun r = cli(dir, c.args);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
