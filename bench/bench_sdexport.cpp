@@ -6,6 +6,8 @@
 //     writes, which only fill the page cache, is printed as well);
 // (b) encoding the frames into memory against memcpy of the same bytes:
 //     target >= 0.25.
+// TAVRINO_SD_ENCODER=portable|avx2|wide picks the encoder's path (both parts);
+// SD_ENCODE_ONLY=1 leaves out (a).
 #include "model/HugePageHeap.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
@@ -128,8 +130,9 @@ int main(int, char** argv)
     }
 
     // (a) whole export against plain large writes.
+    const bool encodeOnly = std::getenv("SD_ENCODE_ONLY") != nullptr;
     double bestExport = 1e30, bestPlain = 1e30, bestSynced = 1e30;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < (encodeOnly ? 0 : 3); ++run) {
         const QString out = tmp.filePath(QStringLiteral("card"));
         QDir(out).removeRecursively();
         auto t0 = Clock::now();
@@ -154,15 +157,17 @@ int main(int, char** argv)
             (sync ? bestSynced : bestPlain) = std::min(sync ? bestSynced : bestPlain, t);
         }
     }
-    const double ratioA = bestSynced / bestExport;
-    std::printf("  export %.3f s (%.0f MB/s), every file flushed to disk before it counts\n", bestExport,
-                bytes / bestExport / 1e6);
-    std::printf("  plain 8 MiB writes, each file flushed: %.3f s (%.0f MB/s); not flushed (page cache only): %.3f s "
-                "(%.0f MB/s)\n",
-                bestSynced, bytes / bestSynced / 1e6, bestPlain, bytes / bestPlain / 1e6);
-    std::printf("  (a) export speed relative to flushed plain writes: %.2f (target >= 0.50) %s\n", ratioA,
-                ratioA >= 0.5 ? "OK" : "BELOW TARGET");
-    std::printf("      relative to unflushed plain writes: %.2f (for information)\n", bestPlain / bestExport);
+    const double ratioA = encodeOnly ? 1 : bestSynced / bestExport;
+    if (!encodeOnly) {
+        std::printf("  export %.3f s (%.0f MB/s), every file flushed to disk before it counts\n", bestExport,
+                    bytes / bestExport / 1e6);
+        std::printf("  plain 8 MiB writes, each file flushed: %.3f s (%.0f MB/s); not flushed (page cache only): %.3f s "
+                    "(%.0f MB/s)\n",
+                    bestSynced, bytes / bestSynced / 1e6, bestPlain, bytes / bestPlain / 1e6);
+        std::printf("  (a) export speed relative to flushed plain writes: %.2f (target >= 0.50) %s\n", ratioA,
+                    ratioA >= 0.5 ? "OK" : "BELOW TARGET");
+        std::printf("      relative to unflushed plain writes: %.2f (for information)\n", bestPlain / bestExport);
+    }
 
     // (b) encoding alone against memcpy of the same bytes, both into a 4 MiB
     // batch buffer as the writer uses.
@@ -193,6 +198,7 @@ int main(int, char** argv)
         sink += batch[size_t(run) + 1];
     }
     const double ratioB = bestCopy / bestEncode;
+    std::printf("  encoder path: %s\n", sdout::FrameEncoder::path_name(enc[0].path()));
     std::printf("  encode %.3f s (%.0f MB/s out); memcpy %.3f s (%.0f MB/s)\n", bestEncode,
                 frameBytes / bestEncode / 1e6, bestCopy, frameBytes / bestCopy / 1e6);
     std::printf("  (b) encoding speed relative to memcpy: %.2f (target >= 0.25) %s\n", ratioB,

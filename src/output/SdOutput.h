@@ -107,12 +107,23 @@ ExportResult out_bin(Project&, const QString& folder, const ExportOptions&);
 // precomputed, each frame a gather.
 class FrameEncoder {
 public:
-    FrameEncoder(const Project&, int controller, const ExportOptions&);
+    // Which code fills the frames; all give the same bytes. Auto takes the
+    // fastest the processor and the layout allow, unless TAVRINO_SD_ENCODER
+    // names one ("portable", "avx2", "wide"). A path that is not available
+    // falls back to Portable; path() tells which one runs.
+    enum class Path { Auto, Portable, Avx2, Wide };
+    FrameEncoder(const Project&, int controller, const ExportOptions&, Path = Path::Auto);
     // Fills length() bytes of `out` from the frame (one t_color per cell).
     void encode(const Frame&, uint8_t* out) const;
     int64_t length() const { return m_length; }
+    Path path() const { return m_path; }
+    static bool cpu_has(Path);
+    static const char* path_name(Path);
 
 private:
+    bool plan_wide();
+    bool plan_avx2();
+
     int64_t m_length = 0;
     int64_t m_groups = 0;
     int64_t m_frameCells = 0;
@@ -120,6 +131,7 @@ private:
     int m_G = 3;
     int m_rgbClass = 0;
     int m_cellsPerGroup = 1;          // 3 for "W": positions p, p+1, p+2
+    Path m_path = Path::Portable;
     std::vector<int32_t> m_cells;     // per (group, port, k): cell index or -1
     std::vector<int32_t> m_offsets;   // per (port, j): byte offset inside a group
     std::array<std::array<uint8_t, 256>, 4> m_table{};  // per channel j: max, rounding, PWM, bit reversal
@@ -127,12 +139,25 @@ private:
     std::array<int, 4> m_slot{};      // per channel j ("W"): which of the three positions
     // Wide path (x86-64 with AVX-512 VBMI): 16 positions at a time, their
     // colour bytes permuted into frame order, then looked up per channel.
-    bool m_wide = false;
     int m_wideTables = 0;  // lookups per 16 positions: 1 when every channel has the same table
     std::array<uint8_t, 64> m_perm{};
     std::array<uint64_t, 4> m_channelMask{};
     std::vector<int32_t> m_runStart;      // per 16 positions: first cell of a run of 16, or -1
     std::vector<uint8_t> m_runBackwards;  // the run goes from high cells to low
+    // AVX2 path: blocks of 8 colours in (group, port) order, each shuffled
+    // into 8 * G frame bytes. Tables that are a bit reversal, optionally
+    // inverted or constant per channel, become masks; others a table pass.
+    bool m_reversalOnly = false;
+    std::array<uint8_t, 64> m_shuffle{};   // pshufb masks: from the own lane, from the other lane
+    std::array<uint8_t, 32> m_keep{};      // per block byte: AND after the reversal
+    std::array<uint8_t, 32> m_flip{};      // per block byte: XOR after that
+    std::array<uint8_t, 32> m_byteChannel{};  // per block byte: its channel, for the table pass
+    // Per 8 groups and port: the lowest of 8 neighbouring cells the port's
+    // positions run along, or -1; m_rowsBackwards has bit B when port B runs
+    // from high cells to low, m_rowsAll whether every port of the 8 groups runs.
+    std::vector<int32_t> m_rowStart;
+    std::vector<uint8_t> m_rowsBackwards;
+    std::vector<uint8_t> m_rowsAll;
 };
 
 }  // namespace sdout

@@ -1,0 +1,483 @@
+// The frame encoder of the SD-card writers: one controller's share of a frame
+// turned into the controller's byte layout.
+#include "model/NewProject.h"
+#include "model/Project.h"
+#include "output/SdOutput.h"
+#include <QByteArray>
+#include <algorithm>
+#include <cmath>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TV_SD_X86 1
+#endif
+
+namespace sdout {
+
+namespace {
+
+constexpr int kW = 2;
+
+FrameEncoder::Path path_from_environment()
+{
+    const QByteArray v = qgetenv("TAVRINO_SD_ENCODER").trimmed().toLower();
+    for (const auto p : {FrameEncoder::Path::Portable, FrameEncoder::Path::Avx2, FrameEncoder::Path::Wide})
+        if (v == FrameEncoder::path_name(p))
+            return p;
+    return FrameEncoder::Path::Auto;
+}
+
+}  // namespace
+
+bool FrameEncoder::cpu_has(Path p)
+{
+    switch (p) {
+    case Path::Auto:
+    case Path::Portable: return true;
+#ifdef TV_SD_X86
+    case Path::Avx2: {
+        static const bool ok = __builtin_cpu_supports("avx2");
+        return ok;
+    }
+    case Path::Wide: {
+        static const bool ok = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vbmi");
+        return ok;
+    }
+#else
+    case Path::Avx2:
+    case Path::Wide: return false;
+#endif
+    }
+    return false;
+}
+
+const char* FrameEncoder::path_name(Path p)
+{
+    switch (p) {
+    case Path::Auto: return "auto";
+    case Path::Portable: return "portable";
+    case Path::Avx2: return "avx2";
+    case Path::Wide: return "wide";
+    }
+    return "";
+}
+
+FrameEncoder::FrameEncoder(const Project& p, int controller, const ExportOptions& opts, Path path)
+{
+    const FileGeometry g = geometry_of(p);
+    m_rgbClass = g.RGB_Class;
+    m_G = group_bytes(g.RGB_Class);
+    m_P = int(std::max<int64_t>(g.P, 0));
+    m_groups = std::max<int64_t>(g.groups(), 0);
+    m_length = std::max<int64_t>(g.L(), 0);
+    m_cellsPerGroup = m_rgbClass == kW ? 3 : 1;
+
+    int stride = 0;
+    const Layout layout = layout_of(g.t_num, g.RGB_Class, &stride);
+    // The strides are the model's port counts; using P keeps every byte
+    // inside its group even for a project whose port count does not match.
+    if (layout != Layout::Sequential)
+        stride = m_P;
+    m_offsets.assign(size_t(m_P) * size_t(m_G), 0);
+    for (int B = 0; B < m_P; ++B)
+        for (int j = 0; j < m_G; ++j)
+            m_offsets[size_t(B * m_G + j)] = group_offset(layout, stride, m_P, m_G, B, j);
+
+    // Channel j sends colour source rgb_ord[j].ID; the "W" lamp has no fourth
+    // value for a channel set to W, so that channel sends 0.
+    for (int j = 0; j < 4; ++j) {
+        const int id = opts.output.rgb_ord[size_t(j)].ID;
+        const bool constant = id < 0 || id > 3 || (m_rgbClass == kW && id == 3);
+        m_shift[size_t(j)] = constant ? 0 : (m_rgbClass == kW ? 24 : 8 * id);
+        m_slot[size_t(j)] = m_rgbClass == kW && !constant ? id : 0;
+        const uint8_t mx = constant ? 0 : opts.output.color_max[size_t(id)];
+        for (int v = 0; v < 256; ++v)
+            m_table[size_t(j)][size_t(v)] = constant ? channel_byte(0, opts.pwm) : channel_byte(scale(uint8_t(v), mx), opts.pwm);
+    }
+
+    // Cell index of every position (or -1): no dot, or a point outside the
+    // frame, reads as black, which encodes exactly like a blank position.
+    m_frameCells = std::max<int64_t>(p.frame_size(), 0);
+    m_cells.assign(size_t(m_groups * m_P * m_cellsPerGroup), -1);
+    const TController_Class& c = *p.Tcontroller_color.at(size_t(controller));
+    const int w = p.p_canvas.w;
+    for (int B = 0; B < m_P && B < int(c.portlist.size()); ++B) {
+        const auto& dots = c.portlist[size_t(B)].dot_cs;
+        for (int64_t gi = 0; gi < m_groups; ++gi) {
+            for (int k = 0; k < m_cellsPerGroup; ++k) {
+                const int64_t pos = gi * m_cellsPerGroup + k;
+                if (pos >= int64_t(dots.size()))
+                    break;
+                const float fx = dots[size_t(pos)].dot_t.x, fy = dots[size_t(pos)].dot_t.y;
+                const double idx = std::trunc(double(w) * double(fy) + double(fx));
+                if (std::isfinite(idx) && idx >= 0 && idx < double(m_frameCells))
+                    m_cells[size_t((gi * m_P + B) * m_cellsPerGroup + k)] = int32_t(idx);
+            }
+        }
+    }
+
+    if (path == Path::Auto)
+        path = path_from_environment();
+    const bool wide = (path == Path::Auto || path == Path::Wide) && plan_wide();
+    if (!wide && (path == Path::Auto || path == Path::Avx2))
+        plan_avx2();
+}
+
+bool FrameEncoder::plan_wide()
+{
+    // 16 positions fill whole groups for every port count (1, 2, 4, 8).
+    if (!cpu_has(Path::Wide) || m_rgbClass == kW || m_P <= 0 || 16 % m_P != 0 || m_frameCells > INT32_MAX)
+        return false;
+    m_path = Path::Wide;
+    const int groupsPerChunk = 16 / m_P;
+    for (int gg = 0; gg < groupsPerChunk; ++gg)
+        for (int B = 0; B < m_P; ++B)
+            for (int j = 0; j < m_G; ++j) {
+                const int o = gg * m_P * m_G + m_offsets[size_t(B * m_G + j)];
+                m_perm[size_t(o)] = uint8_t((gg * m_P + B) * 4 + m_shift[size_t(j)] / 8);
+                m_channelMask[size_t(j)] |= uint64_t(1) << o;
+            }
+    // Wiring runs along rows, so 16 positions often sit on 16 neighbouring
+    // cells, forwards or backwards: one load instead of a gather.
+    const int64_t chunks = m_groups * m_P / 16;
+    m_runStart.assign(size_t(chunks), -1);
+    m_runBackwards.assign(size_t(chunks), 0);
+    for (int64_t c = 0; c < chunks; ++c) {
+        const int32_t* cl = m_cells.data() + c * 16;
+        bool up = cl[0] >= 0, down = cl[15] >= 0;
+        for (int k = 1; k < 16; ++k) {
+            up = up && cl[k] == cl[0] + k;
+            down = down && cl[k] == cl[0] - k;
+        }
+        if (up || down) {
+            m_runStart[size_t(c)] = up ? cl[0] : cl[15];
+            m_runBackwards[size_t(c)] = down && !up;
+        }
+    }
+    // Channels with the same table (equal maxima, the usual case) share one lookup.
+    m_wideTables = m_G;
+    if (std::all_of(m_table.begin() + 1, m_table.begin() + m_G, [&](const auto& t) { return t == m_table[0]; })) {
+        m_wideTables = 1;
+        m_channelMask[0] = ~uint64_t(0);
+    }
+    return true;
+}
+
+bool FrameEncoder::plan_avx2()
+{
+    // A block of 8 colours holds whole groups when P divides 8.
+    if (!cpu_has(Path::Avx2) || m_rgbClass == kW || m_P <= 0 || 8 % m_P != 0 || m_frameCells > INT32_MAX)
+        return false;
+    m_path = Path::Avx2;
+    const int P = m_P, G = m_G;
+    m_shuffle.fill(0x80);
+    for (int o = 0; o < 8 * G; ++o) {
+        const int gg = o / (P * G), within = o % (P * G);
+        int B = 0, j = 0;
+        while (m_offsets[size_t(B * G + j)] != within)
+            if (++j == G) {
+                j = 0;
+                ++B;
+            }
+        const int s = (gg * P + B) * 4 + m_shift[size_t(j)] / 8;
+        m_shuffle[size_t(o + (s / 16 == o / 16 ? 0 : 32))] = uint8_t(s % 16);
+        m_byteChannel[size_t(o)] = uint8_t(j);
+    }
+
+    // Tables that only reverse the bits, perhaps inverted, or send a constant.
+    std::array<uint8_t, 256> reversed{};
+    for (int v = 0; v < 256; ++v)
+        reversed[size_t(v)] = reverse_bits(uint8_t(v));
+    std::array<uint8_t, 4> keep{}, flip{};
+    m_reversalOnly = true;
+    for (int j = 0; j < G; ++j) {
+        const auto& t = m_table[size_t(j)];
+        const bool constant = std::all_of(t.begin(), t.end(), [&](uint8_t v) { return v == t[0]; });
+        keep[size_t(j)] = constant ? 0x00 : 0xFF;
+        flip[size_t(j)] = constant ? t[0] : uint8_t(t[0] ^ reversed[0]);
+        for (int v = 0; v < 256 && m_reversalOnly; ++v)
+            m_reversalOnly = t[size_t(v)] == uint8_t((reversed[size_t(v)] & keep[size_t(j)]) ^ flip[size_t(j)]);
+    }
+    for (int o = 0; o < 8 * G; ++o) {
+        m_keep[size_t(o)] = keep[m_byteChannel[size_t(o)]];
+        m_flip[size_t(o)] = flip[m_byteChannel[size_t(o)]];
+    }
+
+    // Wiring runs along rows: the 8 positions of a port in 8 groups are often
+    // 8 neighbouring cells, forwards or backwards, read with one load.
+    const int64_t rows = m_groups / 8;
+    m_rowStart.assign(size_t(rows * P), -1);
+    m_rowsBackwards.assign(size_t(rows), 0);
+    m_rowsAll.assign(size_t(rows), 0);
+    for (int64_t r = 0; r < rows; ++r) {
+        bool all = true;
+        for (int B = 0; B < P; ++B) {
+            auto cell = [&](int k) { return m_cells[size_t((r * 8 + k) * P + B)]; };
+            bool up = cell(0) >= 0, down = cell(7) >= 0;
+            for (int k = 1; k < 8; ++k) {
+                up = up && cell(k) == cell(0) + k;
+                down = down && cell(k) == cell(0) - k;
+            }
+            if (up || down) {
+                m_rowStart[size_t(r * P + B)] = up ? cell(0) : cell(7);
+                if (!up)
+                    m_rowsBackwards[size_t(r)] |= uint8_t(1u << B);
+            }
+            all = all && (up || down);
+        }
+        m_rowsAll[size_t(r)] = all;
+    }
+    return true;
+}
+
+template <int G, int N>
+static void gather(const t_color* f, int64_t n, const int32_t* cells, int64_t groups, int P, const int32_t* offsets,
+                   const std::array<std::array<uint8_t, 256>, 4>& tab, const std::array<int, 4>& shift,
+                   const std::array<int, 4>& slot, uint8_t* out)
+{
+    const int64_t groupBytes = int64_t(P) * G;
+    constexpr int64_t kAhead = 64;  // positions; see the prefetch in wide_encode
+    for (int64_t gi = 0; gi < groups; ++gi) {
+        if ((gi & 7) == 0 && gi + kAhead < groups)
+            for (int k = 0; k < P * N; ++k)
+                if (const int32_t c = cells[kAhead * P * N + k]; c >= 0 && c < n)
+                    __builtin_prefetch(f + c);
+        uint8_t* o = out + gi * groupBytes;
+        for (int B = 0; B < P; ++B, cells += N) {
+            uint32_t v[N];
+            for (int k = 0; k < N; ++k) {
+                const int32_t c = cells[k];
+                v[k] = (c >= 0 && c < n) ? f[c].value() : 0u;
+            }
+            const int32_t* off = offsets + B * G;
+            for (int j = 0; j < G; ++j)
+                o[off[j]] = tab[size_t(j)][(v[N == 1 ? 0 : slot[size_t(j)]] >> shift[size_t(j)]) & 0xFF];
+        }
+    }
+}
+
+#ifdef TV_SD_X86
+// Returns the number of positions done (a multiple of 16); the rest is left
+// to the scalar gather.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) static int64_t
+wide_encode(const t_color* f, const int32_t* cells, const int32_t* runStart, const uint8_t* runBackwards,
+            int64_t count, int G, int tables, const uint8_t* permBytes,
+            const uint64_t* channelMask, const std::array<std::array<uint8_t, 256>, 4>& tab, uint8_t* out)
+{
+    // Each 256-entry table as four 64-byte quarters: two 128-entry lookups,
+    // chosen by bit 7 of the index.
+    __m512i q[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            q[j][k] = _mm512_loadu_si512(tab[size_t(j)].data() + 64 * k);
+    const __m512i perm = _mm512_loadu_si512(permBytes);
+    const __m512i zero = _mm512_setzero_si512();
+    const __mmask64 store = G == 4 ? ~__mmask64(0) : (__mmask64(1) << (16 * G)) - 1;
+    int64_t i = 0;
+    constexpr int64_t kAhead = 16 * 48;
+    const __m512i reversed = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (; i + 16 <= count; i += 16) {
+        const int32_t run = runStart[i / 16];
+        __m512i colours;
+        if (run >= 0) {
+            colours = _mm512_loadu_si512(f + run);
+            if (runBackwards[i / 16])
+                colours = _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), reversed, colours);
+        } else {
+            // The 16 positions come from up to 16 separate runs of cells; the
+            // hardware prefetcher follows few of them, so ask ahead.
+            if ((i & 31) == 0 && i + kAhead + 16 <= count)
+                for (int k = 0; k < 16; ++k)
+                    if (const int32_t c = cells[i + kAhead + k]; c >= 0)
+                        _mm_prefetch(reinterpret_cast<const char*>(f + c), _MM_HINT_T0);
+            const __m512i idx = _mm512_loadu_si512(cells + i);
+            const __mmask16 valid = _mm512_cmpge_epi32_mask(idx, zero);
+            colours = _mm512_mask_i32gather_epi32(zero, valid, idx, f, 4);
+        }
+        const __m512i bytes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), perm, colours);
+        const __mmask64 top = _mm512_movepi8_mask(bytes);
+        __m512i res = zero;
+        for (int j = 0; j < tables; ++j) {
+            const __m512i a = _mm512_permutex2var_epi8(q[j][0], bytes, q[j][1]);
+            const __m512i b = _mm512_permutex2var_epi8(q[j][2], bytes, q[j][3]);
+            res = _mm512_mask_blend_epi8(channelMask[j], res, _mm512_mask_blend_epi8(top, a, b));
+        }
+        _mm512_mask_storeu_epi8(out + i * G, store, res);
+    }
+    return i;
+}
+
+namespace {
+
+struct Avx2Frame {
+    const t_color* f;
+    const int32_t* cells;
+    const int32_t* rowStart;
+    const uint8_t* rowsBackwards;
+    const uint8_t* rowsAll;
+    int64_t rows;  // runs of 8 groups
+    const uint8_t* shuffle;
+    const uint8_t* keep;
+    const uint8_t* flip;
+    const uint8_t* byteChannel;
+    const uint8_t* table;  // 4 x 256
+    bool reversalOnly;
+    uint8_t* out;
+    uint8_t* end;
+};
+
+// Rows of 8 positions per port to blocks of 8 colours in (position, port) order.
+template <int P>
+__attribute__((target("avx2"))) inline void transpose(const __m256i* r, __m256i* b)
+{
+    if constexpr (P == 1) {
+        b[0] = r[0];
+    } else if constexpr (P == 2) {
+        const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+        b[0] = _mm256_permute2x128_si256(t0, t1, 0x20);
+        b[1] = _mm256_permute2x128_si256(t0, t1, 0x31);
+    } else {
+        // Four ports at a time: u[k] holds positions k (low lane) and k + 4.
+        __m256i u[2][4];
+        for (int h = 0; h < P / 4; ++h) {
+            const __m256i* q = r + 4 * h;
+            const __m256i t0 = _mm256_unpacklo_epi32(q[0], q[1]), t1 = _mm256_unpacklo_epi32(q[2], q[3]);
+            const __m256i t2 = _mm256_unpackhi_epi32(q[0], q[1]), t3 = _mm256_unpackhi_epi32(q[2], q[3]);
+            u[h][0] = _mm256_unpacklo_epi64(t0, t1);
+            u[h][1] = _mm256_unpackhi_epi64(t0, t1);
+            u[h][2] = _mm256_unpacklo_epi64(t2, t3);
+            u[h][3] = _mm256_unpackhi_epi64(t2, t3);
+        }
+        if constexpr (P == 4) {
+            b[0] = _mm256_permute2x128_si256(u[0][0], u[0][1], 0x20);
+            b[1] = _mm256_permute2x128_si256(u[0][2], u[0][3], 0x20);
+            b[2] = _mm256_permute2x128_si256(u[0][0], u[0][1], 0x31);
+            b[3] = _mm256_permute2x128_si256(u[0][2], u[0][3], 0x31);
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                b[k] = _mm256_permute2x128_si256(u[0][k], u[1][k], 0x20);
+                b[k + 4] = _mm256_permute2x128_si256(u[0][k], u[1][k], 0x31);
+            }
+        }
+    }
+}
+
+template <int P, int G>
+__attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
+{
+    const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.shuffle));
+    const __m256i other = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.shuffle + 32));
+    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.keep));
+    const __m256i flip = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.flip));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    // Bit reversal by nibbles: the low nibble reversed into the high one and back.
+    const __m256i fromLow = _mm256_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0),
+                                             0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0),
+                                             0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0),
+                                             0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
+    const __m256i fromHigh = _mm256_setr_epi8(0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15,  //
+                                              0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15);
+    const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i none = _mm256_set1_epi32(-1);
+    const __m256i zero = _mm256_setzero_si256();
+    const int* base = reinterpret_cast<const int*>(a.f);
+    constexpr int kBlock = 8 * G;
+    uint8_t* o = a.out;
+    for (int64_t r = 0; r < a.rows; ++r) {
+        __m256i blk[P];
+        const int32_t* cl = a.cells + r * 8 * P;
+        if (a.rowsAll[r]) {
+            __m256i row[P];
+            const int32_t* start = a.rowStart + r * P;
+            const unsigned back = a.rowsBackwards[r];
+            for (int B = 0; B < P; ++B) {
+                row[B] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.f + start[B]));
+                if (back & (1u << B))
+                    row[B] = _mm256_permutevar8x32_epi32(row[B], backwards);
+            }
+            transpose<P>(row, blk);
+        } else {
+            for (int b = 0; b < P; ++b) {
+                const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cl + 8 * b));
+                blk[b] = _mm256_mask_i32gather_epi32(zero, base, idx, _mm256_cmpgt_epi32(idx, none), 4);
+            }
+        }
+        for (int b = 0; b < P; ++b, o += kBlock) {
+            const __m256i x = blk[b];
+            __m256i y = _mm256_or_si256(_mm256_shuffle_epi8(x, own),
+                                        _mm256_shuffle_epi8(_mm256_permute4x64_epi64(x, 0x4E), other));
+            if (a.reversalOnly) {
+                const __m256i lo = _mm256_and_si256(y, nibble), hi = _mm256_and_si256(_mm256_srli_epi16(y, 4), nibble);
+                y = _mm256_or_si256(_mm256_shuffle_epi8(fromLow, lo), _mm256_shuffle_epi8(fromHigh, hi));
+                y = _mm256_xor_si256(_mm256_and_si256(y, keep), flip);
+            }
+            if (G == 4 || o + 32 <= a.end) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), y);
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(y));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_extracti128_si256(y, 1));
+            }
+            if (!a.reversalOnly)
+                for (int i = 0; i < kBlock; ++i)
+                    o[i] = a.table[a.byteChannel[i] * 256 + o[i]];
+        }
+    }
+}
+
+}  // namespace
+#endif
+
+void FrameEncoder::encode(const Frame& f, uint8_t* out) const
+{
+    const int64_t n = int64_t(f.size());
+#ifdef TV_SD_X86
+    // Past the frame's end cells read as black: only the portable path checks.
+    if (m_path == Path::Wide && n >= m_frameCells) {
+        const int64_t done = wide_encode(f.data(), m_cells.data(), m_runStart.data(), m_runBackwards.data(),
+                                         m_groups * m_P, m_G, m_wideTables, m_perm.data(),
+                                         m_channelMask.data(), m_table, out);
+        const int64_t g0 = done / m_P;
+        const int64_t off = done * m_G;
+        if (m_G == 4)
+            gather<4, 1>(f.data(), n, m_cells.data() + done, m_groups - g0, m_P, m_offsets.data(), m_table, m_shift,
+                         m_slot, out + off);
+        else
+            gather<3, 1>(f.data(), n, m_cells.data() + done, m_groups - g0, m_P, m_offsets.data(), m_table, m_shift,
+                         m_slot, out + off);
+        return;
+    }
+    if (m_path == Path::Avx2 && n >= m_frameCells) {
+        const int64_t rows = m_groups / 8;
+        const Avx2Frame a{f.data(), m_cells.data(), m_rowStart.data(), m_rowsBackwards.data(), m_rowsAll.data(),
+                          rows, m_shuffle.data(), m_keep.data(), m_flip.data(), m_byteChannel.data(),
+                          m_table[0].data(), m_reversalOnly, out, out + m_length};
+        using Fn = void (*)(const Avx2Frame&);
+        static constexpr Fn three[] = {avx2_encode<1, 3>, avx2_encode<2, 3>, nullptr, avx2_encode<4, 3>,
+                                       nullptr, nullptr, nullptr, avx2_encode<8, 3>};
+        static constexpr Fn four[] = {avx2_encode<1, 4>, avx2_encode<2, 4>, nullptr, avx2_encode<4, 4>,
+                                      nullptr, nullptr, nullptr, avx2_encode<8, 4>};
+        (m_G == 4 ? four : three)[m_P - 1](a);
+        const int64_t g0 = rows * 8, done = g0 * m_P;
+        if (m_G == 4)
+            gather<4, 1>(f.data(), n, m_cells.data() + done, m_groups - g0, m_P, m_offsets.data(), m_table, m_shift,
+                         m_slot, out + done * 4);
+        else
+            gather<3, 1>(f.data(), n, m_cells.data() + done, m_groups - g0, m_P, m_offsets.data(), m_table, m_shift,
+                         m_slot, out + done * 3);
+        return;
+    }
+#endif
+    if (m_rgbClass == kW) {
+        gather<3, 3>(f.data(), n, m_cells.data(), m_groups, m_P, m_offsets.data(), m_table, m_shift, m_slot, out);
+        // Positions past the last whole group of three are not sent.
+        const int64_t used = m_groups * m_P * 3;
+        if (used < m_length)
+            std::fill(out + used, out + m_length, uint8_t(0));
+    } else if (m_G == 4) {
+        gather<4, 1>(f.data(), n, m_cells.data(), m_groups, m_P, m_offsets.data(), m_table, m_shift, m_slot, out);
+    } else {
+        gather<3, 1>(f.data(), n, m_cells.data(), m_groups, m_P, m_offsets.data(), m_table, m_shift, m_slot, out);
+    }
+}
+
+}  // namespace sdout
