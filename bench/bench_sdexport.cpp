@@ -113,7 +113,7 @@ int main(int, char** argv)
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_sdexport-XXXXXX"));
     auto p = bigShow();
     sdout::ExportOptions o;
-    if (std::getenv("SD_MAX"))  // e.g. SD_MAX=1: distinct maxima per colour
+    if (const char* m = std::getenv("SD_MAX"); m && *m)  // e.g. SD_MAX=1: distinct maxima per colour
         o.output.color_max = {90, 80, 70, 100};
     o.seed = [] { return 1u; };
     const int64_t L = sdout::geometry_of(*p).L();
@@ -130,7 +130,8 @@ int main(int, char** argv)
     }
 
     // (a) whole export against plain large writes.
-    const bool encodeOnly = std::getenv("SD_ENCODE_ONLY") != nullptr;
+    const char* only = std::getenv("SD_ENCODE_ONLY");
+    const bool encodeOnly = only && *only;
     double bestExport = 1e30, bestPlain = 1e30, bestSynced = 1e30;
     for (int run = 0; run < (encodeOnly ? 0 : 3); ++run) {
         const QString out = tmp.filePath(QStringLiteral("card"));

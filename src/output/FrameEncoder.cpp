@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TV_SD_X86 1
@@ -154,6 +155,7 @@ bool FrameEncoder::plan_wide()
             m_runBackwards[size_t(c)] = down && !up;
         }
     }
+    plan_rows();
     // Channels with the same table (equal maxima, the usual case) share one lookup.
     m_wideTables = m_G;
     if (std::all_of(m_table.begin() + 1, m_table.begin() + m_G, [&](const auto& t) { return t == m_table[0]; })) {
@@ -203,8 +205,18 @@ bool FrameEncoder::plan_avx2()
         m_flip[size_t(o)] = flip[m_byteChannel[size_t(o)]];
     }
 
+    plan_rows();
+    return true;
+}
+
+void FrameEncoder::plan_rows()
+{
+    // Port counts 1, 2, 4 and 8 only.
+    if (m_P <= 0 || 8 % m_P != 0)
+        return;
     // Wiring runs along rows: the 8 positions of a port in 8 groups are often
     // 8 neighbouring cells, forwards or backwards, read with one load.
+    const int P = m_P;
     const int64_t rows = m_groups / 8;
     m_rowStart.assign(size_t(rows * P), -1);
     m_rowsBackwards.assign(size_t(rows), 0);
@@ -227,7 +239,6 @@ bool FrameEncoder::plan_avx2()
         }
         m_rowsAll[size_t(r)] = all;
     }
-    return true;
 }
 
 template <int G, int N>
@@ -257,56 +268,6 @@ static void gather(const t_color* f, int64_t n, const int32_t* cells, int64_t gr
 }
 
 #ifdef TV_SD_X86
-// Returns the number of positions done (a multiple of 16); the rest is left
-// to the scalar gather.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) static int64_t
-wide_encode(const t_color* f, const int32_t* cells, const int32_t* runStart, const uint8_t* runBackwards,
-            int64_t count, int G, int tables, const uint8_t* permBytes,
-            const uint64_t* channelMask, const std::array<std::array<uint8_t, 256>, 4>& tab, uint8_t* out)
-{
-    // Each 256-entry table as four 64-byte quarters: two 128-entry lookups,
-    // chosen by bit 7 of the index.
-    __m512i q[4][4];
-    for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k)
-            q[j][k] = _mm512_loadu_si512(tab[size_t(j)].data() + 64 * k);
-    const __m512i perm = _mm512_loadu_si512(permBytes);
-    const __m512i zero = _mm512_setzero_si512();
-    const __mmask64 store = G == 4 ? ~__mmask64(0) : (__mmask64(1) << (16 * G)) - 1;
-    int64_t i = 0;
-    constexpr int64_t kAhead = 16 * 48;
-    const __m512i reversed = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    for (; i + 16 <= count; i += 16) {
-        const int32_t run = runStart[i / 16];
-        __m512i colours;
-        if (run >= 0) {
-            colours = _mm512_loadu_si512(f + run);
-            if (runBackwards[i / 16])
-                colours = _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), reversed, colours);
-        } else {
-            // The 16 positions come from up to 16 separate runs of cells; the
-            // hardware prefetcher follows few of them, so ask ahead.
-            if ((i & 31) == 0 && i + kAhead + 16 <= count)
-                for (int k = 0; k < 16; ++k)
-                    if (const int32_t c = cells[i + kAhead + k]; c >= 0)
-                        _mm_prefetch(reinterpret_cast<const char*>(f + c), _MM_HINT_T0);
-            const __m512i idx = _mm512_loadu_si512(cells + i);
-            const __mmask16 valid = _mm512_cmpge_epi32_mask(idx, zero);
-            colours = _mm512_mask_i32gather_epi32(zero, valid, idx, f, 4);
-        }
-        const __m512i bytes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), perm, colours);
-        const __mmask64 top = _mm512_movepi8_mask(bytes);
-        __m512i res = zero;
-        for (int j = 0; j < tables; ++j) {
-            const __m512i a = _mm512_permutex2var_epi8(q[j][0], bytes, q[j][1]);
-            const __m512i b = _mm512_permutex2var_epi8(q[j][2], bytes, q[j][3]);
-            res = _mm512_mask_blend_epi8(channelMask[j], res, _mm512_mask_blend_epi8(top, a, b));
-        }
-        _mm512_mask_storeu_epi8(out + i * G, store, res);
-    }
-    return i;
-}
-
 namespace {
 
 struct Avx2Frame {
@@ -362,6 +323,116 @@ __attribute__((target("avx2"))) inline void transpose(const __m256i* r, __m256i*
     }
 }
 
+struct WideFrame {
+    const t_color* f;
+    const int32_t* cells;
+    const int32_t* runStart;
+    const uint8_t* runBackwards;
+    const int32_t* rowStart;
+    const uint8_t* rowsBackwards;
+    const uint8_t* rowsAll;
+    int64_t rows;   // runs of 8 groups
+    int64_t count;  // positions
+    int G;
+    int tables;
+    const uint8_t* perm;
+    const uint64_t* channelMask;
+    const std::array<std::array<uint8_t, 256>, 4>* tab;
+    uint8_t* out;
+};
+
+struct WideConstants {
+    // Each 256-entry table as four 64-byte quarters: two 128-entry lookups,
+    // chosen by bit 7 of the index.
+    __m512i q[4][4];
+    __m512i perm;
+    __mmask64 store;
+};
+
+// 16 colours in (group, port) order to 16 * G frame bytes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void wide_chunk(const WideFrame& a, const WideConstants& k,
+                                                                             __m512i colours, uint8_t* out)
+{
+    const __m512i bytes = _mm512_maskz_permutexvar_epi8(~__mmask64(0), k.perm, colours);
+    const __mmask64 top = _mm512_movepi8_mask(bytes);
+    __m512i res = _mm512_setzero_si512();
+    for (int j = 0; j < a.tables; ++j) {
+        const __m512i lo = _mm512_permutex2var_epi8(k.q[j][0], bytes, k.q[j][1]);
+        const __m512i hi = _mm512_permutex2var_epi8(k.q[j][2], bytes, k.q[j][3]);
+        res = _mm512_mask_blend_epi8(a.channelMask[j], res, _mm512_mask_blend_epi8(top, lo, hi));
+    }
+    _mm512_mask_storeu_epi8(out, k.store, res);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i wide_gather(const WideFrame& a, int64_t i)
+{
+    // The 16 positions come from up to 16 separate runs of cells; the
+    // hardware prefetcher follows few of them, so ask ahead.
+    constexpr int64_t kAhead = 16 * 48;
+    if ((i & 31) == 0 && i + kAhead + 16 <= a.count)
+        for (int k = 0; k < 16; ++k)
+            if (const int32_t c = a.cells[i + kAhead + k]; c >= 0)
+                _mm_prefetch(reinterpret_cast<const char*>(a.f + c), _MM_HINT_T0);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i idx = _mm512_loadu_si512(a.cells + i);
+    return _mm512_mask_i32gather_epi32(zero, _mm512_cmpge_epi32_mask(idx, zero), idx, a.f, 4);
+}
+
+// Returns the number of positions done (a multiple of 16); the rest is left
+// to the scalar gather. With RowPorts (2, 4 or 8 ports) 8 groups whose ports
+// all run along neighbouring cells are read with one load per port.
+template <int RowPorts>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int64_t wide_encode(const WideFrame& a)
+{
+    WideConstants k;
+    for (int j = 0; j < 4; ++j)
+        for (int h = 0; h < 4; ++h)
+            k.q[j][h] = _mm512_loadu_si512((*a.tab)[size_t(j)].data() + 64 * h);
+    k.perm = _mm512_loadu_si512(a.perm);
+    k.store = a.G == 4 ? ~__mmask64(0) : (__mmask64(1) << (16 * a.G)) - 1;
+    const int G = a.G;
+    int64_t i = 0;
+    if constexpr (RowPorts > 1) {
+        const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+        for (int64_t r = 0; r < a.rows; ++r, i += 8 * RowPorts) {
+            if (!a.rowsAll[r]) {
+                for (int c = 0; c < RowPorts / 2; ++c)
+                    wide_chunk(a, k, wide_gather(a, i + 16 * c), a.out + (i + 16 * c) * G);
+                continue;
+            }
+            __m256i row[RowPorts], blk[RowPorts];
+            const int32_t* start = a.rowStart + r * RowPorts;
+            const unsigned back = a.rowsBackwards[r];
+            for (int B = 0; B < RowPorts; ++B) {
+                row[B] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.f + start[B]));
+                if (back & (1u << B))
+                    row[B] = _mm256_permutevar8x32_epi32(row[B], backwards);
+            }
+            transpose<RowPorts>(row, blk);
+            for (int c = 0; c < RowPorts / 2; ++c) {
+                // The masked form: the plain one reads an undefined register GCC warns about.
+                const __m512i low = _mm512_castsi256_si512(blk[2 * c]);
+                wide_chunk(a, k, _mm512_mask_inserti64x4(low, __mmask8(0xFF), low, blk[2 * c + 1], 1),
+                           a.out + (i + 16 * c) * G);
+            }
+        }
+    }
+    const __m512i reversed = _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (; i + 16 <= a.count; i += 16) {
+        const int32_t run = a.runStart[i / 16];
+        __m512i colours;
+        if (run >= 0) {
+            colours = _mm512_loadu_si512(a.f + run);
+            if (a.runBackwards[i / 16])
+                colours = _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), reversed, colours);
+        } else {
+            colours = wide_gather(a, i);
+        }
+        wide_chunk(a, k, colours, a.out + i * G);
+    }
+    return i;
+}
+
 template <int P, int G>
 __attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
 {
@@ -382,6 +453,9 @@ __attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
     const __m256i zero = _mm256_setzero_si256();
     const int* base = reinterpret_cast<const int*>(a.f);
     constexpr int kBlock = 8 * G;
+    const uint8_t* tables[kBlock];
+    for (int i = 0; i < kBlock; ++i)
+        tables[i] = a.table + 256 * a.byteChannel[i];
     uint8_t* o = a.out;
     for (int64_t r = 0; r < a.rows; ++r) {
         __m256i blk[P];
@@ -411,15 +485,25 @@ __attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
                 y = _mm256_or_si256(_mm256_shuffle_epi8(fromLow, lo), _mm256_shuffle_epi8(fromHigh, hi));
                 y = _mm256_xor_si256(_mm256_and_si256(y, keep), flip);
             }
+            if (!a.reversalOnly) {
+                // Looked up byte by byte, 8 bytes per store: local copies keep
+                // the compiler from reloading after every byte written.
+                alignas(32) uint8_t v[32];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(v), y);
+                for (int i = 0; i < kBlock; i += 8) {
+                    uint64_t word = 0;
+                    for (int k = 0; k < 8; ++k)
+                        word |= uint64_t(tables[i + k][v[i + k]]) << (8 * k);
+                    std::memcpy(o + i, &word, 8);
+                }
+                continue;
+            }
             if (G == 4 || o + 32 <= a.end) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), y);
             } else {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(y));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_extracti128_si256(y, 1));
             }
-            if (!a.reversalOnly)
-                for (int i = 0; i < kBlock; ++i)
-                    o[i] = a.table[a.byteChannel[i] * 256 + o[i]];
         }
     }
 }
@@ -433,9 +517,13 @@ void FrameEncoder::encode(const Frame& f, uint8_t* out) const
 #ifdef TV_SD_X86
     // Past the frame's end cells read as black: only the portable path checks.
     if (m_path == Path::Wide && n >= m_frameCells) {
-        const int64_t done = wide_encode(f.data(), m_cells.data(), m_runStart.data(), m_runBackwards.data(),
-                                         m_groups * m_P, m_G, m_wideTables, m_perm.data(),
-                                         m_channelMask.data(), m_table, out);
+        const WideFrame a{f.data(), m_cells.data(), m_runStart.data(), m_runBackwards.data(),
+                          m_rowStart.data(), m_rowsBackwards.data(), m_rowsAll.data(), int64_t(m_rowsAll.size()),
+                          m_groups * m_P, m_G, m_wideTables, m_perm.data(), m_channelMask.data(), &m_table, out};
+        const int64_t done = m_P == 8   ? wide_encode<8>(a)
+                             : m_P == 4 ? wide_encode<4>(a)
+                             : m_P == 2 ? wide_encode<2>(a)
+                                        : wide_encode<1>(a);
         const int64_t g0 = done / m_P;
         const int64_t off = done * m_G;
         if (m_G == 4)

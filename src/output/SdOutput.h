@@ -123,6 +123,7 @@ public:
 private:
     bool plan_wide();
     bool plan_avx2();
+    void plan_rows();
 
     int64_t m_length = 0;
     int64_t m_groups = 0;
@@ -152,9 +153,10 @@ private:
     std::array<uint8_t, 32> m_keep{};      // per block byte: AND after the reversal
     std::array<uint8_t, 32> m_flip{};      // per block byte: XOR after that
     std::array<uint8_t, 32> m_byteChannel{};  // per block byte: its channel, for the table pass
-    // Per 8 groups and port: the lowest of 8 neighbouring cells the port's
-    // positions run along, or -1; m_rowsBackwards has bit B when port B runs
-    // from high cells to low, m_rowsAll whether every port of the 8 groups runs.
+    // Both vector paths: per 8 groups and port, the lowest of 8 neighbouring
+    // cells the port's positions run along, or -1; m_rowsBackwards has bit B
+    // when port B runs from high cells to low, m_rowsAll whether every port of
+    // the 8 groups runs.
     std::vector<int32_t> m_rowStart;
     std::vector<uint8_t> m_rowsBackwards;
     std::vector<uint8_t> m_rowsAll;
