@@ -7,7 +7,7 @@
 // (b) encoding the frames into memory against memcpy of the same bytes:
 //     target >= 0.25.
 // TAVRINO_SD_ENCODER=portable|avx2|wide picks the encoder's path (both parts);
-// SD_ENCODE_ONLY=1 leaves out (a).
+// SD_ENCODE_ONLY=1 leaves out (a); SD_COLUMNS=1 wires down the columns.
 #include "model/HugePageHeap.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
@@ -41,7 +41,9 @@ constexpr int kFrames = 1000;
 
 // Every cell wired once in S order (rows from the top, every other row right
 // to left), 1024 points a port, 8 ports a controller, as area wiring does.
-std::unique_ptr<Project> bigShow()
+// With `columns` the S runs down the columns: no two neighbouring positions
+// sit on neighbouring cells.
+std::unique_ptr<Project> bigShow(bool columns)
 {
     auto p = std::make_unique<Project>();
     p->p_canvas.h = p->p_canvas.w = kSide;
@@ -58,7 +60,8 @@ std::unique_ptr<Project> bigShow()
             auto& port = p->Tcontroller.back()->portlist[size_t(B)];
             for (int k = 0; k < kPoints; ++k) {
                 const int n = (q * kPorts + B) * kPoints + k;
-                const int row = n / kSide, col = row % 2 ? kSide - 1 - n % kSide : n % kSide;
+                const int line = n / kSide, along = line % 2 ? kSide - 1 - n % kSide : n % kSide;
+                const int row = columns ? along : line, col = columns ? line : along;
                 z_back_Tcontroller rec;
                 rec.dot_t = {float(col), float(row), 0};
                 port.dot_cs.push_back(rec);
@@ -111,7 +114,8 @@ int main(int, char** argv)
 {
     use_huge_page_heap(argv);
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_sdexport-XXXXXX"));
-    auto p = bigShow();
+    const char* columns = std::getenv("SD_COLUMNS");
+    auto p = bigShow(columns && *columns);
     sdout::ExportOptions o;
     if (const char* m = std::getenv("SD_MAX"); m && *m)  // e.g. SD_MAX=1: distinct maxima per colour
         o.output.color_max = {90, 80, 70, 100};

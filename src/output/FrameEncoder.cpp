@@ -449,10 +449,8 @@ __attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
     const __m256i fromHigh = _mm256_setr_epi8(0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15,  //
                                               0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15);
     const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    const __m256i none = _mm256_set1_epi32(-1);
-    const __m256i zero = _mm256_setzero_si256();
-    const int* base = reinterpret_cast<const int*>(a.f);
     constexpr int kBlock = 8 * G;
+    constexpr int64_t kAheadRows = 96 / P;  // 768 positions
     const uint8_t* tables[kBlock];
     for (int i = 0; i < kBlock; ++i)
         tables[i] = a.table + 256 * a.byteChannel[i];
@@ -471,9 +469,15 @@ __attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
             }
             transpose<P>(row, blk);
         } else {
+            // Scattered cells: ask for them well ahead, as the wide path does.
+            if (r + kAheadRows < a.rows)
+                for (int k = 0; k < 8 * P; k += 2)
+                    if (const int32_t c = cl[kAheadRows * 8 * P + k]; c >= 0)
+                        _mm_prefetch(reinterpret_cast<const char*>(a.f + c), _MM_HINT_T0);
             for (int b = 0; b < P; ++b) {
-                const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cl + 8 * b));
-                blk[b] = _mm256_mask_i32gather_epi32(zero, base, idx, _mm256_cmpgt_epi32(idx, none), 4);
+                const int32_t* c = cl + 8 * b;
+                auto at = [&](int k) { return c[k] >= 0 ? int(a.f[c[k]].value()) : 0; };
+                blk[b] = _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
             }
         }
         for (int b = 0; b < P; ++b, o += kBlock) {
