@@ -373,9 +373,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i wide_gathe
         for (int k = 0; k < 16; ++k)
             if (const int32_t c = a.cells[i + kAhead + k]; c >= 0)
                 _mm_prefetch(reinterpret_cast<const char*>(a.f + c), _MM_HINT_T0);
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i idx = _mm512_loadu_si512(a.cells + i);
-    return _mm512_mask_i32gather_epi32(zero, _mm512_cmpge_epi32_mask(idx, zero), idx, a.f, 4);
+    // Single loads: vpgatherdd measured slower here, and is slowed further
+    // by microcode on some processors.
+    const int32_t* c = a.cells + i;
+    auto at = [&](int k) { return c[k] >= 0 ? int(a.f[c[k]].value()) : 0; };
+    const __m512i low = _mm512_castsi256_si512(_mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)));
+    return _mm512_mask_inserti64x4(low, __mmask8(0xFF), low,
+                                   _mm256_setr_epi32(at(8), at(9), at(10), at(11), at(12), at(13), at(14), at(15)), 1);
 }
 
 // Returns the number of positions done (a multiple of 16); the rest is left
@@ -469,7 +473,8 @@ __attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
             }
             transpose<P>(row, blk);
         } else {
-            // Scattered cells: ask for them well ahead, as the wide path does.
+            // Scattered cells: asked for well ahead, as the wide path does,
+            // then read one by one (see wide_gather).
             if (r + kAheadRows < a.rows)
                 for (int k = 0; k < 8 * P; k += 2)
                     if (const int32_t c = cl[kAheadRows * 8 * P + k]; c >= 0)
