@@ -247,7 +247,7 @@ static void gather(const t_color* f, int64_t n, const int32_t* cells, int64_t gr
                    const std::array<int, 4>& slot, uint8_t* out)
 {
     const int64_t groupBytes = int64_t(P) * G;
-    constexpr int64_t kAhead = 64;  // positions; see the prefetch in wide_encode
+    constexpr int64_t kAhead = 64;  // groups; see the prefetch in wide_gather
     for (int64_t gi = 0; gi < groups; ++gi) {
         if ((gi & 7) == 0 && gi + kAhead < groups)
             for (int k = 0; k < P * N; ++k)
