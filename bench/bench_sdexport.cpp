@@ -7,7 +7,8 @@
 // (b) encoding the frames into memory against memcpy of the same bytes:
 //     target >= 0.25.
 // TAVRINO_SD_ENCODER=portable|avx2|wide picks the encoder's path (both parts);
-// SD_ENCODE_ONLY=1 leaves out (a); SD_COLUMNS=1 wires down the columns.
+// SD_ENCODE_ONLY=1 leaves out (a); SD_COLUMNS=1 wires down the columns;
+// SD_WHITE=1 makes the lamps "W" (one byte a position, 1/3 of the frame size).
 #include "model/HugePageHeap.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
@@ -43,14 +44,14 @@ constexpr int kFrames = 1000;
 // to left), 1024 points a port, 8 ports a controller, as area wiring does.
 // With `columns` the S runs down the columns: no two neighbouring positions
 // sit on neighbouring cells.
-std::unique_ptr<Project> bigShow(bool columns)
+std::unique_ptr<Project> bigShow(bool columns, int lamp)
 {
     auto p = std::make_unique<Project>();
     p->p_canvas.h = p->p_canvas.w = kSide;
     tcontrooler_type& t = p->Tcontroller_t;
     t.t_num = 5;  // QX-E
     t.t_name = QStringLiteral("QX-E");
-    t.RGB_Class = 0;
+    t.RGB_Class = lamp;
     t.port_n = kPorts;
     t.port_nmax = t.port_nmax_t = kPoints;
     p->P_ic.controllerID = 151;
@@ -115,7 +116,8 @@ int main(int, char** argv)
     use_huge_page_heap(argv);
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_sdexport-XXXXXX"));
     const char* columns = std::getenv("SD_COLUMNS");
-    auto p = bigShow(columns && *columns);
+    const char* white = std::getenv("SD_WHITE");
+    auto p = bigShow(columns && *columns, white && *white ? 2 : 0);
     sdout::ExportOptions o;
     if (const char* m = std::getenv("SD_MAX"); m && *m)  // e.g. SD_MAX=1: distinct maxima per colour
         o.output.color_max = {90, 80, 70, 100};
@@ -124,9 +126,9 @@ int main(int, char** argv)
     const int64_t perFile = 512 + int64_t(kFrames) * L;
     const double bytes = double(perFile) * kControllers;
     const QStorageInfo disk(tmp.path());
-    std::printf("bench_sdexport: %d controllers x %d ports x %d RGB pixels, %d frames; %.0f MB of files in %s "
+    std::printf("bench_sdexport: %d controllers x %d ports x %d %s pixels, %d frames; %.0f MB of files in %s "
                 "(%.1f GB free)\n",
-                kControllers, kPorts, kPoints, kFrames, bytes / 1e6, qPrintable(tmp.path()),
+                kControllers, kPorts, kPoints, white && *white ? "W" : "RGB", kFrames, bytes / 1e6, qPrintable(tmp.path()),
                 disk.bytesAvailable() / 1e9);
     if (disk.bytesAvailable() < 3 * bytes) {
         std::printf("not enough free space\n");

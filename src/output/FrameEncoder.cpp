@@ -168,7 +168,7 @@ bool FrameEncoder::plan_wide()
 bool FrameEncoder::plan_avx2()
 {
     // A block of 8 colours holds whole groups when P divides 8.
-    if (!cpu_has(Path::Avx2) || m_rgbClass == kW || m_P <= 0 || 8 % m_P != 0 || m_frameCells > INT32_MAX)
+    if (!cpu_has(Path::Avx2) || m_P <= 0 || 8 % m_P != 0 || m_frameCells > INT32_MAX)
         return false;
     m_path = Path::Avx2;
     const int P = m_P, G = m_G;
@@ -181,7 +181,13 @@ bool FrameEncoder::plan_avx2()
                 j = 0;
                 ++B;
             }
-        const int s = (gg * P + B) * 4 + m_shift[size_t(j)] / 8;
+        // The byte's place in the block: colour d's byte; for "W" the white of
+        // colour d, 4 a lane from each of the three vectors.
+        int s = (gg * P + B) * 4 + m_shift[size_t(j)] / 8;
+        if (m_rgbClass == kW) {
+            const int d = (gg * P + B) * 3 + m_slot[size_t(j)];
+            s = d % 8 / 4 * 16 + d / 8 * 4 + d % 4;
+        }
         m_shuffle[size_t(o + (s / 16 == o / 16 ? 0 : 32))] = uint8_t(s % 16);
         m_byteChannel[size_t(o)] = uint8_t(j);
     }
@@ -205,7 +211,8 @@ bool FrameEncoder::plan_avx2()
         m_flip[size_t(o)] = flip[m_byteChannel[size_t(o)]];
     }
 
-    plan_rows();
+    if (m_rgbClass != kW)
+        plan_rows();
     return true;
 }
 
@@ -276,7 +283,7 @@ struct Avx2Frame {
     const int32_t* rowStart;
     const uint8_t* rowsBackwards;
     const uint8_t* rowsAll;
-    int64_t rows;  // runs of 8 groups
+    int64_t rows;  // runs of 8 groups; for "W" blocks of 24 positions
     const uint8_t* shuffle;
     const uint8_t* keep;
     const uint8_t* flip;
@@ -437,27 +444,70 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int64_t wide_encode(const
     return i;
 }
 
+// Shuffled colour bytes of one block to frame bytes, and the store.
+struct Avx2Block {
+    __m256i own, other, keep, flip;
+    const uint8_t* tables[32];
+    bool lookup;
+    uint8_t* end;
+
+    __attribute__((target("avx2"))) explicit Avx2Block(const Avx2Frame& a)
+    {
+        own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.shuffle));
+        other = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.shuffle + 32));
+        keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.keep));
+        flip = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.flip));
+        for (int i = 0; i < 32; ++i)
+            tables[i] = a.table + 256 * a.byteChannel[i];
+        lookup = !a.reversalOnly;
+        end = a.end;
+    }
+
+    template <int Bytes>
+    __attribute__((target("avx2"))) void put(__m256i x, uint8_t* o) const
+    {
+        __m256i y = _mm256_or_si256(_mm256_shuffle_epi8(x, own),
+                                    _mm256_shuffle_epi8(_mm256_permute4x64_epi64(x, 0x4E), other));
+        if (lookup) {
+            // Looked up byte by byte, 8 bytes per store: local copies keep
+            // the compiler from reloading after every byte written.
+            alignas(32) uint8_t v[32];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(v), y);
+            for (int i = 0; i < Bytes; i += 8) {
+                uint64_t word = 0;
+                for (int k = 0; k < 8; ++k)
+                    word |= uint64_t(tables[i + k][v[i + k]]) << (8 * k);
+                std::memcpy(o + i, &word, 8);
+            }
+            return;
+        }
+        // Bit reversal by nibbles: the low nibble reversed into the high one and back.
+        const __m256i fromLow = _mm256_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0),
+                                                 0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0),
+                                                 0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0),
+                                                 0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
+        const __m256i fromHigh = _mm256_setr_epi8(0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15,  //
+                                                  0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15);
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        const __m256i lo = _mm256_and_si256(y, nibble), hi = _mm256_and_si256(_mm256_srli_epi16(y, 4), nibble);
+        y = _mm256_or_si256(_mm256_shuffle_epi8(fromLow, lo), _mm256_shuffle_epi8(fromHigh, hi));
+        y = _mm256_xor_si256(_mm256_and_si256(y, keep), flip);
+        if (Bytes == 32 || o + 32 <= end) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), y);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(y));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_extracti128_si256(y, 1));
+        }
+    }
+};
+
 template <int P, int G>
 __attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
 {
-    const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.shuffle));
-    const __m256i other = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.shuffle + 32));
-    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.keep));
-    const __m256i flip = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.flip));
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    // Bit reversal by nibbles: the low nibble reversed into the high one and back.
-    const __m256i fromLow = _mm256_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0),
-                                             0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0),
-                                             0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0),
-                                             0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
-    const __m256i fromHigh = _mm256_setr_epi8(0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15,  //
-                                              0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15);
+    const Avx2Block put(a);
     const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     constexpr int kBlock = 8 * G;
     constexpr int64_t kAheadRows = 96 / P;  // 768 positions
-    const uint8_t* tables[kBlock];
-    for (int i = 0; i < kBlock; ++i)
-        tables[i] = a.table + 256 * a.byteChannel[i];
     uint8_t* o = a.out;
     for (int64_t r = 0; r < a.rows; ++r) {
         __m256i blk[P];
@@ -485,35 +535,39 @@ __attribute__((target("avx2"))) void avx2_encode(const Avx2Frame& a)
                 blk[b] = _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
             }
         }
-        for (int b = 0; b < P; ++b, o += kBlock) {
-            const __m256i x = blk[b];
-            __m256i y = _mm256_or_si256(_mm256_shuffle_epi8(x, own),
-                                        _mm256_shuffle_epi8(_mm256_permute4x64_epi64(x, 0x4E), other));
-            if (a.reversalOnly) {
-                const __m256i lo = _mm256_and_si256(y, nibble), hi = _mm256_and_si256(_mm256_srli_epi16(y, 4), nibble);
-                y = _mm256_or_si256(_mm256_shuffle_epi8(fromLow, lo), _mm256_shuffle_epi8(fromHigh, hi));
-                y = _mm256_xor_si256(_mm256_and_si256(y, keep), flip);
-            }
-            if (!a.reversalOnly) {
-                // Looked up byte by byte, 8 bytes per store: local copies keep
-                // the compiler from reloading after every byte written.
-                alignas(32) uint8_t v[32];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(v), y);
-                for (int i = 0; i < kBlock; i += 8) {
-                    uint64_t word = 0;
-                    for (int k = 0; k < 8; ++k)
-                        word |= uint64_t(tables[i + k][v[i + k]]) << (8 * k);
-                    std::memcpy(o + i, &word, 8);
-                }
-                continue;
-            }
-            if (G == 4 || o + 32 <= a.end) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), y);
-            } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(y));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_extracti128_si256(y, 1));
-            }
+        for (int b = 0; b < P; ++b, o += kBlock)
+            put.template put<kBlock>(blk[b], o);
+    }
+}
+
+// "W" lamps: blocks of 24 colours in (group, port, position) order; their
+// white bytes, 4 a lane from each of three vectors, shuffled into 24 frame bytes.
+__attribute__((target("avx2"))) void avx2_encode_white(const Avx2Frame& a)
+{
+    const Avx2Block put(a);
+    __m256i white[3];
+    for (int i = 0; i < 3; ++i) {
+        alignas(32) int8_t m[32];
+        for (int k = 0; k < 32; ++k)
+            m[k] = k % 16 / 4 == i ? int8_t(k % 4 * 4 + 3) : int8_t(-128);
+        white[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+    constexpr int64_t kAhead = 32;  // blocks
+    uint8_t* o = a.out;
+    for (int64_t r = 0; r < a.rows; ++r, o += 24) {
+        const int32_t* cl = a.cells + r * 24;
+        if (r + kAhead < a.rows)
+            for (int k = 0; k < 24; k += 2)
+                if (const int32_t c = cl[kAhead * 24 + k]; c >= 0)
+                    _mm_prefetch(reinterpret_cast<const char*>(a.f + c), _MM_HINT_T0);
+        __m256i w = _mm256_setzero_si256();
+        for (int i = 0; i < 3; ++i) {
+            const int32_t* c = cl + 8 * i;
+            auto at = [&](int k) { return c[k] >= 0 ? int(a.f[c[k]].value()) : 0; };
+            const __m256i x = _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+            w = _mm256_or_si256(w, _mm256_shuffle_epi8(x, white[i]));
         }
+        put.put<24>(w, o);
     }
 }
 
@@ -541,6 +595,20 @@ void FrameEncoder::encode(const Frame& f, uint8_t* out) const
         else
             gather<3, 1>(f.data(), n, m_cells.data() + done, m_groups - g0, m_P, m_offsets.data(), m_table, m_shift,
                          m_slot, out + off);
+        return;
+    }
+    if (m_path == Path::Avx2 && n >= m_frameCells && m_rgbClass == kW) {
+        // 24 positions a block: 8 / P groups.
+        const int64_t blocks = m_groups * m_P / 8, g0 = blocks * 8 / m_P, done = g0 * m_P * 3;
+        const Avx2Frame a{f.data(), m_cells.data(), nullptr, nullptr, nullptr, blocks, m_shuffle.data(),
+                          m_keep.data(), m_flip.data(), m_byteChannel.data(), m_table[0].data(), m_reversalOnly,
+                          out, out + m_length};
+        avx2_encode_white(a);
+        gather<3, 3>(f.data(), n, m_cells.data() + done, m_groups - g0, m_P, m_offsets.data(), m_table, m_shift,
+                     m_slot, out + done);
+        const int64_t used = m_groups * m_P * 3;
+        if (used < m_length)
+            std::fill(out + used, out + m_length, uint8_t(0));
         return;
     }
     if (m_path == Path::Avx2 && n >= m_frameCells) {

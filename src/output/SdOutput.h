@@ -146,8 +146,9 @@ private:
     std::vector<int32_t> m_runStart;      // per 16 positions: first cell of a run of 16, or -1
     std::vector<uint8_t> m_runBackwards;  // the run goes from high cells to low
     // AVX2 path: blocks of 8 colours in (group, port) order, each shuffled
-    // into 8 * G frame bytes. Tables that are a bit reversal, optionally
-    // inverted or constant per channel, become masks; others a table pass.
+    // into 8 * G frame bytes ("W": 24 colours into 24 bytes). Tables that are
+    // a bit reversal, optionally inverted or constant per channel, become
+    // masks; others a table pass.
     bool m_reversalOnly = false;
     std::array<uint8_t, 64> m_shuffle{};   // pshufb masks: from the own lane, from the other lane
     std::array<uint8_t, 32> m_keep{};      // per block byte: AND after the reversal

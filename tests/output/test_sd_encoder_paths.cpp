@@ -148,7 +148,7 @@ TEST(SdEncoderPaths, PathChoice)
     } cases[] = {
         {5, kRGB, Path::Avx2, Path::Avx2},      {3, kRGBW, Path::Avx2, Path::Avx2},
         {0, kRGB, Path::Wide, Path::Wide},      {4, kRGBW, Path::Wide, Path::Wide},
-        {5, kW, Path::Avx2, Path::Portable},    {2, kW, Path::Wide, Path::Portable},
+        {5, kW, Path::Avx2, Path::Avx2},        {2, kW, Path::Wide, Path::Portable},
         {1, kRGB, Path::Portable, Path::Portable},
     };
     for (const Case& c : cases) {
