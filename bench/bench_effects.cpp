@@ -1,6 +1,7 @@
 // Colour generators writing 300 frames of 512 × 512 cells (300 MB) against
 // copying the same bytes into fresh buffers with memcpy, in the same run.
 // Target: every generator at no less than a third of the copy's speed.
+#include "bench_util.h"
 #include "effects/ColourEffects.h"
 #include "model/HugePageHeap.h"
 #include "model/Project.h"
@@ -13,12 +14,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using bench::Clock;
+using bench::seconds;
 
 constexpr int kSide = 512;
 constexpr int kFrames = 300;

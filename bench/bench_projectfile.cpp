@@ -2,6 +2,7 @@
 // 790 MB) against copying the same bytes with one large read and one large
 // write, in the same temporary folder. Target: the save and load together
 // at no less than half the speed of the plain copy.
+#include "bench_util.h"
 #include "model/HugePageHeap.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
@@ -17,12 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using bench::Clock;
+using bench::seconds;
 
 constexpr int kSide = 256;
 constexpr int kFrames = 3000;
@@ -36,17 +33,7 @@ std::unique_ptr<Project> bigProject()
     r.pointsPerPort = 1024;
     r.chip.com_name = QStringLiteral("WS2811");
     new_project(*p, r, z_canvas_class{});
-    std::mt19937 rng(7);
-    const size_t n = size_t(p->frame_size());
-    auto& frames = p->currentScene().ZTcolor;
-    frames.reserve(kFrames);
-    for (int k = 0; k < kFrames; ++k) {
-        Frame f(n);
-        const uint32_t seed = rng();
-        for (size_t i = 0; i < n; ++i)
-            f[i] = t_color::fromValue(seed ^ uint32_t(i * 2654435761u));
-        frames.push_back(std::move(f));
-    }
+    bench::add_varied_frames(*p, kFrames, 7);
     return p;
 }
 

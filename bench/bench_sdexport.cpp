@@ -9,6 +9,7 @@
 // TAVRINO_SD_ENCODER=portable|avx2|wide picks the encoder's path (both parts);
 // SD_ENCODE_ONLY=1 leaves out (a); SD_COLUMNS=1 wires down the columns;
 // SD_WHITE=1 makes the lamps "W" (one byte a position, 1/3 of the frame size).
+#include "bench_util.h"
 #include "model/HugePageHeap.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
@@ -27,12 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using bench::Clock;
+using bench::seconds;
 
 constexpr int kSide = 256;
 constexpr int kControllers = 8;
@@ -70,17 +67,7 @@ std::unique_ptr<Project> bigShow(bool columns, int lamp)
             }
         }
     }
-    std::mt19937 rng(11);
-    const size_t n = size_t(p->frame_size());
-    auto& frames = p->currentScene().ZTcolor;
-    frames.reserve(kFrames);
-    for (int s = 0; s < kFrames; ++s) {
-        Frame f(n);
-        const uint32_t seed = rng();
-        for (size_t i = 0; i < n; ++i)
-            f[i] = t_color::fromValue(seed ^ uint32_t(i * 2654435761u));
-        frames.push_back(std::move(f));
-    }
+    bench::add_varied_frames(*p, kFrames, 11);
     return p;
 }
 
