@@ -1,10 +1,11 @@
 // Colour generators writing 300 frames of 512 × 512 cells (300 MB) against
 // copying the same bytes into fresh buffers with memcpy, in the same run.
 // Target: every generator at no less than a third of the copy's speed.
+#include "document/ProjectOutputs.h"
 #include "bench_util.h"
 #include "effects/ColourEffects.h"
 #include "model/HugePageHeap.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the mouse-to-cell mappings must not depend on the grid size. Times are the
 // thread's CPU time (the machine is shared), best of several runs.
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include "model/HugePageHeap.h"
 #include <algorithm>
 #include <climits>

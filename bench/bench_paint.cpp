@@ -5,7 +5,7 @@
 // The shader files are looked up in the current folder, then beside the
 // program and one folder up (the build folder).
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include "render/M_opengl.h"
 #include <QApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 // at no less than half the speed of the plain copy.
 #include "bench_util.h"
 #include "model/HugePageHeap.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
 #include <QDir>
 #include <QFile>
 #include <QStorageInfo>

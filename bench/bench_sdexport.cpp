@@ -9,10 +9,11 @@
 // TAVRINO_SD_ENCODER=portable|avx2|wide picks the encoder's path (both parts);
 // SD_ENCODE_ONLY=1 leaves out (a); SD_COLUMNS=1 wires down the columns;
 // SD_WHITE=1 makes the lamps "W" (one byte a position, 1/3 of the frame size).
+#include "document/ProjectOutputs.h"
 #include "bench_util.h"
 #include "model/HugePageHeap.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
 #include "output/SdOutput.h"
 #include <QDir>
 #include <QFile>
@@ -168,7 +169,7 @@ int main(int, char** argv)
     p->tcontroller_to_color();
     std::vector<sdout::FrameEncoder> enc;
     for (int q = 0; q < kControllers; ++q)
-        enc.emplace_back(*p, q, o);
+        enc.emplace_back(sdout::export_source(*p), q, o);
     const auto& frames = p->currentScene().ZTcolor;
     const size_t perBatch = size_t((int64_t(4) << 20) / L);
     std::vector<uint8_t> batch(perBatch * size_t(L));

@@ -5,7 +5,7 @@
 #include "app/StatusBar2.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>

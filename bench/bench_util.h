@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the benchmark programs: the clock and frames of varied colours.
-#include "model/Project.h"
+#include "document/Project.h"
 #include <chrono>
 #include <random>
 

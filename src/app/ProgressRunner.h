@@ -1,7 +1,7 @@
 #pragma once
 // A progress dialog for long saves and loads on the user-interface thread:
 // it appears when the work takes a while, and its cancel button stops it.
-#include "model/ProjectFile.h"
+#include "document/ProjectFile.h"
 #include <QPointer>
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "app/SidePanel.h"
 #include "app/TimelinePanel.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -99,6 +99,13 @@ void SidePanel::left_tree_ports()
     }
 }
 
+bool SidePanel::scenesShown() const
+{
+    const QTreeWidgetItem* current = TreeView2->currentItem();
+    return TreeView2->topLevelItemCount() == int(m_project.ZTcolor_list.size()) && current &&
+           TreeView2->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(current)) == m_project.ZTColor_n;
+}
+
 void SidePanel::left_tree2()
 {
     const QSignalBlocker quiet(TreeView2);
@@ -118,18 +125,13 @@ void SidePanel::left_tree2()
 
 void SidePanel::b_cj_addClick()
 {
-    m_project.add_scene();
-    left_tree2();
-    // The new scene is the current one, so the timeline must not keep
-    // showing the columns of the previous scene.
-    m_timeline.refresh();
+    // The timeline and the scene tree follow the project's change signal.
+    m_project.addScene();
 }
 
 void SidePanel::b_cj_delClick()
 {
-    m_project.delete_current_scene();
-    m_timeline.refresh();
-    left_tree2();
+    m_project.deleteScene();
 }
 
 void SidePanel::TreeView2Change(QTreeWidgetItem* node)
@@ -139,7 +141,6 @@ void SidePanel::TreeView2Change(QTreeWidgetItem* node)
     const int n = TreeView2->indexOfTopLevelItem(node);
     if (n < 0 || size_t(n) >= m_project.ZTcolor_list.size())
         return;
-    m_project.choose_scene(n);
-    m_timeline.refresh();
     Button2->setText(node->text(0));
+    m_project.chooseScene(n);
 }

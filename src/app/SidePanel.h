@@ -33,6 +33,8 @@ public:
     void left_tree_ports();
     // Scene tree.
     void left_tree2();
+    // Whether the scene tree shows the project's scenes and current scene.
+    bool scenesShown() const;
     void b_cj_addClick();
     void b_cj_delClick();
     void TreeView2Change(QTreeWidgetItem* node);

@@ -64,6 +64,7 @@ TForm1::TForm1(const AppPaths& paths, QWidget* parent) : QMainWindow(parent), m_
     messageBox = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
     buildUi();
     connectParts();
+    connectHistory();
     FormCreate();
 }
 

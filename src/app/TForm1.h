@@ -4,7 +4,7 @@
 // each part keeps the handlers of its own controls.
 #include "app/AppPaths.h"
 #include "layout/CanvasGestures.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -91,6 +91,15 @@ public:
 
     // After the current scene's frames changed (effects, frame editing, loading).
     void timelineRefresh();
+
+    // History (TForm1_history.cpp): undo and redo, their menu entries, the
+    // title's "*" while the project differs from its saved state.
+    void m_undoClick();
+    void m_redoClick();
+    void updateHistoryActions();
+    void updateTitle();
+    // Menu text of a command name in the language shown.
+    QString commandCaption(const QString& name) const;
     // Preview of a frame that is not stored (h x w colours), e.g. from the text effect.
     void yanshi(const Frame& frame);
 
@@ -134,6 +143,8 @@ public:
     void delcirClick();
     void f1_b2Click();
     void TreeView1Click(QTreeWidgetItem* node);
+    // Name of the command a canvas gesture of the current tool becomes.
+    QString gestureName() const;
 
     // Cursor from "cur/<name>" under the working directory, if it loads.
     std::optional<QCursor> loadCursor(const QString& name) const;
@@ -150,9 +161,13 @@ protected:
 private:
     void buildUi();
     void connectParts();
+    void connectHistory();
+    // What the window does when the project reports a change.
+    void projectChanged(uint32_t changes);
     bool hasGrid() const;
     void popupAtButton(QMenu* menu, QToolButton* b);
 
     AppPaths m_paths;
+    bool m_historyStep = false;  // an undo or redo is running
     QMap<QString, QPointer<QWidget>> m_toolWindows;
 };

@@ -1,9 +1,10 @@
+#include "document/ProjectOutputs.h"
 #include "app/TForm10.h"
 #include "app/WidgetHelpers.h"
 #include "app/ProgressRunner.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
-#include "model/NewProject.h"
+#include "document/NewProject.h"
 #include "model/errors.h"
 #include "output/ChannelOrder.h"
 #include "output/SdOutput.h"
@@ -169,8 +170,11 @@ void TForm10::FormShow()
 {
     fillColorBoxes();
     showOrder();
+    out_class o = m_form1.project.output;
     for (int k = 0; k < 4; ++k)
-        m_form1.project.output.color_max[size_t(k)] = uint8_t(TrackBar[size_t(k)]->value());
+        o.color_max[size_t(k)] = uint8_t(TrackBar[size_t(k)]->value());
+    if (o.color_max != m_form1.project.output.color_max)
+        m_form1.project.setOutput(o);
 }
 
 void TForm10::fillColorBoxes()
@@ -204,7 +208,10 @@ void TForm10::showOrder()
 void TForm10::TrackBarChange(int k)
 {
     const int v = TrackBar[size_t(k)]->value();
-    m_form1.project.output.color_max[size_t(k)] = uint8_t(v);
+    out_class o = m_form1.project.output;
+    o.color_max[size_t(k)] = uint8_t(v);
+    if (o.color_max != m_form1.project.output.color_max)
+        m_form1.project.setOutput(o);
     PercentLabel[size_t(k)]->setText(QStringLiteral("%1%").arg(v));
 }
 
@@ -220,7 +227,9 @@ void TForm10::ColorBoxChange(int j)
 
 void TForm10::cl_ordcolor(const QString& s, int j)
 {
-    channel_order::cl_ordcolor(m_form1.project.output.rgb_ord, s, j, m_form1.project.Tcontroller_t.RGB_Class);
+    out_class o = m_form1.project.output;
+    channel_order::cl_ordcolor(o.rgb_ord, s, j, m_form1.project.Tcontroller_t.RGB_Class);
+    m_form1.project.setOutput(o);
     showOrder();
 }
 

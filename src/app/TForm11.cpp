@@ -1,3 +1,4 @@
+#include "document/ProjectOutputs.h"
 #include "app/TForm11.h"
 #include "app/TForm11_widgets.h"
 #include "app/TForm1.h"
@@ -420,7 +421,7 @@ void TForm11::generate(effects::Generator g)
     if (!beat)
         return;
     try {
-        effects::run_generator(g, m_form1.project, m_editor.t_canvs, m_editor.Tcolortlist, *beat);
+        m_form1.project.runGenerator(g, m_editor.t_canvs, m_editor.Tcolortlist, *beat);
     } catch (const TavrinoError& e) {
         // A beat too large for memory is refused before any frame is made.
         refused(QStringLiteral("节拍太大"), e);
@@ -429,7 +430,7 @@ void TForm11::generate(effects::Generator g)
         // Frames written before memory ran out stay; the timeline shows them.
         say(QStringLiteral("内存不足，帧未能全部生成"), QStringLiteral("Out of memory: not every frame was made"));
     }
-    m_form1.timelineRefresh();
+    // The timeline follows the project's change signal.
 }
 
 bool TForm11::pushMode() const

@@ -9,7 +9,7 @@
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "layout/Tp_back_dot.h"
-#include "model/NewProject.h"
+#include "document/NewProject.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
@@ -81,6 +81,7 @@ static bool freshCanvas(TForm1& f, const QImage* bitmap)
     }
     if (!bitmap)
         f.set_bottom();
+    f.updateHistoryActions();
     if (f.gl_main)
         f.gl_main->update();
     return true;
@@ -110,6 +111,20 @@ CanvasGestures::Button gestureButton(Qt::MouseButton b)
 }
 
 }  // namespace
+
+QString TForm1::gestureName() const
+{
+    switch (project.p_state.get_key_value()) {
+    case k_dandian: return QStringLiteral("Paint points");
+    case k_mk: return QStringLiteral("Add module");
+    case k_add_m1:
+    case k_add_m2:
+    case k_add_m3:
+    case k_add_m4: return QStringLiteral("Add area");
+    case k_select: return project.select_dot.empty() ? QStringLiteral("Select") : QStringLiteral("Move");
+    default: return QStringLiteral("Edit");
+    }
+}
 
 static void applyOutcome(TForm1& f, const CanvasGestures::Outcome& o)
 {
@@ -142,7 +157,27 @@ void TForm1::Panel3MouseDown(Qt::MouseButton button, QPoint pos)
         if (QWidget* w = toolWindow(QStringLiteral("TForm3")))
             if (auto* box = w->findChild<QCheckBox*>(QStringLiteral("f3_CheckBox1")))
                 gestures.ownPort = box->isChecked();
-        applyOutcome(*this, gestures.press(gestureButton(button), pos));
+        // A tool's gesture runs from the press that starts it to the press
+        // that ends it (its slot back at rest); all it changes is one command.
+        const bool edits = button == Qt::LeftButton || button == Qt::RightButton;
+        if (edits && (button == Qt::RightButton || project.p_state.get_mouse(1).key_count == 0) && project.inGesture())
+            project.endGesture(gestureName());
+        if (edits && !project.inGesture()) {
+            if (button == Qt::RightButton)
+                project.beginLayoutGesture();
+            else
+                project.beginGesture();
+        }
+        const QString name = button == Qt::RightButton ? QStringLiteral("Cancel") : gestureName();
+        try {
+            applyOutcome(*this, gestures.press(gestureButton(button), pos));
+        } catch (...) {
+            if (project.inGesture())
+                project.endGesture(name);
+            throw;
+        }
+        if (project.inGesture() && (button == Qt::RightButton || project.p_state.get_mouse(1).key_count == 0))
+            project.endGesture(name);
         left_tree();
     } catch (const std::exception&) {
         showError(2, QStringLiteral("页面转换失败"));
@@ -201,7 +236,7 @@ void TForm1::FormPaint()
 
 void TForm1::delcirClick()
 {
-    if (project.z_pbackdot->editor().delcirClick()) {
+    if (project.deleteSelection()) {
         tree_chang_bool = true;
         left_tree();
     }
@@ -220,9 +255,8 @@ void TForm1::TreeView1Click(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    PointEditor& ed = project.z_pbackdot->editor();
     if (QTreeWidgetItem* parent = node->parent()) {
-        ed.TreeView1Click(side->TreeView1->indexOfTopLevelItem(parent), parent->indexOfChild(node));
+        project.treeClick(side->TreeView1->indexOfTopLevelItem(parent), parent->indexOfChild(node));
     } else {
         const int c = side->TreeView1->indexOfTopLevelItem(node);
         if (c < 0 || size_t(c) >= project.Tcontroller.size())
@@ -230,7 +264,7 @@ void TForm1::TreeView1Click(QTreeWidgetItem* node)
         if (node->childCount() == 0)
             for (const auto& port : project.Tcontroller[size_t(c)]->portlist)
                 new QTreeWidgetItem(node, {QStringLiteral("P:%1").arg(port.dot.size())});
-        ed.TreeView1Click(c);
+        project.treeClick(c);
     }
     if (gl_main)
         gl_main->update();

@@ -158,7 +158,7 @@ void TForm1::m_newportClick()
     // The engine first seats the cursor at the end of the port it names, so
     // a controller reached again continues after its last point.
     try {
-        project.z_pbackdot->new_port();
+        project.newPort();
     } catch (const TavrinoError& e) {
         messageBox(lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), e.message());
         return;

@@ -6,8 +6,9 @@
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
 #include "layout/Tp_back_dot.h"
-#include "model/NewProject.h"
-#include "model/ProjectFile.h"
+#include "document/NewProject.h"
+#include "document/ProjectFile.h"
+#include "document/ProjectLoad.h"
 #include "render/M_opengl.h"
 #include <QFileDialog>
 #include <QFileInfo>
@@ -49,6 +50,7 @@ bool TForm1::savePrj()
                                 cancelText(*this));
         projectfile::savePrj(project, progress.callback());
         saved = true;
+        project.markSaved();
     } catch (const OperationCancelled&) {
         say(*this, QStringLiteral("保存已取消，原有的项目文件没有改变：%1").arg(file),
             QStringLiteral("Saving was cancelled; the project files of %1 are unchanged").arg(file));
@@ -61,6 +63,7 @@ bool TForm1::savePrj()
     }
     if (playing)
         timeline->Timer1->start();
+    updateHistoryActions();
     return saved;
 }
 
@@ -87,7 +90,7 @@ bool TForm1::open(const QString& path)
     try {
         ProgressRunner progress(this, chinese(*this) ? QStringLiteral("正在打开 %1").arg(path) : QStringLiteral("Opening %1").arg(path),
                                 cancelText(*this));
-        loaded = projectfile::open(path, geometry, progress.callback());
+        loaded = projectfile::open_checked(path, geometry, progress.callback());
     } catch (const OperationCancelled&) {
         return false;
     } catch (const TavrinoError& e) {
@@ -116,6 +119,8 @@ bool TForm1::open(const QString& path)
     side->left_tree_ports();
     timelineRefresh();
     set_bottom();
+    // A loaded project starts a fresh history (the editor reset cleared it).
+    updateHistoryActions();
     if (gl_main)
         gl_main->update();
     return true;

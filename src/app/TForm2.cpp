@@ -2,7 +2,7 @@
 #include "app/TForm1.h"
 #include "app/ToolPages.h"
 #include "app/WidgetHelpers.h"
-#include "model/NewProject.h"
+#include "document/NewProject.h"
 #include "model/Settings.h"
 #include "model/TIC_Class.h"
 #include "model/errors.h"

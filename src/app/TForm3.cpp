@@ -1,7 +1,7 @@
 #include "app/TForm3.h"
 #include "app/TForm1.h"
 #include "layout/CanvasGestures.h"
-#include "model/NewProject.h"
+#include "document/NewProject.h"
 #include "model/Settings.h"
 #include <QButtonGroup>
 #include <QCheckBox>

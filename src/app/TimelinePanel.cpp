@@ -3,7 +3,7 @@
 #include "app/StatusBar2.h"
 #include "app/TimelineGrid.h"
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include "model/ViewSink.h"
 #include <QButtonGroup>
 #include <QEvent>

@@ -67,6 +67,8 @@ ToolPages::ToolPages(QWidget* parent) : QWidget(parent)
     m_new = item(PopupMenu1, "m_new", QStringLiteral("新建"));
     m_open = item(PopupMenu1, "m_open", QStringLiteral("打开"));
     m_save = item(PopupMenu1, "m_save", QStringLiteral("保存"));
+    m_undo = item(PopupMenu1, "m_undo", QStringLiteral("撤销"));
+    m_redo = item(PopupMenu1, "m_redo", QStringLiteral("重做"));
     m_exit = item(PopupMenu1, "m_exit", QStringLiteral("退出"));
     PopupMenu1->addSeparator();
     langMenu = PopupMenu1->addMenu(QStringLiteral("Lang"));

@@ -18,6 +18,7 @@ public:
     QToolButton* home = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction *m_new = nullptr, *m_open = nullptr, *m_save = nullptr, *m_exit = nullptr;
+    QAction *m_undo = nullptr, *m_redo = nullptr;  // history; captions carry the command name
     QMenu* langMenu = nullptr;
     QAction *N2 = nullptr, *N3 = nullptr;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the command files of tavrino-cli.
 #include "cli/CliArgs.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include <QTextStream>
 #include <memory>
 

@@ -1,6 +1,7 @@
+#include "document/ProjectOutputs.h"
 #include "cli/CliCommon.h"
 #include "effects/ColourEffects.h"
-#include "model/ProjectFile.h"
+#include "document/ProjectFile.h"
 #include <array>
 
 namespace cli {

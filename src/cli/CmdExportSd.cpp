@@ -1,5 +1,6 @@
+#include "document/ProjectOutputs.h"
 #include "cli/CliCommon.h"
-#include "model/NewProject.h"
+#include "document/NewProject.h"
 #include "model/Settings.h"
 #include "output/ChannelOrder.h"
 #include "output/SdOutput.h"

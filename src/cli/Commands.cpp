@@ -2,9 +2,10 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "layout/Tp_back_dot.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
+#include "document/ProjectLoad.h"
 #include "model/Settings.h"
 #include "model/TIC_Class.h"
 #include <QFileInfo>
@@ -23,7 +24,7 @@ z_canvas_class headlessCanvas()
 
 std::unique_ptr<Project> load(const QString& path, QTextStream& err)
 {
-    projectfile::LoadResult r = projectfile::open(path, headlessCanvas());
+    projectfile::LoadResult r = projectfile::open_checked(path, headlessCanvas());
     for (const QString& n : r.notices)
         err << "tavrino-cli: notice: " << n << Qt::endl;
     return std::move(r.project);

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-class Project;
 class QIODevice;
 
 namespace effects {
@@ -119,25 +118,48 @@ bool save_txt(const QString& path, const ColourList& colours);   // false (no fi
 enum class SaveKind { None, Txt, Cli };
 SaveKind save_kind(const QString& fileName);
 
-// Generators. Each writes B frames into the project's current scene from the
-// work canvas t_canvs (resized to the grid when it does not fit), cycling
-// through colours from index 0; nothing happens when colours is empty or B <= 0.
-// The caller runs the timeline refresh afterwards. Return: frames written.
-// A beat whose new frames would need more than kMaxNewFrameBytes throws
-// TavrinoError before anything changes.
+// Generators. Each writes B frames into a scene from the work canvas t_canvs
+// (resized to the grid when it does not fit), cycling through colours from
+// index 0; nothing happens when colours is empty or B <= 0. Return: frames
+// written. A beat whose new frames would need more than kMaxNewFrameBytes
+// throws TavrinoError before anything changes.
 inline constexpr int64_t kMaxNewFrameBytes = int64_t(8) << 30;
-int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);  // left push, channel-aware, from TotalFrames_d
-int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);  // right push, appends
-int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B);  // up push, appends
-int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);  // down push, appends
-int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B);     // whole canvas, appends
+
+// The scene a generator writes into, with the grid it was made for.
+struct FrameTarget {
+    std::vector<Frame>& frames;
+    int h = 0;
+    int w = 0;
+    uint8_t channel = 0;     // p_canvas.list_RGBWY_p: 0 RGB, 1 W
+    int64_t playhead = 0;    // TotalFrames_d: where the left push starts
+    int64_t frame_size() const { return int64_t(h) * w; }
+};
+
+// What a run changed: the frames it overwrote (their other contents, from
+// index `first` on) and how many it appended after them. Undo and redo move
+// frames between the scene and this record; nothing is copied.
+struct GeneratorRun {
+    size_t first = 0;
+    std::vector<Frame> overwritten;  // done: the old frames; undone: the new ones
+    size_t appended = 0;
+    std::vector<Frame> removed;      // undone: the appended frames
+};
+
+// Left push (channel-aware, from the playhead, overwriting then appending);
+// the others append.
+int lmove(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int rmove(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int umove(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int dmove(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int zt(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
 
 enum class Generator { Left, Right, Up, Down, Whole };
-int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B);
+int run_generator(Generator g, const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B,
+                  GeneratorRun* run = nullptr);
 
-// TotalFrames and TotalFrames_d as the timeline refresh leaves them (frame
-// count of the current scene; last frame, 0 when none), for callers without a
-// timeline.
-void publish_frame_count(Project& p);
+// Takes a run back (the appended frames go, the overwritten ones return) and
+// puts it in again.
+void undo_run(std::vector<Frame>& frames, GeneratorRun& run);
+void redo_run(std::vector<Frame>& frames, GeneratorRun& run);
 
 }  // namespace effects

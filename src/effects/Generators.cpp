@@ -1,9 +1,9 @@
 // The five frame generators of the colour-effect editor.
 #include "effects/ColourEffects.h"
-#include "model/Project.h"
 #include "model/errors.h"
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace effects {
 
@@ -30,19 +30,19 @@ inline void merge(t_color* dst, const t_color* src, size_t n, uint32_t keep)
 }
 
 // Frames are kept uncompressed; refuse a run that cannot fit before it starts.
-void check_budget(const Project& p, int B)
+void check_budget(const FrameTarget& p, int B)
 {
     const int64_t bytes = int64_t(std::max(B, 0)) * std::max<int64_t>(0, p.frame_size()) * int64_t(sizeof(t_color));
     if (bytes > kMaxNewFrameBytes)
         throw TavrinoError(QStringLiteral("%1 frames of %2 × %3 cells would need %4 MB; at most %5 MB at once")
                                .arg(B)
-                               .arg(p.p_canvas.w)
-                               .arg(p.p_canvas.h)
+                               .arg(p.w)
+                               .arg(p.h)
                                .arg(bytes >> 20)
                                .arg(kMaxNewFrameBytes >> 20));
 }
 
-void fit_canvas(const Project& p, Frame& t_canvs)
+void fit_canvas(const FrameTarget& p, Frame& t_canvs)
 {
     const size_t cells = size_t(std::max<int64_t>(0, p.frame_size()));
     if (t_canvs.size() != cells)
@@ -53,22 +53,25 @@ struct Dims {
     size_t w, h;
 };
 
-Dims dims(const Project& p)
+Dims dims(const FrameTarget& p)
 {
-    return {size_t(std::max(0, p.p_canvas.w)), size_t(std::max(0, p.p_canvas.h))};
+    return {size_t(std::max(0, p.w)), size_t(std::max(0, p.h))};
 }
 
 // Appends B frames, each built by next(previous frame, colour) in one pass;
 // the first previous frame is the work canvas, which takes the last one.
 template <typename Next>
-int append_frames(Project& p, Frame& t_canvs, const ColourList& colours, int B, Next next)
+int append_frames(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run,
+                  Next next)
 {
     if (colours.empty())
         return 0;
     check_budget(p, B);
     fit_canvas(p, t_canvs);
-    std::vector<Frame>& frames = p.currentScene().ZTcolor;
+    std::vector<Frame>& frames = p.frames;
     const int n = std::max(B, 0);
+    if (run)
+        *run = {frames.size(), {}, size_t(n), {}};
     // No reallocation below, so prev stays valid.
     frames.reserve(frames.size() + size_t(n));
     const Frame* prev = &t_canvs;
@@ -90,21 +93,26 @@ int append_frames(Project& p, Frame& t_canvs, const ColourList& colours, int B, 
 
 }  // namespace
 
-int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int lmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
 {
     if (colours.empty())
         return 0;
     check_budget(p, B);
     fit_canvas(p, t_canvs);
     const auto [w, h] = dims(p);
-    const uint8_t channel = p.p_canvas.list_RGBWY_p;
+    const uint8_t channel = p.channel;
     // The bytes the push moves; the others come from the frame it overwrites.
     const uint32_t moved = channel == 0 ? kRgbMask : kWMask;
-    std::vector<Frame>& frames = p.currentScene().ZTcolor;
+    std::vector<Frame>& frames = p.frames;
     // The playhead can lie past the end (a stale value); the push then starts
     // at the end instead of writing a frame that is not there.
-    size_t i = size_t(std::clamp<int64_t>(p.TotalFrames_d, 0, int64_t(frames.size())));
+    size_t i = size_t(std::clamp<int64_t>(p.playhead, 0, int64_t(frames.size())));
     const int n = std::max(B, 0);
+    if (run) {
+        const size_t over = std::min(frames.size() - i, size_t(n));
+        *run = {i, {}, size_t(n) - over, {}};
+        run->overwritten.reserve(over);
+    }
     frames.reserve(std::max(frames.size(), i + size_t(n)));
     size_t j = 0;
     t_color* canvas = t_canvs.data();
@@ -124,19 +132,22 @@ int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
             if (++j == colours.size())
                 j = 0;
         }
-        if (exists)
+        if (exists) {
+            // The old frame moves into the record instead of being copied.
+            if (run)
+                run->overwritten.push_back(std::move(frames[i]));
             frames[i] = t_canvs;
-        else
+        } else
             frames.push_back(t_canvs);
     }
     frames.shrink_to_fit();
     return n;
 }
 
-int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int rmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, [w, h](const Frame& prev, t_color colour, Frame& f) {
+    return append_frames(p, t_canvs, colours, B, run, [w, h](const Frame& prev, t_color colour, Frame& f) {
         if (w == 0)
             return;
         for (size_t row = 0; row < h; ++row) {
@@ -147,10 +158,10 @@ int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
     });
 }
 
-int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int umove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, [w, h](const Frame& prev, t_color colour, Frame& f) {
+    return append_frames(p, t_canvs, colours, B, run, [w, h](const Frame& prev, t_color colour, Frame& f) {
         if (h == 0)
             return;
         f.insert(f.end(), prev.begin() + std::ptrdiff_t(w), prev.end());
@@ -158,10 +169,10 @@ int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
     });
 }
 
-int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int dmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, [w, h](const Frame& prev, t_color colour, Frame& f) {
+    return append_frames(p, t_canvs, colours, B, run, [w, h](const Frame& prev, t_color colour, Frame& f) {
         if (h == 0)
             return;
         f.insert(f.end(), w, colour);
@@ -169,29 +180,44 @@ int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
     });
 }
 
-int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int zt(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
 {
-    return append_frames(p, t_canvs, colours, B,
+    return append_frames(p, t_canvs, colours, B, run,
                          [](const Frame& prev, t_color colour, Frame& f) { f.assign(prev.size(), colour); });
 }
 
-int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int run_generator(Generator g, const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B,
+                  GeneratorRun* run)
 {
     switch (g) {
-    case Generator::Left: return lmove(p, t_canvs, colours, B);
-    case Generator::Right: return rmove(p, t_canvs, colours, B);
-    case Generator::Up: return umove(p, t_canvs, colours, B);
-    case Generator::Down: return dmove(p, t_canvs, colours, B);
-    case Generator::Whole: return zt(p, t_canvs, colours, B);
+    case Generator::Left: return lmove(p, t_canvs, colours, B, run);
+    case Generator::Right: return rmove(p, t_canvs, colours, B, run);
+    case Generator::Up: return umove(p, t_canvs, colours, B, run);
+    case Generator::Down: return dmove(p, t_canvs, colours, B, run);
+    case Generator::Whole: return zt(p, t_canvs, colours, B, run);
     }
     return 0;
 }
 
-void publish_frame_count(Project& p)
+void undo_run(std::vector<Frame>& frames, GeneratorRun& run)
 {
-    const size_t n = p.currentScene().ZTcolor.size();
-    p.TotalFrames = int32_t(n);
-    p.TotalFrames_d = n == 0 ? 0 : int32_t(n - 1);
+    // The appended frames are the last ones; the overwritten ones lie before.
+    const size_t end = frames.size() - std::min(frames.size(), run.appended);
+    run.removed.assign(std::make_move_iterator(frames.begin() + std::ptrdiff_t(end)),
+                       std::make_move_iterator(frames.end()));
+    frames.resize(end);
+    for (size_t k = 0; k < run.overwritten.size() && run.first + k < frames.size(); ++k)
+        std::swap(frames[run.first + k], run.overwritten[k]);
+}
+
+void redo_run(std::vector<Frame>& frames, GeneratorRun& run)
+{
+    for (size_t k = 0; k < run.overwritten.size() && run.first + k < frames.size(); ++k)
+        std::swap(frames[run.first + k], run.overwritten[k]);
+    frames.insert(frames.end(), std::make_move_iterator(run.removed.begin()),
+                  std::make_move_iterator(run.removed.end()));
+    run.removed.clear();
+    run.removed.shrink_to_fit();
 }
 
 }  // namespace effects

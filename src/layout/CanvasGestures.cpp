@@ -1,6 +1,6 @@
 #include "layout/CanvasGestures.h"
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "layout/LayoutData.h"
 #include "model/ViewSink.h"
 #include <cmath>
 
@@ -19,7 +19,7 @@ bool dragsRectangle(key_lock m)
 
 }  // namespace
 
-CanvasGestures::CanvasGestures(Project& project) : m_project(project)
+CanvasGestures::CanvasGestures(LayoutData& project) : m_project(project)
 {
     resetSlots();
 }
@@ -271,7 +271,7 @@ CanvasGestures::Outcome CanvasGestures::wheel(int delta)
 
 namespace {
 
-void afterZoom(Project& p)
+void afterZoom(LayoutData& p)
 {
     z_canvas_class& c = p.p_canvas;
     c.cir_size = int32_t(std::trunc(c.jiange / 2));

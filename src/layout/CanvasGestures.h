@@ -11,12 +11,12 @@
 #include <optional>
 #include <vector>
 
-class Project;
+struct LayoutData;
 class Tp_back_dot;
 
 class CanvasGestures {
 public:
-    explicit CanvasGestures(Project& project);
+    explicit CanvasGestures(LayoutData& project);
 
     enum Button { Left, Middle, Right };
 
@@ -81,6 +81,6 @@ private:
     QPoint boundary(QPoint pos) const;
     QPoint nearest(QPoint pos) const;
 
-    Project& m_project;
+    LayoutData& m_project;
     QPoint m_lastPainted{-1, -1};
 };

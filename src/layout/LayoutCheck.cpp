@@ -1,6 +1,6 @@
 #include "layout/LayoutCheck.h"
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "layout/LayoutData.h"
 #include <unordered_set>
 
 namespace {
@@ -11,7 +11,7 @@ QString addr(const Tcontroll_pix& a)
 }
 
 struct Checker {
-    const Project& p;
+    const LayoutData& p;
     const Tp_back_dot& e;
     int max;
     QStringList out;
@@ -163,7 +163,7 @@ struct Checker {
 
 }  // namespace
 
-QStringList check_layout(const Project& project, int maxProblems)
+QStringList check_layout(const LayoutData& project, int maxProblems)
 {
     Checker ck{project, *project.z_pbackdot, maxProblems, {}};
     ck.cells();

@@ -6,7 +6,7 @@
 // is not selected sits on its cell. Used after a project load and by the tests.
 #include <QStringList>
 
-class Project;
+struct LayoutData;
 
 // The problems found, at most maxProblems; empty when the layout is consistent.
-QStringList check_layout(const Project& project, int maxProblems = 20);
+QStringList check_layout(const LayoutData& project, int maxProblems = 20);

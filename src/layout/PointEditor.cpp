@@ -1,7 +1,7 @@
 #include "layout/PointEditor.h"
 #include "layout/Tp_back_dot.h"
 #include "layout/point_access.h"
-#include "model/Project.h"
+#include "layout/LayoutData.h"
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -12,7 +12,7 @@ namespace {
 constexpr gl_color kWhite{1, 1, 1, 1};
 }
 
-PointEditor::PointEditor(Project& project, Tp_back_dot& engine) : m_project(project), m_engine(engine) {}
+PointEditor::PointEditor(LayoutData& project, Tp_back_dot& engine) : m_project(project), m_engine(engine) {}
 
 void PointEditor::select_point(const Tcontroll_pix& a, size_t cell, const gl_color& d_color)
 {

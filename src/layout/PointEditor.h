@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-class Project;
+struct LayoutData;
 class Tp_back_dot;
 
 class PointEditor {
 public:
-    PointEditor(Project& project, Tp_back_dot& engine);
+    PointEditor(LayoutData& project, Tp_back_dot& engine);
 
     // Gesture fields the canvas shares with these operations.
     QPoint pp1;       // drag anchor: position of the anchor cell
@@ -52,6 +52,6 @@ private:
     void drag_snapshot();
     void start_rubber_band(QPoint P, mouse_state_class& ms);
 
-    Project& m_project;
+    LayoutData& m_project;
     Tp_back_dot& m_engine;
 };

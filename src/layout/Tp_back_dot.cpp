@@ -1,6 +1,6 @@
 #include "layout/Tp_back_dot.h"
 #include "layout/point_access.h"
-#include "model/Project.h"
+#include "layout/LayoutData.h"
 #include "model/ViewSink.h"
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ int boundary_line(int p, float origin, float g, int n, bool haveCells)
 
 }  // namespace
 
-Tp_back_dot::Tp_back_dot(Project& project) : m_project(project), m_editor(project, *this) {}
+Tp_back_dot::Tp_back_dot(LayoutData& project) : m_project(project), m_editor(project, *this) {}
 
 void Tp_back_dot::dot_Clear()
 {
@@ -70,6 +70,19 @@ void Tp_back_dot::dot_Clear()
     z_back_dot.dot.clear();
     m_cellLists.clear();
     m_rows = m_cols = 0;
+}
+
+void Tp_back_dot::swap_grid(Tp_back_dot& o)
+{
+    std::swap(p_zcanvas, o.p_zcanvas);
+    std::swap(z_back_dot.color, o.z_back_dot.color);
+    z_back_dot.dot_cs.swap(o.z_back_dot.dot_cs);
+    z_back_dot.dot.swap(o.z_back_dot.dot);
+    z_back_line.swap(o.z_back_line);
+    select_line.swap(o.select_line);
+    m_cellLists.swap(o.m_cellLists);
+    std::swap(m_rows, o.m_rows);
+    std::swap(m_cols, o.m_cols);
 }
 
 void Tp_back_dot::build_grid(const z_canvas_class& c, const QImage* img)
@@ -184,6 +197,22 @@ bool Tp_back_dot::rsize(const z_canvas_class& canvas, const QImage&)
         done = true;
     }
     return done;
+}
+
+void Tp_back_dot::place_all(const z_canvas_class& canvas)
+{
+    auto& cs = z_back_dot.dot_cs;
+    const float L = canvas.left_top.x, T = canvas.left_top.y, g = canvas.jiange;
+    for (size_t k = 0; k < cs.size(); ++k) {
+        const m_Tpoint pos{cell_coord(L, int(cs[k].dot_t.x), g), cell_coord(T, int(cs[k].dot_t.y), g), 0.5f};
+        cs[k].pix = pos;
+        z_back_dot.dot[k].pix = pos;
+        for (const Tcontroll_pix& a : m_cellLists[k]) {
+            const auto pt = layout_detail::point_at(m_project, a);
+            pt.cs.pix = pos;
+            pt.dot.pix = pos;
+        }
+    }
 }
 
 void Tp_back_dot::updat_bakdot(const z_canvas_class& canvas, const std::vector<z_back_array_class>& colours)

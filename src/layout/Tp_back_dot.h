@@ -8,12 +8,13 @@
 #include <QPoint>
 #include <vector>
 
-class Project;
+struct LayoutData;
 class TController_Class;
+struct WireLog;
 
 class Tp_back_dot {
 public:
-    explicit Tp_back_dot(Project& project);
+    explicit Tp_back_dot(LayoutData& project);
     Tp_back_dot(const Tp_back_dot&) = delete;
     Tp_back_dot& operator=(const Tp_back_dot&) = delete;
 
@@ -42,6 +43,9 @@ public:
     void set_item(int i, int j, const z_back_Tcontroller& rec);
 
     size_t cellCount() const { return z_back_dot.dot_cs.size(); }
+    // Exchanges grids with another engine. The lists move with their
+    // buffers, so every t_array_dot stays valid.
+    void swap_grid(Tp_back_dot& o);
     // Rows and columns of the grid as built.
     int rows() const { return m_rows; }
     int cols() const { return m_cols; }
@@ -53,6 +57,9 @@ public:
     // the controllers, a selection being dragged, the frame loop. Uploads to
     // the view. False when there was nothing to refresh.
     bool rsize(const z_canvas_class& canvas, const QImage& bitmap = QImage());
+    // Positions only (cells and the points on them) for the canvas, colours
+    // left as they are: after records were put back from the history.
+    void place_all(const z_canvas_class& canvas);
     // Cell positions only; render colours from `colours` (picture grid) or
     // from the cells' own colours.
     void updat_bakdot(const z_canvas_class& canvas, const std::vector<z_back_array_class>& colours);
@@ -70,6 +77,10 @@ public:
     // Wires one cell at the cursor (overflowing port -> port, controller ->
     // controller). Throws TavrinoError for a model without ports or capacity.
     void wire_cell(int r, int c);
+    // While a log is attached, every wired cell is written to it (the
+    // document's history keeps it to take the wiring back).
+    void set_wire_log(WireLog* log) { m_log = log; }
+    WireLog* wire_log() const { return m_log; }
     void add_tcontroller(int create_open = 0);
     bool add_port();
 
@@ -148,7 +159,7 @@ public:
     // refresh reaches a selection being dragged.
     PointEditor& editor() { return m_editor; }
 
-    Project& project() { return m_project; }
+    LayoutData& project() { return m_project; }
 
     // Cell index of a point's logic record, -1 outside the grid.
     int64_t cell_of(const z_back_Tcontroller& rec) const;
@@ -172,9 +183,10 @@ private:
 
     void build_grid(const z_canvas_class& c, const QImage* img);
 
-    Project& m_project;
+    LayoutData& m_project;
     std::vector<TPixList> m_cellLists;  // owns every cell's t_array_dot
     int m_rows = 0, m_cols = 0;
-    size_t m_pending = 0;  // cells an area or module operation has still to visit
+    size_t m_pending = 0;
+    WireLog* m_log = nullptr;  // cells an area or module operation has still to visit
     PointEditor m_editor;
 };

@@ -1,7 +1,7 @@
 // Rubber-band selection and unwiring of cells.
 #include "layout/Tp_back_dot.h"
 #include "layout/point_access.h"
-#include "model/Project.h"
+#include "layout/LayoutData.h"
 #include <algorithm>
 
 void Tp_back_dot::set_select_cir(QPoint s, QPoint e)

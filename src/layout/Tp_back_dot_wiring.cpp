@@ -1,8 +1,9 @@
 // Wiring: the per-cell step, the controller and port cursor, area and module
 // operations, single points.
 #include "layout/Tp_back_dot.h"
+#include "layout/LayoutChanges.h"
 #include "layout/visit_order.h"
-#include "model/Project.h"
+#include "layout/LayoutData.h"
 #include "model/errors.h"
 #include <algorithm>
 #include <climits>
@@ -109,6 +110,7 @@ void Tp_back_dot::wire_cell(int r, int c)
     seat_cursor();
     TController_Class* ctl = &current();
     const Tcontroll_pix now = ctl->get_now();
+    const uint8_t flagsBefore = uint8_t((rec.has_cir ? 1 : 0) | (rec.display ? 2 : 0));
 
     // A new point starts unselected, even on a cell whose lower point is.
     const bool cellSelected = rec.sel_bool;
@@ -153,6 +155,10 @@ void Tp_back_dot::wire_cell(int r, int c)
     t.pix = rec.t_array.pix;
     rec.sel_bool = cellSelected;
     z_back_dot.dot_cs[k] = rec;
+    if (m_log) {
+        m_log->cells.push_back(uint32_t(k));
+        m_log->flags.push_back(flagsBefore);
+    }
 }
 
 void Tp_back_dot::record_choice(int mode, int corner)

@@ -1,11 +1,11 @@
 #pragma once
 // Checked access to a light point by its address, for the layout engine.
-#include "model/Project.h"
+#include "layout/LayoutData.h"
 #include "model/errors.h"
 
 namespace layout_detail {
 
-inline tcontroller_cc& port_of(Project& p, int c, int port)
+inline tcontroller_cc& port_of(LayoutData& p, int c, int port)
 {
     if (c < 0 || size_t(c) >= p.Tcontroller.size() || port < 0 ||
         size_t(port) >= p.Tcontroller[size_t(c)]->portlist.size())
@@ -27,7 +27,7 @@ struct PointRef {
     z_back_array_class& dot;
 };
 
-inline PointRef point_at(Project& p, const Tcontroll_pix& a)
+inline PointRef point_at(LayoutData& p, const Tcontroll_pix& a)
 {
     tcontroller_cc& port = port_of(p, a.tcontoller_n, a.port_n);
     const size_t k = point_index(port, a);

@@ -1,4 +1,5 @@
 #include "model/TController_Class.h"
+#include <algorithm>
 #include <stdexcept>
 
 TController_Class::TController_Class(int pn, int pn_max, int pn_max_t, const QString& t)
@@ -69,4 +70,18 @@ bool TController_Class::set_port(int p)
     now_port_fix.port_n = p;
     now_port_fix.pix = get_dot_count(p);
     return true;
+}
+
+void playback_copy(const ControllerList& layout, const tcontrooler_type& t, ControllerList& out)
+{
+    out.clear();
+    for (const auto& src : layout) {
+        auto c = std::make_unique<TController_Class>(int(t.port_n), int(t.port_nmax), int(t.port_nmax_t), t.t_name);
+        const size_t ports = std::min(c->portlist.size(), src->portlist.size());
+        for (size_t p = 0; p < ports; ++p) {
+            c->portlist[p].dot = src->portlist[p].dot;
+            c->portlist[p].dot_cs = src->portlist[p].dot_cs;
+        }
+        out.push_back(std::move(c));
+    }
 }

@@ -29,3 +29,7 @@ public:
 };
 
 using ControllerList = std::vector<std::unique_ptr<TController_Class>>;
+
+// The playback copy of a layout: controllers of the project type holding
+// copies of the layout's points, port by port. Replaces `out`.
+void playback_copy(const ControllerList& layout, const tcontrooler_type& t, ControllerList& out);

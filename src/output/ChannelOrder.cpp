@@ -1,11 +1,12 @@
 #include "output/ChannelOrder.h"
+#include "model/ControllerModels.h"
 #include <utility>
 
 namespace channel_order {
 
 namespace {
 constexpr const char* kNames[4] = {"R", "G", "B", "W"};
-constexpr int kRgbw = 1;
+constexpr int kRgbw = kLampRgbw;
 }  // namespace
 
 QString colour_name(int id)

@@ -1,7 +1,7 @@
 // The frame encoder of the SD-card writers: one controller's share of a frame
 // turned into the controller's byte layout.
-#include "model/NewProject.h"
-#include "model/Project.h"
+#include "model/ControllerModels.h"
+#include "model/TController_Class.h"
 #include "output/SdOutput.h"
 #include <QByteArray>
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace sdout {
 
 namespace {
 
-constexpr int kW = 2;
+constexpr int kW = kLampW;
 
 FrameEncoder::Path path_from_environment()
 {
@@ -63,9 +63,9 @@ const char* FrameEncoder::path_name(Path p)
     return "";
 }
 
-FrameEncoder::FrameEncoder(const Project& p, int controller, const ExportOptions& opts, Path path)
+FrameEncoder::FrameEncoder(const ExportSource& p, int controller, const ExportOptions& opts, Path path)
 {
-    const FileGeometry g = geometry_of(p);
+    const FileGeometry g = geometry_of(p.type);
     m_rgbClass = g.RGB_Class;
     m_G = group_bytes(g.RGB_Class);
     m_P = int(std::max<int64_t>(g.P, 0));
@@ -100,8 +100,8 @@ FrameEncoder::FrameEncoder(const Project& p, int controller, const ExportOptions
     // frame, reads as black, which encodes exactly like a blank position.
     m_frameCells = std::max<int64_t>(p.frame_size(), 0);
     m_cells.assign(size_t(m_groups * m_P * m_cellsPerGroup), -1);
-    const TController_Class& c = *p.Tcontroller_color.at(size_t(controller));
-    const int w = p.p_canvas.w;
+    const TController_Class& c = *p.controllers.at(size_t(controller));
+    const int w = p.w;
     for (int B = 0; B < m_P && B < int(c.portlist.size()); ++B) {
         const auto& dots = c.portlist[size_t(B)].dot_cs;
         for (int64_t gi = 0; gi < m_groups; ++gi) {

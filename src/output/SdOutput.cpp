@@ -1,6 +1,6 @@
 #include "output/SdOutput.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
+#include "model/ControllerModels.h"
+#include "model/TController_Class.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,8 +18,7 @@ namespace sdout {
 
 namespace {
 
-enum Model { QX_W, QX_A, QX_B, QX_C, QX_D, QX_E };
-constexpr int kRgb = 0, kRgbw = 1, kW = 2;
+constexpr int kRgb = kLampRgb, kRgbw = kLampRgbw, kW = kLampW;
 
 const std::array<uint8_t, 256>& reversal_table()
 {
@@ -214,13 +213,13 @@ int FileGeometry::E_low() const
     return int(e % 256);
 }
 
-FileGeometry geometry_of(const Project& p)
+FileGeometry geometry_of(const tcontrooler_type& t)
 {
     FileGeometry g;
-    g.t_num = p.Tcontroller_t.t_num;
-    g.RGB_Class = p.Tcontroller_t.RGB_Class;
-    g.P = p.Tcontroller_t.port_n;
-    g.M = p.Tcontroller_t.port_nmax;
+    g.t_num = t.t_num;
+    g.RGB_Class = t.RGB_Class;
+    g.P = t.port_n;
+    g.M = t.port_nmax;
     return g;
 }
 
@@ -278,9 +277,9 @@ std::array<uint8_t, kHeaderSize> make_header(const FileGeometry& g, int64_t F, i
     return h;
 }
 
-QString output_folder(const Project& p, const QString& chosen, const QString& z_path)
+QString output_folder(const tcontrooler_type& t, const QString& chosen, const QString& z_path)
 {
-    if (!model_uses_zpath(p.Tcontroller_t.t_num))
+    if (!model_uses_zpath(t.t_num))
         return chosen;
     return chosen + QLatin1Char('/') + z_path.trimmed();
 }
@@ -306,25 +305,21 @@ void remove_folder_inside(const QString& parent, const QString& name)
 // ---------------------------------------------------------------------------
 // The writers
 
-ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opts)
+ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportOptions& opts)
 {
     ExportResult res;
-    const FileGeometry g = geometry_of(p);
+    const FileGeometry g = geometry_of(p.type);
     if (!is_known_model(g.t_num) || folder.trimmed().isEmpty() || bytes_per_pixel(g.RGB_Class) == 0)
         return res;
     const QString root = folder.trimmed();
     make_folder(root);
 
-    // The playback copy is only rebuilt when the overview is shown; the files
-    // must follow the layout as it is now.
-    p.tcontroller_to_color();
-
-    const bool accepted = chip_accepted(g.t_num, p.P_ic.controllerID, p.P_ic.ff_chip);
+    const bool accepted = chip_accepted(g.t_num, p.chip.controllerID, p.chip.ff_chip);
     const int64_t L = g.L();
     int64_t total = 0;
-    for (const auto& scene : p.ZTcolor_list)
+    for (const auto& scene : p.scenes)
         total += kHeaderSize + (accepted ? int64_t(scene.ZTcolor.size()) * L : 0);
-    total *= int64_t(p.Tcontroller_color.size());
+    total *= int64_t(p.controllers.size());
 
     // Several frames per write keep the system calls few.
     const int64_t batchFrames = L > 0 ? std::max<int64_t>(1, (int64_t(4) << 20) / L) : 1;
@@ -335,15 +330,15 @@ ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opt
             throw ExportCancelled();
     };
 
-    for (size_t q = 0; q < p.Tcontroller_color.size(); ++q) {
+    for (size_t q = 0; q < p.controllers.size(); ++q) {
         const QString name = QString::number(q + 1);
         remove_folder_inside(root, name);
         const QString dir = root + QLatin1Char('/') + name;
         make_folder(dir);
         const FrameEncoder enc(p, int(q), opts);
 
-        for (size_t r = 0; r < p.ZTcolor_list.size(); ++r) {
-            const auto& frames = p.ZTcolor_list[r].ZTcolor;
+        for (size_t r = 0; r < p.scenes.size(); ++r) {
+            const auto& frames = p.scenes[r].ZTcolor;
             const QString path = dir + QLatin1Char('/') + QString::number(r) + QStringLiteral(".bin");
             QSaveFile file(path);
             auto fail = [&](const QString& why) {
@@ -353,7 +348,7 @@ ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opt
             if (!file.open(QIODevice::WriteOnly))
                 fail(file.errorString());
             std::mt19937 rng(opts.seed ? opts.seed() : clock_seed());
-            const auto header = make_header(g, int64_t(frames.size()), p.P_ic.controllerID, p.P_ic.ff_chip, q == 0, rng);
+            const auto header = make_header(g, int64_t(frames.size()), p.chip.controllerID, p.chip.ff_chip, q == 0, rng);
             if (file.write(reinterpret_cast<const char*>(header.data()), kHeaderSize) != kHeaderSize)
                 fail(file.errorString());
             done += kHeaderSize;

@@ -3,6 +3,7 @@
 // a 512-byte header followed by the scene's frames in the controller's byte
 // layout. The dialog and the command-line program both drive out_bin().
 #include "model/errors.h"
+#include "model/TController_Class.h"
 #include "model/records.h"
 #include <QString>
 #include <array>
@@ -11,9 +12,19 @@
 #include <random>
 #include <vector>
 
-class Project;
-
 namespace sdout {
+
+// What the writers read of a project: its controller type and chip, its
+// scenes, the playback copy of its layout and the grid size.
+struct ExportSource {
+    const tcontrooler_type& type;
+    const ic_class& chip;
+    const std::vector<tcolor_list_class>& scenes;
+    const ControllerList& controllers;  // the playback copy, rebuilt from the layout
+    int h = 0;
+    int w = 0;
+    int64_t frame_size() const { return int64_t(h) * w; }
+};
 
 inline constexpr int kHeaderSize = 512;
 
@@ -55,7 +66,7 @@ struct FileGeometry {
     int E_high() const;      // E bits 8..15 (RGBW: from (P*M*4)/3)
     int E_low() const;       // E bits 0..7 (RGBW: from P*((M*4)/3))
 };
-FileGeometry geometry_of(const Project&);
+FileGeometry geometry_of(const tcontrooler_type&);
 
 // The 512-byte header of a scene file with F frames. firstController selects
 // the K+4 value (2 for folder 1, else 3). K is drawn from 1..63; on "QX-W"
@@ -87,7 +98,7 @@ public:
 
 // The folder the files go to: "QX-W" the chosen folder itself, the others
 // chosen + "/" + z_path.
-QString output_folder(const Project&, const QString& chosen, const QString& z_path);
+QString output_folder(const tcontrooler_type&, const QString& chosen, const QString& z_path);
 
 // Deletes `name` inside `parent` with its contents, never following a symbolic
 // link out of it (a link is removed, not its target). Throws TavrinoError when
@@ -95,13 +106,13 @@ QString output_folder(const Project&, const QString& chosen, const QString& z_pa
 void remove_folder_inside(const QString& parent, const QString& name);
 
 // Writes the controller folders 1..n, one file per scene, into `folder`
-// (created when missing; numbered folders inside are replaced). Rebuilds the
-// playback copy from the layout first. An unknown model or an empty folder
+// (created when missing; numbered folders inside are replaced), from the
+// playback copy as given (the document's version rebuilds it first). An unknown model or an empty folder
 // name writes nothing. Each file is written beside its name and flushed to
 // disk before it takes the name. Throws TavrinoError naming the folder or
 // file that failed, ExportCancelled when progress returns false; either way
 // the file being written is left out, earlier files stay complete.
-ExportResult out_bin(Project&, const QString& folder, const ExportOptions&);
+ExportResult out_bin(const ExportSource&, const QString& folder, const ExportOptions&);
 
 // One controller's frame encoder: dot cell indices and per-channel tables
 // precomputed, each frame a gather.
@@ -112,7 +123,7 @@ public:
     // names one ("portable", "avx2", "wide"). A path that is not available
     // falls back to Portable; path() tells which one runs.
     enum class Path { Auto, Portable, Avx2, Wide };
-    FrameEncoder(const Project&, int controller, const ExportOptions&, Path = Path::Auto);
+    FrameEncoder(const ExportSource&, int controller, const ExportOptions&, Path = Path::Auto);
     // Fills length() bytes of `out` from the frame (one t_color per cell).
     void encode(const Frame&, uint8_t* out) const;
     int64_t length() const { return m_length; }

@@ -1,6 +1,6 @@
 // What the canvas shows on each page of the main window.
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include "render/M_opengl.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "canvas_setup.h"
 #include "layout/CanvasGestures.h"
 #include "layout/Tp_back_dot.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
 #include "model/ViewSink.h"
 #include "render/canvas_lists.h"
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "app/ToolPages.h"
 #include "canvas_setup.h"
 #include "render/M_opengl.h"
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <QtTest/QTest>
 #include <cmath>
 
 namespace {
@@ -507,3 +509,83 @@ TEST_F(CanvasWindowTest, DesignPageScreenshots)
 }
 
 }  // namespace
+
+// ---- history -------------------------------------------------------------------
+
+class CanvasHistoryTest : public CanvasWindowTest {
+protected:
+    void key(int k, Qt::KeyboardModifiers mods)
+    {
+        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
+        QTest::keyClick(form.get(), Qt::Key(k), mods);
+    }
+    QAction* action(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
+    int treeNodes() const { return form->side->TreeView1->topLevelItemCount(); }
+};
+
+TEST_F(CanvasHistoryTest, AreaWiringByMouseIsUndoneAndRedoneByTheKeyboard)
+{
+    // 4 points a port, one port: the 6 points of the area need two controllers.
+    freshCanvas(8, 8, 4, 1);
+    ASSERT_EQ(treeNodes(), 1);
+    EXPECT_FALSE(action("m_undo")->isEnabled());
+    EXPECT_FALSE(action("m_redo")->isEnabled());
+    form->wiringPatternClick(1);
+    click(line(1, 1));
+    click(line(4, 3));
+    ASSERT_EQ(form->project.Tcontroller.size(), 2u);
+    form->left_tree();
+    EXPECT_EQ(treeNodes(), 2);
+    EXPECT_TRUE(near(grab(), at(1, 1, 2), kMagenta));
+    EXPECT_TRUE(action("m_undo")->isEnabled());
+    EXPECT_EQ(action("m_undo")->text(), QStringLiteral("撤销 区域添加"));
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->project.Tcontroller.size(), 1u);
+    EXPECT_TRUE(form->project.Tcontroller[0]->portlist[0].dot_cs.empty());
+    EXPECT_EQ(treeNodes(), 1);
+    EXPECT_TRUE(near(grab(), at(1, 1, 2), kDesignBackground, 0));
+    EXPECT_FALSE(action("m_undo")->isEnabled());
+    EXPECT_EQ(action("m_redo")->text(), QStringLiteral("重做 区域添加"));
+
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(port(0, 0), (Cells{{1, 1}, {1, 2}, {2, 2}, {2, 1}}));
+    EXPECT_EQ(port(1, 0), (Cells{{3, 1}, {3, 2}}));
+    EXPECT_EQ(treeNodes(), 2);
+    const QImage img = grab();
+    EXPECT_TRUE(near(img, at(1, 1, 2), kMagenta));
+    EXPECT_TRUE(near(img, at(2, 2, 2), kRed));
+
+    // Ctrl+Shift+Z redoes as well; English captions carry the English name.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    form->N3Click();
+    form->updateHistoryActions();
+    EXPECT_EQ(action("m_redo")->text(), QStringLiteral("Redo Add area"));
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->project.Tcontroller.size(), 2u);
+}
+
+TEST_F(CanvasHistoryTest, TitleStarFollowsEditsSaveAndUndo)
+{
+    chooseProject(6, 6);
+    form->project.p_savepath = path(QStringLiteral("show.mvx"));
+    ASSERT_TRUE(form->newCanvas());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("show"));
+    form->m_addpixClick();
+    // A stroke runs from one click to the next; it is one command.
+    click(at(2, 2));
+    move(at(2, 3));
+    click(at(2, 3));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("show*"));
+    EXPECT_EQ(form->project.history().count(), 1);
+    ASSERT_TRUE(form->savePrj());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("show"));
+    click(at(3, 3));
+    click(at(3, 3));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("show*"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("show"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("show*"));
+}

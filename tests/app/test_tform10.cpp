@@ -7,7 +7,7 @@
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
-#include "model/NewProject.h"
+#include "document/NewProject.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

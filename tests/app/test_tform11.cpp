@@ -2,6 +2,7 @@
 // insert modes, the white-channel refusal, deleting and clearing, colour-list
 // files through the dialog hooks, number fields, and the generators feeding
 // the scene and the timeline.
+#include "document/ProjectOutputs.h"
 #include "AppFixture.h"
 #include "app/StatusBar2.h"
 #include "app/TForm11.h"
@@ -634,9 +635,11 @@ TEST_F(EffectEditor, WindowPicturesInBothLanguages)
     e.close();
     form->N3Click();
     form->AnimatioClick();
-    e.PageControl1->setCurrentIndex(1);
+    // The same tab in the other language: only the captions may differ.
+    e.PageControl1->setCurrentIndex(0);
     QApplication::processEvents();
     const QImage en = e.grab().toImage();
+    EXPECT_EQ(en.size(), cn.size());
     EXPECT_NE(cn, en);
     if (qEnvironmentVariableIsSet("TAVRINO_SHOTS")) {
         const QDir out(qEnvironmentVariable("TAVRINO_SHOTS"));
@@ -644,4 +647,34 @@ TEST_F(EffectEditor, WindowPicturesInBothLanguages)
         en.save(out.filePath(QStringLiteral("effect-editor-en.png")));
         custom.save(out.filePath(QStringLiteral("effect-editor-custom.png")));
     }
+}
+
+TEST_F(EffectEditor, GeneratorRunIsTakenBackByUndo)
+{
+    TForm11& e = open(4, 6);
+    addCustom(rgb(200, 0, 0), 1);
+    addCustom(rgb(0, 0, 200), 1);
+    e.Edit1->setText(QStringLiteral("3"));
+    e.Button[0]->click();  // left push, 3 frames
+    ASSERT_EQ(frames().size(), 3u);
+    const std::vector<Frame> three = frames();
+    e.Edit1->setText(QStringLiteral("4"));
+    e.Button[1]->click();  // right push appends 4
+    ASSERT_EQ(frames().size(), 7u);
+    EXPECT_EQ(form->status->panel(4), QStringLiteral("TotalFrames:7"));
+    QAction* undo = form->findChild<QAction*>(QStringLiteral("m_undo"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("撤销 右推"));
+
+    form->m_undoClick();
+    EXPECT_EQ(frames(), three);
+    // The timeline follows without being asked.
+    EXPECT_EQ(form->timeline->StringGrid1->ColCount(), 3);
+    EXPECT_EQ(form->status->panel(4), QStringLiteral("TotalFrames:3"));
+    form->m_undoClick();
+    EXPECT_TRUE(frames().empty());
+    EXPECT_FALSE(undo->isEnabled());
+    form->m_redoClick();
+    EXPECT_EQ(frames(), three);
 }

@@ -1,7 +1,7 @@
 // tavrino-cli as a user runs it: whole flows and their failures.
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

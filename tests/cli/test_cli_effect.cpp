@@ -1,7 +1,7 @@
 // tavrino-cli effect: colour generators run from a colour-list file.
 #include "effects/ColourEffects.h"
-#include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 // tavrino-cli export-sd: the files of the output dialog, without the dialog.
-#include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
 #include "model/Settings.h"
+#include "document/ProjectOutputs.h"
 #include "output/SdOutput.h"
 #include <QDir>
 #include <QFile>
@@ -111,7 +112,7 @@ TEST(CliExportSd, WritesWhatTheWritersWriteForEachSetting)
         o.pwm = c.pwm;
         EXPECT_EQ(entries(out).size(), qsizetype(controllers));
         for (size_t q = 0; q < controllers; ++q) {
-            const sdout::FrameEncoder enc(*p, int(q), o);
+            const sdout::FrameEncoder enc(sdout::export_source(*p), int(q), o);
             for (int scene = 0; scene < 2; ++scene) {
                 const QByteArray file = read_all(out + QStringLiteral("/%1/%2.bin").arg(q + 1).arg(scene));
                 const auto& frames = p->ZTcolor_list[size_t(scene)].ZTcolor;

@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the colour-effect tests.
+#include "document/ProjectOutputs.h"
 #include "effects/ColourEffects.h"
 #include <gtest/gtest.h>
 #include <ostream>

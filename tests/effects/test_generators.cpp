@@ -1,6 +1,6 @@
 // The five frame generators on a small grid.
 #include "effects_util.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include "model/errors.h"
 #include <functional>
 

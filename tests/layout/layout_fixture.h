@@ -2,7 +2,7 @@
 // Small layouts for the engine tests.
 #include "layout/LayoutCheck.h"
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>

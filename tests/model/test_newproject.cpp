@@ -1,7 +1,7 @@
 // New-project rules and the blank and picture project start.
 #include "layout/Tp_back_dot.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
 #include "model/ViewSink.h"
 #include "model/errors.h"
 #include <gtest/gtest.h>

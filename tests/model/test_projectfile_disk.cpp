@@ -154,7 +154,9 @@ TEST(ProjectFileDisk, AShortPointsFileGivesZeroFilledPoints)
     addPoint(*p, 0, 0, 2, 1);
     auto s = saveToMemory(*p);
     s->dat.files[pointsFileName()].truncate(kPointRecordSize + 10);
-    auto loaded = loadFromMemory(*s);
+    // The program refuses such a file: the zero point lies on no cell of its own.
+    EXPECT_THROW(loadFromMemory(*s), FileFormatError);
+    auto loaded = decodeFromMemory(*s);
     const auto& port = loaded.project->Tcontroller[0]->portlist[0];
     ASSERT_EQ(port.dot_cs.size(), 2u);
     EXPECT_EQ(port.dot_cs[0].dot_t.x, 2);

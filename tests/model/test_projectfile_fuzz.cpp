@@ -1,5 +1,6 @@
 // Damaged project files: whatever the bytes, a load either succeeds or
 // refuses with FileFormatError; it never crashes or throws anything else.
+#include "layout/LayoutCheck.h"
 #include "test_projectfile_util.h"
 #include <random>
 
@@ -87,6 +88,10 @@ TEST(ProjectFileFuzz, DamagedFilesLoadOrAreRefused)
                     }
                 }
             ASSERT_FALSE(p.ZTcolor_list.empty());
+            // And the wiring holds together as a whole.
+            const QStringList problems = check_layout(p);
+            ASSERT_TRUE(problems.isEmpty()) << "round " << round << ":\n"
+                                            << problems.join(QLatin1Char('\n')).toStdString();
         } catch (const FileFormatError&) {
             ++refused;
         }

@@ -1,9 +1,10 @@
 #pragma once
 // Small projects for the project-file tests.
 #include "layout/Tp_back_dot.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
+#include "document/ProjectLoad.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -94,9 +95,15 @@ inline std::unique_ptr<Saved> saveToMemory(const Project& p, const ProgressFn& p
     return s;
 }
 
-inline projectfile::LoadResult loadFromMemory(Saved& s)
+// The reader alone, without the consistency check the program's loads add.
+inline projectfile::LoadResult decodeFromMemory(Saved& s)
 {
     return projectfile::load_project(s.text, QStringLiteral("show.mvx"), s.dat, panel());
+}
+
+inline projectfile::LoadResult loadFromMemory(Saved& s)
+{
+    return projectfile::load_checked(s.text, QStringLiteral("show.mvx"), s.dat, panel());
 }
 
 // Text lines of a saved project, split at CR LF; the last piece is what

@@ -1,6 +1,6 @@
 // Scenes, frames and the playback copy of the open project.
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,10 +14,28 @@ Frame frameOf(int n, int seed)
     return f;
 }
 
-gl_color expectedShown(const t_color& c, bool white)
+// Colours whose bytes are whole fifths of 255, so the shown values are
+// literals: 51 → 0.2, 102 → 0.4, 153 → 0.6, 204 → 0.8.
+struct Shown {
+    t_color c;
+    gl_color rgb, white;
+};
+const Shown kShown[] = {
+    {{255, 0, 51, 102}, {1, 0, 0.2f, 0.5f}, {0.4f, 0.4f, 0.4f, 0.5f}},
+    {{153, 204, 255, 0}, {0.6f, 0.8f, 1, 0.5f}, {0, 0, 0, 0.5f}},
+    {{0, 51, 102, 255}, {0, 0.2f, 0.4f, 0.5f}, {1, 1, 1, 0.5f}},
+    {{204, 153, 0, 51}, {0.8f, 0.6f, 0, 0.5f}, {0.2f, 0.2f, 0.2f, 0.5f}},
+};
+Frame shownFrame(int n)
 {
-    return white ? gl_color{c.w / 255.f, c.w / 255.f, c.w / 255.f, 0.5f}
-                 : gl_color{c.r / 255.f, c.g / 255.f, c.b / 255.f, 0.5f};
+    Frame f(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        f[size_t(i)] = kShown[size_t(i) % 4].c;
+    return f;
+}
+gl_color shownAt(int i, bool white)
+{
+    return white ? kShown[size_t(i) % 4].white : kShown[size_t(i) % 4].rgb;
 }
 
 // Project with scenes holding 1, 2, 3, ... frames of a 2-cell grid.
@@ -140,7 +158,7 @@ protected:
 
 TEST_F(GridProject, FrameColoursTheCellsInGridOrder)
 {
-    const Frame f = frameOf(20, 40);
+    const Frame f = shownFrame(20);
     for (const bool white : {false, true}) {
         SCOPED_TRACE(white ? "white channel" : "rgb");
         p.show_frame_on_grid(f, white);
@@ -151,7 +169,7 @@ TEST_F(GridProject, FrameColoursTheCellsInGridOrder)
             p.z_pbackdot->get_arrayback_dot(row, col, shown);
             p.z_pbackdot->get_arrayback_dot_cs(row, col, logic);
             ASSERT_EQ(Project::frame_index(logic, 5), k);
-            EXPECT_EQ(shown.color, expectedShown(f[size_t(k)], white)) << k;
+            EXPECT_EQ(shown.color, shownAt(k, white)) << k;
             EXPECT_EQ(logic.d_color, shown.color) << k;
         }
     }
@@ -230,18 +248,17 @@ TEST_F(PlaybackCopy, PreviewPaintsTheCopyOnly)
 {
     const gl_color layoutColour = p.Tcontroller[0]->portlist[0].dot[1].color;
     p.tcontroller_to_color();
-    Frame f = frameOf(20, 1);
-    f[13] = {10, 20, 30, 255};
+    const Frame f = shownFrame(20);
     for (const bool white : {false, true}) {
         SCOPED_TRACE(white ? "white channel" : "rgb");
         p.show_frame_on_playback(f, white);
-        EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[0].color, expectedShown(f[0], white));
-        EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[1].color, expectedShown(f[1], white));
+        EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[0].color, shownAt(0, white));
+        EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[1].color, shownAt(1, white));
         // Stacked points show their cell's entry, whatever controller holds them.
-        EXPECT_EQ(p.Tcontroller_color[0]->portlist[1].dot[0].color, expectedShown(f[13], white));
-        EXPECT_EQ(p.Tcontroller_color[1]->portlist[0].dot[0].color, expectedShown(f[13], white));
+        EXPECT_EQ(p.Tcontroller_color[0]->portlist[1].dot[0].color, shownAt(13, white));
+        EXPECT_EQ(p.Tcontroller_color[1]->portlist[0].dot[0].color, shownAt(13, white));
     }
-    EXPECT_EQ(p.Tcontroller_color[1]->portlist[0].dot[0].color, (gl_color{1, 1, 1, 0.5f}));
+    EXPECT_EQ(p.Tcontroller_color[1]->portlist[0].dot[0].color, shownAt(13, true));
     EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot[1].color, layoutColour);
 }
 
@@ -249,9 +266,9 @@ TEST_F(PlaybackCopy, FrameTooShortForAPointLeavesItsColour)
 {
     p.tcontroller_to_color();
     const gl_color before = p.Tcontroller_color[1]->portlist[0].dot[0].color;
-    p.show_frame_on_playback(frameOf(5, 0), false);
+    p.show_frame_on_playback(shownFrame(5), false);
     EXPECT_EQ(p.Tcontroller_color[1]->portlist[0].dot[0].color, before);
-    EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[1].color, expectedShown(frameOf(5, 0)[1], false));
+    EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[1].color, shownAt(1, false));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Small projects for the SD-card writer tests: controllers built directly,
 // one dot per cell, frames with recognisable colours.
-#include "model/NewProject.h"
-#include "model/Project.h"
+#include "document/ProjectOutputs.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
 #include "output/SdOutput.h"
 #include <QByteArray>
 #include <QFile>
@@ -58,7 +59,7 @@ inline Frame make_frame(const Project& p, const std::function<t_color(int)>& col
 inline std::vector<uint8_t> encode_frame(Project& p, int q, const Frame& f, const sdout::ExportOptions& o = {})
 {
     p.tcontroller_to_color();
-    const sdout::FrameEncoder enc(p, q, o);
+    const sdout::FrameEncoder enc(sdout::export_source(p), q, o);
     // Garbage first: every byte must be rewritten.
     std::vector<uint8_t> out(size_t(enc.length()), 0xA5);
     enc.encode(f, out.data());

@@ -79,7 +79,7 @@ void wire_rows(Project& p, TController_Class& c, int first, std::mt19937& rng)
 std::vector<uint8_t> encode_with(const Project& p, int q, const Frame& f, const sdout::ExportOptions& o, Path path,
                                  Path* used = nullptr)
 {
-    const sdout::FrameEncoder enc(p, q, o, path);
+    const sdout::FrameEncoder enc(sdout::export_source(p), q, o, path);
     if (used)
         *used = enc.path();
     std::vector<uint8_t> out(size_t(enc.length()) + 64, 0xA5);
@@ -157,7 +157,7 @@ TEST(SdEncoderPaths, PathChoice)
         auto p = sd_project(c.t_num, c.lamp, 24, 4, 8);
         add_controller(*p);
         p->tcontroller_to_color();
-        const sdout::FrameEncoder enc(*p, 0, {}, c.asked);
+        const sdout::FrameEncoder enc(sdout::export_source(*p), 0, {}, c.asked);
         EXPECT_EQ(enc.path(), sdout::FrameEncoder::cpu_has(c.asked) ? c.expected : Path::Portable);
     }
 
@@ -168,12 +168,12 @@ TEST(SdEncoderPaths, PathChoice)
     const QByteArray before = qgetenv("TAVRINO_SD_ENCODER");
     const bool had = qEnvironmentVariableIsSet("TAVRINO_SD_ENCODER");
     qputenv("TAVRINO_SD_ENCODER", "portable");
-    EXPECT_EQ(sdout::FrameEncoder(*p, 0, {}).path(), Path::Portable);
+    EXPECT_EQ(sdout::FrameEncoder(sdout::export_source(*p), 0, {}).path(), Path::Portable);
     qunsetenv("TAVRINO_SD_ENCODER");
     const Path best = sdout::FrameEncoder::cpu_has(Path::Wide)   ? Path::Wide
                       : sdout::FrameEncoder::cpu_has(Path::Avx2) ? Path::Avx2
                                                                  : Path::Portable;
-    EXPECT_EQ(sdout::FrameEncoder(*p, 0, {}).path(), best);
+    EXPECT_EQ(sdout::FrameEncoder(sdout::export_source(*p), 0, {}).path(), best);
     if (had)
         qputenv("TAVRINO_SD_ENCODER", before);
 }

@@ -70,7 +70,7 @@ TEST(SdExport, ThreeControllersTwoScenes)
     for (int q = 0; q < 3; ++q) {
         const QString dir = out + QStringLiteral("/%1").arg(q + 1);
         EXPECT_EQ(entries(dir), (QStringList{"0.bin", "1.bin"}));
-        const sdout::FrameEncoder enc(*p, q, {});
+        const sdout::FrameEncoder enc(sdout::export_source(*p), q, {});
         for (int r = 0; r < 2; ++r) {
             SCOPED_TRACE(QStringLiteral("%1/%2.bin").arg(q + 1).arg(r).toStdString());
             const QByteArray file = read_all(dir + QStringLiteral("/%1.bin").arg(r));

@@ -2,7 +2,7 @@
 // A real canvas view in a window, run in a scratch folder that holds the
 // shipped shader files (the view loads them from the current directory).
 #include "layout/Tp_back_dot.h"
-#include "model/Project.h"
+#include "document/Project.h"
 #include "render/M_opengl.h"
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The "dat" folder: file names, the 28-byte point record, and where the
 // binary files are read from and written to.
-#include "model/ProjectFile.h"
-#include "model/ProjectFileIo.h"
+#include "document/ProjectFile.h"
+#include "document/ProjectFileIo.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>

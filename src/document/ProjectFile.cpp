@@ -1,9 +1,9 @@
 // Assembling a project from its text and binary files, and writing them.
-#include "model/ProjectFile.h"
+#include "document/ProjectFile.h"
 #include "layout/Tp_back_dot.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
-#include "model/ProjectFileIo.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "document/ProjectFileIo.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,10 +1,10 @@
 // The ".mvx" text file: every count of a project, one per line, and the
 // remark after them.
 #include "model/GbkText.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
-#include "model/ProjectFile.h"
-#include "model/ProjectFileIo.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
+#include "document/ProjectFileIo.h"
 #include <algorithm>
 #include <limits>
 

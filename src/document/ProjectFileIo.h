@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the project file's text, binary and disk parts: number
 // conversions of stored values, whole reads and writes, and progress.
-#include "model/ProjectFile.h"
+#include "document/ProjectFile.h"
 #include <QIODevice>
 #include <QString>
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Saving and opening a project on disk: the staged all-or-nothing save, and
 // swapping a loaded project into the open one.
 #include "layout/Tp_back_dot.h"
-#include "model/NewProject.h"
-#include "model/Project.h"
-#include "model/ProjectFile.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,8 @@
-#include "model/Project.h"
+#include "document/Project.h"
+#include "layout/LayoutChanges.h"
 #include "layout/Tp_back_dot.h"
 #include "model/ViewSink.h"
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -11,14 +13,9 @@ Project::Project()
 
 Project::~Project() = default;
 
-ViewSink& Project::sink()
-{
-    static ViewSink none;
-    return view ? *view : none;
-}
-
 void Project::reset()
 {
+    clearHistory();
     Tcontroller.clear();
     Tcontroller_color.clear();
     ZTcolor_list.clear();
@@ -72,17 +69,7 @@ QString Project::scene_label(int index, const QString& lg)
 
 void Project::tcontroller_to_color()
 {
-    Tcontroller_color.clear();
-    const tcontrooler_type& t = Tcontroller_t;
-    for (const auto& src : Tcontroller) {
-        auto c = std::make_unique<TController_Class>(int(t.port_n), int(t.port_nmax), int(t.port_nmax_t), t.t_name);
-        const size_t ports = std::min(c->portlist.size(), src->portlist.size());
-        for (size_t p = 0; p < ports; ++p) {
-            c->portlist[p].dot = src->portlist[p].dot;
-            c->portlist[p].dot_cs = src->portlist[p].dot_cs;
-        }
-        Tcontroller_color.push_back(std::move(c));
-    }
+    playback_copy(Tcontroller, Tcontroller_t, Tcontroller_color);
 }
 
 int Project::frame_index(const z_back_Tcontroller& rec, int w)

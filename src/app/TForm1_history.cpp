@@ -1,0 +1,132 @@
+// The window's side of the project's history: undo and redo entries with the
+// command's name, their shortcuts, the title's "*", and what the window
+// refreshes when the project reports a change.
+#include "app/AppPaths.h"
+#include "app/SidePanel.h"
+#include "app/TForm1.h"
+#include "app/TimelinePanel.h"
+#include "app/ToolPages.h"
+#include "model/Settings.h"
+#include "render/M_opengl.h"
+#include <QAction>
+#include <QFileInfo>
+#include <QKeySequence>
+
+namespace {
+
+// Chinese names of the commands the project pushes (English is the name itself).
+QString chineseName(const QString& name)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("Add area"), QStringLiteral("区域添加")},
+        {QStringLiteral("Add module"), QStringLiteral("模组添加")},
+        {QStringLiteral("Add point"), QStringLiteral("单点添加")},
+        {QStringLiteral("Paint points"), QStringLiteral("绘制点")},
+        {QStringLiteral("Select"), QStringLiteral("选择")},
+        {QStringLiteral("Move"), QStringLiteral("移动")},
+        {QStringLiteral("Delete"), QStringLiteral("删除")},
+        {QStringLiteral("New port"), QStringLiteral("新端口")},
+        {QStringLiteral("Select controller"), QStringLiteral("选择控制器")},
+        {QStringLiteral("Choose port"), QStringLiteral("选择端口")},
+        {QStringLiteral("Cancel"), QStringLiteral("取消")},
+        {QStringLiteral("Edit"), QStringLiteral("编辑")},
+        {QStringLiteral("Push left"), QStringLiteral("左推")},
+        {QStringLiteral("Push right"), QStringLiteral("右推")},
+        {QStringLiteral("Push up"), QStringLiteral("上推")},
+        {QStringLiteral("Push down"), QStringLiteral("下推")},
+        {QStringLiteral("Whole canvas"), QStringLiteral("整体")},
+        {QStringLiteral("Add scene"), QStringLiteral("添加花样")},
+        {QStringLiteral("Delete scene"), QStringLiteral("删除花样")},
+        {QStringLiteral("Choose scene"), QStringLiteral("选择花样")},
+        {QStringLiteral("Output settings"), QStringLiteral("输出设置")},
+    };
+    return names.value(name, name);
+}
+
+}  // namespace
+
+void TForm1::connectHistory()
+{
+    QAction* undo = toolbar->m_undo;
+    QAction* redo = toolbar->m_redo;
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // The home menu is a popup; the window carries the actions so their
+    // shortcuts work while it is closed.
+    for (QAction* a : {undo, redo}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(undo, &QAction::triggered, this, &TForm1::m_undoClick);
+    connect(redo, &QAction::triggered, this, &TForm1::m_redoClick);
+    QUndoStack& h = project.history();
+    connect(&h, &QUndoStack::indexChanged, this, &TForm1::updateHistoryActions);
+    connect(&h, &QUndoStack::cleanChanged, this, &TForm1::updateTitle);
+    connect(&project, &Project::changed, this, &TForm1::projectChanged);
+    updateHistoryActions();
+    updateTitle();
+}
+
+QString TForm1::commandCaption(const QString& name) const
+{
+    return lg == QLatin1String("cn") ? chineseName(name) : name;
+}
+
+void TForm1::updateHistoryActions()
+{
+    const settings::LangFile ini(m_paths.langFile);
+    const QUndoStack& h = project.history();
+    QAction* undo = toolbar->m_undo;
+    QAction* redo = toolbar->m_redo;
+    const QString undoText = ini.caption(QStringLiteral("m_undo"), lg);
+    const QString redoText = ini.caption(QStringLiteral("m_redo"), lg);
+    undo->setEnabled(project.canUndo());
+    redo->setEnabled(project.canRedo());
+    undo->setText(project.canUndo() ? undoText + QLatin1Char(' ') + commandCaption(h.undoText()) : undoText);
+    redo->setText(project.canRedo() ? redoText + QLatin1Char(' ') + commandCaption(h.redoText()) : redoText);
+    updateTitle();
+}
+
+void TForm1::updateTitle()
+{
+    const QString name = project.p_savepath.isEmpty() ? QStringLiteral("Tavrino")
+                                                      : QFileInfo(project.p_savepath).completeBaseName();
+    setWindowTitle(project.history().isClean() ? name : name + QLatin1Char('*'));
+}
+
+void TForm1::m_undoClick()
+{
+    m_historyStep = true;
+    project.undo();
+    m_historyStep = false;
+}
+
+void TForm1::m_redoClick()
+{
+    m_historyStep = true;
+    project.redo();
+    m_historyStep = false;
+}
+
+void TForm1::projectChanged(uint32_t changes)
+{
+    if (changes & (Project::FramesChange | Project::ScenesChange | Project::ProjectChange))
+        timelineRefresh();
+    // A scene chosen in the scene tree is already shown there; the tree is
+    // only rebuilt when it differs (never under its own signal).
+    if ((changes & (Project::ScenesChange | Project::ProjectChange)) && !side->scenesShown())
+        side->left_tree2();
+    if (changes & (Project::LayoutChange | Project::ProjectChange)) {
+        if (currentPage() == 2)
+            project.tcontroller_to_color();
+        // The tools rebuild the controller tree themselves when they change
+        // it; a step through the history does it here.
+        if (m_historyStep) {
+            tree_chang_bool = true;
+            left_tree();
+        }
+    }
+    updateHistoryActions();
+    if (gl_main)
+        gl_main->update();
+}

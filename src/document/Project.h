@@ -1,0 +1,170 @@
+#pragma once
+// The open project: layout, playback copy, grid, frames, selection, chip and
+// output settings. The main window owns one; tool windows act on it.
+//
+// Every change goes through one of its edits (ProjectEdits.cpp): each pushes
+// one command on the history holding only what changed and emits changed()
+// with what kind of data changed. The canvas tools' gestures are bracketed
+// by beginGesture()/endGesture(), so a press-to-release gesture is one command.
+#include "effects/ColourEffects.h"
+#include "layout/LayoutData.h"
+#include "model/TIC_Class.h"
+#include "model/records.h"
+#include <QObject>
+#include <QPoint>
+#include <QUndoStack>
+#include <functional>
+
+class ProjectCommand;
+class LayoutSnapshot;
+struct WireLog;
+struct WiringHeads;
+struct NewProjectRequest;
+namespace projectfile {
+struct LoadResult;
+}
+
+// The layout part (controllers, type and cursor, canvas, input state,
+// selection, picture colours, engine, view) comes from LayoutData, which is
+// all the engine sees.
+class Project : public QObject, public LayoutData {
+    Q_OBJECT
+public:
+    Project();
+    ~Project() override;
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    ControllerList Tcontroller_color;  // playback copy, rebuilt from the layout
+    std::vector<tcolor_list_class> ZTcolor_list;
+    int32_t ZTColor_n = 0;
+    std::vector<Frame> ZTcolor_copy;   // frame clipboard
+    IcList Com_IC;
+    ic_class P_ic;
+    out_class output;
+    QString p_savepath;
+    int32_t TotalFrames = 0;
+    int32_t TotalFrames_d = 0;
+
+    // Empties everything and recreates one empty scene, a fresh engine and
+    // input state (the model side of the editor reset).
+    void reset();
+
+    // Scenes.
+    tcolor_list_class& currentScene() { return ZTcolor_list.at(size_t(ZTColor_n)); }
+    int add_scene();              // returns the new current index
+    void delete_current_scene();  // the first scene is emptied, never removed
+    void choose_scene(int n);
+    static QString scene_label(int index, const QString& lg);
+
+    // Rebuilds the playback copy from the layout.
+    void tcontroller_to_color();
+
+    // Colour of a light point's cell in a frame (row-major, truncating lookup).
+    static int frame_index(const z_back_Tcontroller& rec, int w);
+    // Shows a frame: edit page paints the grid cells, overview page the
+    // playback copy. whiteChannel shows w as grey.
+    void show_frame_on_grid(const Frame& f, bool whiteChannel);
+    void show_frame_on_playback(const Frame& f, bool whiteChannel);
+
+    int64_t frame_size() const { return int64_t(p_canvas.h) * p_canvas.w; }
+
+    // ---- Edits -------------------------------------------------------------
+    // What changed, as changed() reports it.
+    enum Change : uint32_t {
+        LayoutChange = 1,    // controllers, wiring, grid cells, selection
+        FramesChange = 2,    // frames of the current scene
+        ScenesChange = 4,    // scene list or current scene
+        OutputChange = 8,    // output settings
+        ProjectChange = 16,  // a new or loaded project replaced everything
+    };
+
+    // Wiring: area (mode 1..4, corner 1..4, boundary indices), a module, a
+    // single point. Each is one command.
+    void wireArea(int mode, int corner, QPoint s, QPoint e);
+    bool placeModule(QPoint s, QPoint size, int mode, int corner, bool ownPort);
+    void addPoint(QPoint cell);
+    // "New port"; deleting the selection; the controller tree (select a
+    // controller's points, or continue wiring at the end of a port).
+    void newPort();
+    bool deleteSelection();
+    void treeClick(int controller, int port = -1);
+
+    // The canvas tools work on the engine between these two calls; what they
+    // changed becomes one command named `name` (nothing when nothing
+    // changed). Wiring tools (single point, area, module) are recorded as a
+    // wiring log, the others as a layout delta. Edits called inside an open
+    // gesture join it.
+    void beginGesture();
+    // The same for a gesture that is no wiring whatever the tool (a right
+    // click's cancel, which clears the selection).
+    void beginLayoutGesture();
+    void endGesture(const QString& name);
+    bool inGesture() const { return m_gesture != GestureKind::None; }
+
+    // Generators write into the current scene; the command keeps the frames
+    // overwritten and the count appended. Returns the frames written.
+    int runGenerator(effects::Generator g, Frame& t_canvs, const effects::ColourList& colours, int B);
+    // Scenes: add (becomes current), delete the current one, choose one.
+    int addScene();
+    void deleteScene();
+    void chooseScene(int n);
+    // Output settings.
+    void setOutput(const out_class& o);
+    // A new blank project or a project file replaces the whole document and
+    // starts a fresh history (its clean state). The file is read first; on
+    // failure nothing changes.
+    QString newProject(const NewProjectRequest& r, const z_canvas_class& panel);
+    projectfile::LoadResult load(const QString& path,
+                                 const std::function<bool(qint64, qint64)>& progress = {});
+
+    // ---- History -------------------------------------------------------------
+    QUndoStack& history() { return m_history; }
+    bool canUndo() const;
+    bool canRedo() const { return m_history.canRedo(); }
+    void undo();
+    void redo();
+    // The saved state is the clean state of the history.
+    void markSaved() { m_history.setClean(); }
+    // A fresh history (reset, new project, load).
+    void clearHistory();
+    // Most bytes the history keeps (default 1 GiB); the oldest commands are
+    // dropped beyond it.
+    void setHistoryBudget(qint64 bytes);
+    qint64 historyBudget() const { return m_budget; }
+    qint64 historyBytes() const;
+    static constexpr qint64 kDefaultHistoryBudget = qint64(1) << 30;
+
+    // TotalFrames and TotalFrames_d of the current scene (count; last frame,
+    // 0 when none). Every edit that changes the frames or the scene calls it.
+    void recount();
+
+    // Called by the commands after they applied themselves.
+    void notify(uint32_t changes);
+
+signals:
+    void changed(uint32_t changes);
+
+private:
+    friend class ProjectCommand;
+    enum class GestureKind { None, Wiring, Delta };
+    void push(ProjectCommand* c);
+    void enforceBudget();
+    // Runs fn as one layout command (joining an open gesture).
+    template <typename Fn>
+    auto asGesture(GestureKind kind, const QString& name, Fn fn);
+    void beginGesture(GestureKind kind);
+
+    QUndoStack m_history;
+    qint64 m_budget = kDefaultHistoryBudget;
+    int m_floor = 0;  // commands below this index were dropped
+    GestureKind m_gesture = GestureKind::None;
+    std::unique_ptr<WireLog> m_log;
+    std::unique_ptr<WiringHeads> m_heads;
+    std::unique_ptr<LayoutSnapshot> m_snapshot;
+};
+
+// Swaps everything a new or loaded project replaces between a and b: the
+// layout and grid, scenes, chip, path and counters (not the view, the output
+// settings, the chip catalogue or the frame clipboard).
+void swap_documents(Project& a, Project& b);

@@ -1,0 +1,528 @@
+// The document's edits and its history: one command per kind of edit, each
+// holding only what changed.
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
+#include "document/ProjectLoad.h"
+#include "document/ProjectOutputs.h"
+#include "layout/LayoutChanges.h"
+#include "layout/Tp_back_dot.h"
+#include <QUndoCommand>
+
+// Base of every command: applies itself to the project and reports what it
+// holds. Commands are pushed after the edit ran, so the first redo() that
+// QUndoStack::push makes is skipped.
+class ProjectCommand : public QUndoCommand {
+public:
+    ProjectCommand(Project& p, const QString& name, uint32_t changes)
+        : QUndoCommand(name), m_p(p), m_changes(changes)
+    {
+    }
+    void undo() override
+    {
+        if (!m_dropped)
+            apply(false);
+        m_p.notify(m_changes);
+    }
+    void redo() override
+    {
+        if (m_done) {
+            m_done = false;
+            return;
+        }
+        if (!m_dropped)
+            apply(true);
+        m_p.notify(m_changes);
+    }
+    virtual size_t bytes() const = 0;
+    // Over the history budget: the command lets go of what it holds and can
+    // no longer be undone (the project keeps it below the floor).
+    void drop()
+    {
+        release();
+        m_dropped = true;
+    }
+
+protected:
+    virtual void apply(bool forward) = 0;
+    virtual void release() = 0;
+    Project& m_p;
+
+private:
+    uint32_t m_changes;
+    bool m_done = true;
+    bool m_dropped = false;
+};
+
+namespace {
+
+// After the layout changed under the view: positions follow the current zoom
+// and the view gets the new lists.
+void refresh_layout(Project& p)
+{
+    p.z_pbackdot->set_p_zcanvas(p.p_canvas);
+    p.z_pbackdot->place_all(p.p_canvas);
+    upload_to_view(p);
+}
+
+class WiringCommand : public ProjectCommand {
+public:
+    WiringCommand(Project& p, const QString& name, WiringChange change)
+        : ProjectCommand(p, name, Project::LayoutChange), m_change(std::move(change))
+    {
+    }
+    size_t bytes() const override { return m_change.bytes(); }
+
+private:
+    void apply(bool forward) override
+    {
+        if (forward)
+            m_change.redo(m_p);
+        else
+            m_change.undo(m_p);
+        refresh_layout(m_p);
+    }
+    void release() override { m_change = WiringChange({}, {}, {}); }
+    WiringChange m_change;
+};
+
+class DeltaCommand : public ProjectCommand {
+public:
+    DeltaCommand(Project& p, const QString& name, LayoutDelta delta)
+        : ProjectCommand(p, name, Project::LayoutChange), m_delta(std::move(delta))
+    {
+    }
+    size_t bytes() const override { return m_delta.bytes(); }
+
+private:
+    void apply(bool) override
+    {
+        m_delta.swap(m_p);
+        refresh_layout(m_p);
+    }
+    void release() override { m_delta = LayoutDelta(); }
+    LayoutDelta m_delta;
+};
+
+class GeneratorCommand : public ProjectCommand {
+public:
+    GeneratorCommand(Project& p, const QString& name, int scene, effects::GeneratorRun run)
+        : ProjectCommand(p, name, Project::FramesChange), m_scene(scene), m_run(std::move(run))
+    {
+    }
+    size_t bytes() const override
+    {
+        size_t n = sizeof *this;
+        for (const auto* v : {&m_run.overwritten, &m_run.removed})
+            for (const Frame& f : *v)
+                n += sizeof f + f.capacity() * sizeof(t_color);
+        return n;
+    }
+
+private:
+    void apply(bool forward) override
+    {
+        auto& frames = m_p.ZTcolor_list.at(size_t(m_scene)).ZTcolor;
+        if (forward)
+            effects::redo_run(frames, m_run);
+        else
+            effects::undo_run(frames, m_run);
+        // The frames changed in this scene: it is shown again.
+        m_p.ZTColor_n = m_scene;
+        m_p.recount();
+    }
+    void release() override { m_run = {}; }
+    int m_scene;
+    effects::GeneratorRun m_run;
+};
+
+// Add, delete and choose: the scene list before and after differ by one
+// scene at most, plus the current index.
+class SceneCommand : public ProjectCommand {
+public:
+    enum Kind { Add, Delete, Choose };
+    SceneCommand(Project& p, const QString& name, Kind kind, int beforeN, int afterN, int index,
+                 tcolor_list_class removed)
+        : ProjectCommand(p, name, Project::ScenesChange | Project::FramesChange), m_kind(kind), m_beforeN(beforeN),
+          m_afterN(afterN), m_index(index), m_scene(std::move(removed))
+    {
+    }
+    size_t bytes() const override
+    {
+        size_t n = sizeof *this;
+        for (const Frame& f : m_scene.ZTcolor)
+            n += sizeof f + f.capacity() * sizeof(t_color);
+        return n;
+    }
+
+private:
+    void apply(bool forward) override
+    {
+        auto& list = m_p.ZTcolor_list;
+        switch (m_kind) {
+        case Add:
+            if (forward)
+                list.insert(list.begin() + m_index, std::move(m_scene));
+            else {
+                m_scene = std::move(list.at(size_t(m_index)));
+                list.erase(list.begin() + m_index);
+            }
+            break;
+        case Delete:
+            // m_index is the scene removed, or -1 when the first scene was
+            // only emptied; m_scene holds the other version of it.
+            if (m_index < 0) {
+                std::swap(list.at(0), m_scene);
+            } else if (forward) {
+                m_scene = std::move(list.at(size_t(m_index)));
+                list.erase(list.begin() + m_index);
+            } else {
+                list.insert(list.begin() + m_index, std::move(m_scene));
+            }
+            break;
+        case Choose:
+            break;
+        }
+        m_p.ZTColor_n = forward ? m_afterN : m_beforeN;
+        m_p.recount();
+    }
+    void release() override { m_scene = {}; }
+    Kind m_kind;
+    int m_beforeN, m_afterN, m_index;
+    tcolor_list_class m_scene;
+};
+
+class OutputCommand : public ProjectCommand {
+public:
+    OutputCommand(Project& p, const out_class& other)
+        : ProjectCommand(p, QStringLiteral("Output settings"), Project::OutputChange), m_other(other)
+    {
+    }
+    size_t bytes() const override { return sizeof *this; }
+    // A slider drag is many settings in a row: one command keeps the first
+    // settings before it.
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand* other) override { return other->id() == id(); }
+
+private:
+    void apply(bool) override { std::swap(m_other, m_p.output); }
+    void release() override {}
+    out_class m_other;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void swap_documents(Project& a, Project& b)
+{
+    std::swap(a.Tcontroller, b.Tcontroller);
+    std::swap(a.Tcontroller_t, b.Tcontroller_t);
+    std::swap(a.p_canvas, b.p_canvas);
+    std::swap(a.p_state, b.p_state);
+    std::swap(a.select_dot, b.select_dot);
+    std::swap(a.bmp_dat, b.bmp_dat);
+    a.z_pbackdot->swap_grid(*b.z_pbackdot);
+    std::swap(a.Tcontroller_color, b.Tcontroller_color);
+    std::swap(a.ZTcolor_list, b.ZTcolor_list);
+    std::swap(a.ZTColor_n, b.ZTColor_n);
+    std::swap(a.P_ic, b.P_ic);
+    std::swap(a.p_savepath, b.p_savepath);
+    std::swap(a.TotalFrames, b.TotalFrames);
+    std::swap(a.TotalFrames_d, b.TotalFrames_d);
+}
+
+void Project::notify(uint32_t changes)
+{
+    emit changed(changes);
+}
+
+void Project::recount()
+{
+    const size_t n = currentScene().ZTcolor.size();
+    TotalFrames = int32_t(n);
+    TotalFrames_d = n == 0 ? 0 : int32_t(n - 1);
+}
+
+void Project::push(ProjectCommand* c)
+{
+    m_history.push(c);
+    enforceBudget();
+}
+
+qint64 Project::historyBytes() const
+{
+    qint64 n = 0;
+    for (int i = 0; i < m_history.count(); ++i)
+        n += qint64(static_cast<const ProjectCommand*>(m_history.command(i))->bytes());
+    return n;
+}
+
+void Project::setHistoryBudget(qint64 bytes)
+{
+    m_budget = std::max<qint64>(bytes, 0);
+    enforceBudget();
+}
+
+void Project::enforceBudget()
+{
+    // QUndoStack cannot remove its oldest commands; those over the budget let
+    // go of their data and the floor keeps undo from reaching them.
+    qint64 total = historyBytes();
+    while (total > m_budget && m_floor < m_history.index()) {
+        auto* c = const_cast<ProjectCommand*>(static_cast<const ProjectCommand*>(m_history.command(m_floor)));
+        total -= qint64(c->bytes());
+        c->drop();
+        total += qint64(c->bytes());
+        ++m_floor;
+    }
+}
+
+bool Project::canUndo() const
+{
+    return m_history.canUndo() && m_history.index() > m_floor;
+}
+
+void Project::undo()
+{
+    if (inGesture())
+        endGesture(QStringLiteral("Edit"));
+    if (canUndo())
+        m_history.undo();
+}
+
+void Project::redo()
+{
+    if (inGesture())
+        endGesture(QStringLiteral("Edit"));
+    if (m_history.canRedo())
+        m_history.redo();
+}
+
+// ---- Layout ---------------------------------------------------------------
+
+static bool is_wiring_tool(key_lock k)
+{
+    return k == k_dandian || k == k_mk || k == k_add_m1 || k == k_add_m2 || k == k_add_m3 || k == k_add_m4;
+}
+
+void Project::beginGesture()
+{
+    beginGesture(is_wiring_tool(p_state.get_key_value()) ? GestureKind::Wiring : GestureKind::Delta);
+}
+
+void Project::beginLayoutGesture()
+{
+    beginGesture(GestureKind::Delta);
+}
+
+void Project::beginGesture(GestureKind kind)
+{
+    if (inGesture())
+        return;
+    m_gesture = kind;
+    if (kind == GestureKind::Wiring) {
+        m_log = std::make_unique<WireLog>();
+        m_heads = std::make_unique<WiringHeads>(WiringHeads::take(*this, size_t(std::max(Tcontroller_t.d_point, 0))));
+        z_pbackdot->set_wire_log(m_log.get());
+    } else {
+        m_snapshot = std::make_unique<LayoutSnapshot>(*this);
+    }
+}
+
+void Project::endGesture(const QString& name)
+{
+    if (!inGesture())
+        return;
+    const GestureKind kind = m_gesture;
+    m_gesture = GestureKind::None;
+    if (kind == GestureKind::Wiring) {
+        z_pbackdot->set_wire_log(nullptr);
+        WiringHeads after = WiringHeads::take(*this, m_heads->first);
+        const bool moved = !m_log->cells.empty() || after.controllers != m_heads->controllers ||
+                           after.type.d_point != m_heads->type.d_point || after.type.d_port != m_heads->type.d_port ||
+                           after.type.pix != m_heads->type.pix;
+        std::unique_ptr<WireLog> log = std::move(m_log);
+        std::unique_ptr<WiringHeads> before = std::move(m_heads);
+        if (moved)
+            push(new WiringCommand(*this, name, WiringChange(std::move(*before), std::move(after), std::move(*log))));
+    } else {
+        std::unique_ptr<LayoutSnapshot> snap = std::move(m_snapshot);
+        LayoutDelta delta = snap->diff(*this);
+        snap.reset();
+        if (!delta.empty())
+            push(new DeltaCommand(*this, name, std::move(delta)));
+    }
+    emit changed(LayoutChange);
+}
+
+template <typename Fn>
+auto Project::asGesture(GestureKind kind, const QString& name, Fn fn)
+{
+    // A different kind of edit closes the gesture that is open.
+    if (inGesture() && m_gesture != kind)
+        endGesture(QStringLiteral("Edit"));
+    const bool own = !inGesture();
+    if (own)
+        beginGesture(kind);
+    struct Close {
+        Project& p;
+        bool own;
+        const QString& name;
+        ~Close()
+        {
+            if (own)
+                p.endGesture(name);
+        }
+    } close{*this, own, name};
+    return fn();
+}
+
+void Project::wireArea(int mode, int corner, QPoint s, QPoint e)
+{
+    asGesture(GestureKind::Wiring, QStringLiteral("Add area"), [&] { z_pbackdot->set_auto(mode, corner, s, e); });
+}
+
+bool Project::placeModule(QPoint s, QPoint size, int mode, int corner, bool ownPort)
+{
+    return asGesture(GestureKind::Wiring, QStringLiteral("Add module"),
+                     [&] { return z_pbackdot->place_module(s, size, mode, corner, ownPort); });
+}
+
+void Project::addPoint(QPoint cell)
+{
+    asGesture(GestureKind::Wiring, QStringLiteral("Add point"), [&] { z_pbackdot->add_onedot(cell); });
+}
+
+void Project::newPort()
+{
+    asGesture(GestureKind::Delta, QStringLiteral("New port"), [&] { z_pbackdot->new_port(); });
+}
+
+bool Project::deleteSelection()
+{
+    return asGesture(GestureKind::Delta, QStringLiteral("Delete"), [&] { return z_pbackdot->editor().delcirClick(); });
+}
+
+void Project::treeClick(int controller, int port)
+{
+    asGesture(GestureKind::Delta, port < 0 ? QStringLiteral("Select controller") : QStringLiteral("Choose port"),
+              [&] { z_pbackdot->editor().TreeView1Click(controller, port); });
+}
+
+// ---- Frames and scenes ------------------------------------------------------
+
+int Project::runGenerator(effects::Generator g, Frame& t_canvs, const effects::ColourList& colours, int B)
+{
+    static const char* names[] = {"Push left", "Push right", "Push up", "Push down", "Whole canvas"};
+    effects::GeneratorRun run;
+    const size_t before = currentScene().ZTcolor.size();
+    auto record = [&] {
+        // What was appended, also when the run stopped part way.
+        run.appended = currentScene().ZTcolor.size() - std::min(before, currentScene().ZTcolor.size());
+        recount();
+        push(new GeneratorCommand(*this, QString::fromLatin1(names[int(g)]), ZTColor_n, std::move(run)));
+        emit changed(FramesChange);
+    };
+    int written = 0;
+    try {
+        written = effects::run_generator(g, frame_target(*this), t_canvs, colours, B, &run);
+    } catch (...) {
+        // Out of memory part way: the frames already written stay, and so
+        // does the way back.
+        if (!run.overwritten.empty() || currentScene().ZTcolor.size() != before)
+            record();
+        throw;
+    }
+    if (written > 0)
+        record();
+    else
+        emit changed(FramesChange);  // a run that wrote nothing still ends with the scene published
+    return written;
+}
+
+int Project::addScene()
+{
+    const int before = ZTColor_n;
+    const int n = add_scene();
+    recount();
+    push(new SceneCommand(*this, QStringLiteral("Add scene"), SceneCommand::Add, before, n, n, {}));
+    emit changed(ScenesChange | FramesChange);
+    return n;
+}
+
+void Project::deleteScene()
+{
+    const int before = ZTColor_n;
+    if (ZTColor_n > 0 && size_t(ZTColor_n) >= ZTcolor_list.size()) {
+        // A stale index: nothing is removed, the last scene becomes current.
+        delete_current_scene();
+        chooseScene(ZTColor_n);
+        return;
+    }
+    // The removed scene (or the first scene's frames) moves into the command.
+    const int index = ZTColor_n > 0 ? ZTColor_n : -1;
+    tcolor_list_class removed = std::move(ZTcolor_list.at(size_t(std::max(index, 0))));
+    if (index < 0)
+        ZTcolor_list.at(0).zt_n = removed.zt_n;
+    delete_current_scene();
+    recount();
+    push(new SceneCommand(*this, QStringLiteral("Delete scene"), SceneCommand::Delete, before, ZTColor_n, index,
+                          std::move(removed)));
+    emit changed(ScenesChange | FramesChange);
+}
+
+void Project::chooseScene(int n)
+{
+    const int before = ZTColor_n;
+    choose_scene(n);
+    recount();
+    if (before != n)
+        push(new SceneCommand(*this, QStringLiteral("Choose scene"), SceneCommand::Choose, before, n, n, {}));
+    emit changed(ScenesChange | FramesChange);
+}
+
+void Project::setOutput(const out_class& o)
+{
+    const out_class before = output;
+    output = o;
+    push(new OutputCommand(*this, before));
+    emit changed(OutputChange);
+}
+
+// ---- Whole documents ------------------------------------------------------
+
+QString Project::newProject(const NewProjectRequest& r, const z_canvas_class& panel)
+{
+    auto fresh = std::make_unique<Project>();
+    const QString status = new_project(*fresh, r, panel);
+    swap_documents(*this, *fresh);
+    clearHistory();
+    upload_to_view(*this);
+    emit changed(ProjectChange | LayoutChange | ScenesChange | FramesChange);
+    return status;
+}
+
+projectfile::LoadResult Project::load(const QString& path, const std::function<bool(qint64, qint64)>& progress)
+{
+    projectfile::LoadResult r = projectfile::open_checked(path, p_canvas, progress);
+    swap_documents(*this, *r.project);
+    r.project.reset();
+    clearHistory();
+    upload_to_view(*this);
+    emit changed(ProjectChange | LayoutChange | ScenesChange | FramesChange);
+    return r;
+}
+
+void Project::clearHistory()
+{
+    if (z_pbackdot)
+        z_pbackdot->set_wire_log(nullptr);
+    m_gesture = GestureKind::None;
+    m_log.reset();
+    m_heads.reset();
+    m_snapshot.reset();
+    m_history.clear();
+    m_floor = 0;
+    m_history.setClean();
+}

@@ -1,0 +1,72 @@
+#include "document/ProjectOutputs.h"
+
+effects::FrameTarget frame_target(Project& p)
+{
+    return {p.currentScene().ZTcolor, p.p_canvas.h, p.p_canvas.w, p.p_canvas.list_RGBWY_p, p.TotalFrames_d};
+}
+
+namespace effects {
+
+int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+{
+    return lmove(frame_target(p), t_canvs, colours, B);
+}
+
+int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+{
+    return rmove(frame_target(p), t_canvs, colours, B);
+}
+
+int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+{
+    return umove(frame_target(p), t_canvs, colours, B);
+}
+
+int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+{
+    return dmove(frame_target(p), t_canvs, colours, B);
+}
+
+int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+{
+    return zt(frame_target(p), t_canvs, colours, B);
+}
+
+int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B)
+{
+    return run_generator(g, frame_target(p), t_canvs, colours, B);
+}
+
+void publish_frame_count(Project& p)
+{
+    const size_t n = p.currentScene().ZTcolor.size();
+    p.TotalFrames = int32_t(n);
+    p.TotalFrames_d = n == 0 ? 0 : int32_t(n - 1);
+}
+
+}  // namespace effects
+
+namespace sdout {
+
+ExportSource export_source(const Project& p)
+{
+    return {p.Tcontroller_t, p.P_ic, p.ZTcolor_list, p.Tcontroller_color, p.p_canvas.h, p.p_canvas.w};
+}
+
+FileGeometry geometry_of(const Project& p)
+{
+    return geometry_of(p.Tcontroller_t);
+}
+
+QString output_folder(const Project& p, const QString& chosen, const QString& z_path)
+{
+    return output_folder(p.Tcontroller_t, chosen, z_path);
+}
+
+ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opts)
+{
+    p.tcontroller_to_color();
+    return out_bin(export_source(p), folder, opts);
+}
+
+}  // namespace sdout

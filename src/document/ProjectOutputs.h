@@ -1,0 +1,35 @@
+#pragma once
+// The effect generators and the SD writers over the open project: what of
+// the project they read and write, in one place.
+#include "document/Project.h"
+#include "effects/ColourEffects.h"
+#include "output/SdOutput.h"
+
+// The current scene with the grid and channel the generators need.
+effects::FrameTarget frame_target(Project& p);
+
+namespace effects {
+// A generator run straight into the current scene, outside the history (the
+// command line and tests; the windows go through Project's edit).
+int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);
+int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);
+int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B);
+int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);
+int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B);
+int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B);
+
+// TotalFrames and TotalFrames_d as the timeline refresh leaves them (frame
+// count of the current scene; last frame, 0 when none), for callers without a
+// timeline.
+void publish_frame_count(Project& p);
+}  // namespace effects
+
+namespace sdout {
+// The project as the writers read it; the playback copy as it stands.
+ExportSource export_source(const Project& p);
+FileGeometry geometry_of(const Project& p);
+QString output_folder(const Project& p, const QString& chosen, const QString& z_path);
+// Rebuilds the playback copy from the layout (the files must follow the
+// layout as it is now, not as the overview last showed it), then writes.
+ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opts);
+}  // namespace sdout

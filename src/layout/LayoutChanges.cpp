@@ -1,0 +1,294 @@
+#include "layout/LayoutChanges.h"
+#include "layout/LayoutData.h"
+#include "layout/Tp_back_dot.h"
+#include "model/errors.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool same(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool same(const m_Tpoint& a, const m_Tpoint& b)
+{
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
+bool same(const gl_color& a, const gl_color& b)
+{
+    return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b) && same(a.a, b.a);
+}
+bool same(const z_back_Tcontroller& a, const z_back_Tcontroller& b)
+{
+    return same(a.pix, b.pix) && same(a.d_color, b.d_color) && a.d_size == b.d_size && same(a.dot_t, b.dot_t) &&
+           a.display == b.display && a.sel_bool == b.sel_bool && a.Invalid == b.Invalid && a.has_cir == b.has_cir &&
+           a.t_array == b.t_array && a.layer == b.layer && a.t_array_dot == b.t_array_dot;
+}
+bool same(const z_back_array_class& a, const z_back_array_class& b)
+{
+    return same(a.pix, b.pix) && same(a.color, b.color);
+}
+bool same(const tcontroller_cc& a, const tcontroller_cc& b)
+{
+    return same(a.color, b.color) && a.dot_cs.size() == b.dot_cs.size() && a.dot.size() == b.dot.size() &&
+           std::equal(a.dot_cs.begin(), a.dot_cs.end(), b.dot_cs.begin(),
+                      [](const auto& x, const auto& y) { return same(x, y); }) &&
+           std::equal(a.dot.begin(), a.dot.end(), b.dot.begin(), [](const auto& x, const auto& y) { return same(x, y); });
+}
+bool same(const TController_Class& a, const TController_Class& b)
+{
+    return a.now_port_fix == b.now_port_fix && a.port_count == b.port_count && a.auto_layer_type == b.auto_layer_type &&
+           a.port_n == b.port_n && a.port_nmax == b.port_nmax && a.port_nmax_t == b.port_nmax_t && a.t_name == b.t_name &&
+           a.portlist.size() == b.portlist.size() &&
+           std::equal(a.portlist.begin(), a.portlist.end(), b.portlist.begin(),
+                      [](const auto& x, const auto& y) { return same(x, y); });
+}
+bool same(const tcontrooler_type& a, const tcontrooler_type& b)
+{
+    return a.t_name == b.t_name && a.t_num == b.t_num && a.RGB_Class == b.RGB_Class && a.port_n == b.port_n &&
+           a.port_nmax == b.port_nmax && a.port_nmax_t == b.port_nmax_t && a.beiz == b.beiz && a.d_point == b.d_point &&
+           a.d_port == b.d_port && a.pix == b.pix;
+}
+bool same(const std::vector<g_tclass>& a, const std::vector<g_tclass>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const g_tclass& x, const g_tclass& y) {
+               return same(x.dot_cs, y.dot_cs) && same(x.dot, y.dot);
+           });
+}
+
+std::unique_ptr<TController_Class> copy_of(const TController_Class& c)
+{
+    return std::make_unique<TController_Class>(c);
+}
+
+size_t controller_bytes(const TController_Class& c)
+{
+    size_t n = sizeof c;
+    for (const auto& p : c.portlist)
+        n += sizeof p + p.dot_cs.capacity() * sizeof(z_back_Tcontroller) + p.dot.capacity() * sizeof(z_back_array_class);
+    return n;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+WiringHeads WiringHeads::take(const LayoutData& d, size_t first)
+{
+    WiringHeads h;
+    h.type = d.Tcontroller_t;
+    h.layer_max = d.p_canvas.layer_max;
+    h.controllers = d.Tcontroller.size();
+    h.first = std::min(first, h.controllers);
+    for (size_t c = h.first; c < h.controllers; ++c) {
+        const TController_Class& ctl = *d.Tcontroller[c];
+        ControllerHead head{ctl.now_port_fix, ctl.port_count, ctl.auto_layer_type, {}};
+        for (const auto& p : ctl.portlist)
+            head.portColours.push_back(p.color);
+        h.heads.push_back(std::move(head));
+    }
+    return h;
+}
+
+void WiringHeads::restore(LayoutData& d) const
+{
+    d.Tcontroller_t = type;
+    d.p_canvas.layer_max = layer_max;
+    for (size_t i = 0; i < heads.size() && first + i < d.Tcontroller.size(); ++i) {
+        TController_Class& ctl = *d.Tcontroller[first + i];
+        const ControllerHead& h = heads[i];
+        ctl.now_port_fix = h.now_port_fix;
+        ctl.port_count = h.port_count;
+        ctl.auto_layer_type = h.auto_layer_type;
+        for (size_t p = 0; p < h.portColours.size() && p < ctl.portlist.size(); ++p)
+            ctl.portlist[p].color = h.portColours[p];
+    }
+}
+
+size_t WiringHeads::bytes() const
+{
+    size_t n = sizeof *this;
+    for (const auto& h : heads)
+        n += sizeof h + h.portColours.capacity() * sizeof(gl_color);
+    return n;
+}
+
+WiringChange::WiringChange(WiringHeads before, WiringHeads after, WireLog log)
+    : m_before(std::move(before)), m_after(std::move(after)), m_log(std::move(log))
+{
+    m_log.cells.shrink_to_fit();
+    m_log.flags.shrink_to_fit();
+}
+
+void WiringChange::undo(LayoutData& d)
+{
+    Tp_back_dot& e = *d.z_pbackdot;
+    auto& cells = e.z_back_dot.dot_cs;
+    const size_t keep = m_before.controllers;
+    m_addresses.resize(m_log.size());
+    m_taken.clear();
+    for (size_t i = m_log.size(); i-- > 0;) {
+        const size_t k = m_log.cells[i];
+        TPixList& list = e.cellAssignments(k);
+        if (list.empty())
+            throw TavrinoError(QStringLiteral("Undo: cell %1 holds no point to take back").arg(k));
+        const Tcontroll_pix a = list.back();
+        m_addresses[i] = a;
+        list.pop_back();
+        if (size_t(a.tcontoller_n) < keep) {
+            tcontroller_cc& port = d.Tcontroller.at(size_t(a.tcontoller_n))->portlist.at(size_t(a.port_n));
+            if (port.dot_cs.empty() || size_t(a.pix) + 1 != port.dot_cs.size())
+                throw TavrinoError(QStringLiteral("Undo: point C%1 P%2 #%3 is not the last of its port")
+                                       .arg(a.tcontoller_n + 1).arg(a.port_n).arg(a.pix + 1));
+            m_taken.emplace_back(port.dot_cs.back(), port.dot.back());
+            port.dot_cs.pop_back();
+            port.dot.pop_back();
+        }
+        z_back_Tcontroller& rec = cells[k];
+        rec.has_cir = m_log.flags[i] & 1;
+        rec.display = m_log.flags[i] & 2;
+        rec.layer = int32_t(list.size());
+        rec.t_array = list.empty() ? Tcontroll_pix{} : list.back();
+        if (list.empty())
+            list.shrink_to_fit();
+    }
+    m_madeControllers.clear();
+    for (size_t c = keep; c < d.Tcontroller.size(); ++c)
+        m_madeControllers.push_back(std::move(d.Tcontroller[c]));
+    d.Tcontroller.resize(std::min(keep, d.Tcontroller.size()));
+    m_before.restore(d);
+}
+
+void WiringChange::redo(LayoutData& d)
+{
+    Tp_back_dot& e = *d.z_pbackdot;
+    auto& cells = e.z_back_dot.dot_cs;
+    for (auto& c : m_madeControllers)
+        d.Tcontroller.push_back(std::move(c));
+    m_madeControllers.clear();
+    size_t taken = m_taken.size();
+    for (size_t i = 0; i < m_log.size(); ++i) {
+        const size_t k = m_log.cells[i];
+        const Tcontroll_pix a = m_addresses[i];
+        tcontroller_cc& port = d.Tcontroller.at(size_t(a.tcontoller_n))->portlist.at(size_t(a.port_n));
+        if (size_t(a.tcontoller_n) < m_before.controllers) {
+            port.dot_cs.push_back(m_taken[--taken].first);
+            port.dot.push_back(m_taken[taken].second);
+        }
+        TPixList& list = e.cellAssignments(k);
+        list.push_back(a);
+        z_back_Tcontroller& rec = cells[k];
+        const bool selected = rec.sel_bool;
+        rec = port.dot_cs.at(size_t(a.pix));
+        rec.sel_bool = selected;
+        rec.t_array_dot = &list;
+    }
+    m_taken.clear();
+    m_taken.shrink_to_fit();
+    m_addresses.clear();
+    m_addresses.shrink_to_fit();
+    m_after.restore(d);
+}
+
+size_t WiringChange::bytes() const
+{
+    size_t n = sizeof *this + m_before.bytes() + m_after.bytes() + m_log.cells.capacity() * sizeof(uint32_t) +
+               m_log.flags.capacity() + m_taken.capacity() * sizeof(m_taken[0]) +
+               m_addresses.capacity() * sizeof(Tcontroll_pix);
+    for (const auto& c : m_madeControllers)
+        n += controller_bytes(*c);
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+
+LayoutSnapshot::LayoutSnapshot(const LayoutData& d)
+    : m_type(d.Tcontroller_t), m_layerMax(d.p_canvas.layer_max), m_selection(d.select_dot)
+{
+    m_controllers.reserve(d.Tcontroller.size());
+    for (const auto& c : d.Tcontroller)
+        m_controllers.push_back(copy_of(*c));
+    const Tp_back_dot& e = *d.z_pbackdot;
+    m_cells = e.z_back_dot.dot_cs;
+    m_dots = e.z_back_dot.dot;
+    m_lists.reserve(e.cellCount());
+    for (size_t k = 0; k < e.cellCount(); ++k)
+        m_lists.push_back(e.cellAssignments(k));
+}
+
+LayoutDelta LayoutSnapshot::diff(const LayoutData& d)
+{
+    LayoutDelta out;
+    if (!same(m_type, d.Tcontroller_t) || m_layerMax != d.p_canvas.layer_max) {
+        out.m_headerChanged = true;
+        out.m_type = m_type;
+        out.m_layerMax = m_layerMax;
+    }
+    if (!same(m_selection, d.select_dot)) {
+        out.m_selectionChanged = true;
+        out.m_selection = std::move(m_selection);
+    }
+    out.m_controllerCount = m_controllers.size();
+    const size_t n = std::max(m_controllers.size(), d.Tcontroller.size());
+    for (size_t c = 0; c < n; ++c) {
+        const bool had = c < m_controllers.size(), has = c < d.Tcontroller.size();
+        if (had && has && same(*m_controllers[c], *d.Tcontroller[c]))
+            continue;
+        out.m_controllers.emplace_back(c, had ? std::move(m_controllers[c]) : nullptr);
+    }
+    const Tp_back_dot& e = *d.z_pbackdot;
+    const size_t cells = std::min(m_cells.size(), e.cellCount());
+    for (size_t k = 0; k < cells; ++k) {
+        if (same(m_cells[k], e.z_back_dot.dot_cs[k]) && same(m_dots[k], e.z_back_dot.dot[k]) &&
+            m_lists[k] == e.cellAssignments(k))
+            continue;
+        out.m_cells.push_back({k, m_cells[k], m_dots[k], std::move(m_lists[k])});
+    }
+    m_controllers.clear();
+    m_cells.clear();
+    m_dots.clear();
+    m_lists.clear();
+    return out;
+}
+
+bool LayoutDelta::empty() const
+{
+    return !m_headerChanged && !m_selectionChanged && m_controllers.empty() && m_cells.empty();
+}
+
+void LayoutDelta::swap(LayoutData& d)
+{
+    if (m_headerChanged) {
+        std::swap(m_type, d.Tcontroller_t);
+        std::swap(m_layerMax, d.p_canvas.layer_max);
+    }
+    if (m_selectionChanged)
+        std::swap(m_selection, d.select_dot);
+    auto& live = d.Tcontroller;
+    const size_t liveCount = live.size();
+    live.resize(std::max(liveCount, m_controllerCount));
+    for (auto& [c, held] : m_controllers)
+        std::swap(live[c], held);
+    live.resize(m_controllerCount);
+    m_controllerCount = liveCount;
+    Tp_back_dot& e = *d.z_pbackdot;
+    for (Cell& cell : m_cells) {
+        if (cell.k >= e.cellCount())
+            continue;
+        std::swap(cell.rec, e.z_back_dot.dot_cs[cell.k]);
+        std::swap(cell.dot, e.z_back_dot.dot[cell.k]);
+        std::swap(cell.list, e.cellAssignments(cell.k));
+    }
+}
+
+size_t LayoutDelta::bytes() const
+{
+    size_t n = sizeof *this + m_selection.capacity() * sizeof(g_tclass) + m_cells.capacity() * sizeof(Cell);
+    for (const auto& [c, held] : m_controllers)
+        if (held)
+            n += controller_bytes(*held);
+    for (const Cell& cell : m_cells)
+        n += cell.list.capacity() * sizeof(Tcontroll_pix);
+    return n;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// What a layout edit changed, kept so it can be taken back and put in again.
+// Two kinds: the wiring log (cells that got a point, a few bytes each, for
+// the area, module, single-point and painting tools, which only append), and
+// the layout delta (the controllers and cells that differ, for every other
+// layout edit: select, move, delete, new port, tree operations). Both swap
+// what they hold with the live layout, so undo and redo are the same step.
+#include "model/TController_Class.h"
+#include "model/records.h"
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct LayoutData;
+class Tp_back_dot;
+
+// The per-controller state wiring changes besides the points themselves.
+struct ControllerHead {
+    Tcontroll_pix now_port_fix;
+    std::array<int32_t, 8> port_count{};
+    int32_t auto_layer_type = 0;
+    std::vector<gl_color> portColours;
+};
+
+// Cursor, counters and controller heads from controller `first` on.
+struct WiringHeads {
+    tcontrooler_type type;
+    uint8_t layer_max = 0;
+    size_t controllers = 0;
+    size_t first = 0;
+    std::vector<ControllerHead> heads;
+
+    static WiringHeads take(const LayoutData& d, size_t first);
+    // Puts them back; controllers past `controllers` are not touched.
+    void restore(LayoutData& d) const;
+    size_t bytes() const;
+};
+
+// Cells wired while the log was attached to the engine, in order, with the
+// cell's flags before (bit 0 has_cir, bit 1 display).
+struct WireLog {
+    std::vector<uint32_t> cells;
+    std::vector<uint8_t> flags;
+    size_t size() const { return cells.size(); }
+};
+
+// A finished wiring: the log and the heads before and after. undo() takes
+// the points off again (the cells return to what they were, controllers the
+// wiring made go away); redo() puts exactly the same points back.
+class WiringChange {
+public:
+    WiringChange(WiringHeads before, WiringHeads after, WireLog log);
+    void undo(LayoutData& d);
+    void redo(LayoutData& d);
+    size_t bytes() const;
+    size_t points() const { return m_log.size(); }
+
+private:
+    WiringHeads m_before, m_after;
+    WireLog m_log;
+    // Only while undone: the points taken off controllers that existed
+    // before (last first), the addresses of all of them, and the controllers
+    // the wiring had made.
+    std::vector<std::pair<z_back_Tcontroller, z_back_array_class>> m_taken;
+    std::vector<Tcontroll_pix> m_addresses;
+    ControllerList m_madeControllers;
+};
+
+// A copy of the layout taken before an edit; diff() afterwards keeps only
+// what differs.
+class LayoutDelta;
+class LayoutSnapshot {
+public:
+    explicit LayoutSnapshot(const LayoutData& d);
+    // What differs between the snapshot and the layout now; the snapshot is
+    // used up (its parts move into the delta).
+    LayoutDelta diff(const LayoutData& d);
+
+private:
+    friend class LayoutDelta;
+    tcontrooler_type m_type;
+    uint8_t m_layerMax = 0;
+    std::vector<g_tclass> m_selection;
+    ControllerList m_controllers;
+    std::vector<z_back_Tcontroller> m_cells;
+    std::vector<z_back_array_class> m_dots;
+    std::vector<TPixList> m_lists;
+};
+
+class LayoutDelta {
+public:
+    bool empty() const;
+    // Swaps the held version with the live one (undo and redo alike).
+    void swap(LayoutData& d);
+    size_t bytes() const;
+
+private:
+    friend class LayoutSnapshot;
+    bool m_headerChanged = false;
+    tcontrooler_type m_type;
+    uint8_t m_layerMax = 0;
+    bool m_selectionChanged = false;
+    std::vector<g_tclass> m_selection;
+    size_t m_controllerCount = 0;
+    // (index, the other version; null where that version has no controller)
+    std::vector<std::pair<size_t, std::unique_ptr<TController_Class>>> m_controllers;
+    struct Cell {
+        size_t k;
+        z_back_Tcontroller rec;
+        z_back_array_class dot;
+        TPixList list;
+    };
+    std::vector<Cell> m_cells;
+};

@@ -1,0 +1,183 @@
+// The document's commands one by one: what they hold, what undo and redo give
+// back, the history budget, merging and the clean state.
+#include "history_util.h"
+#include "document/ProjectOutputs.h"
+
+namespace {
+
+using histtest::blank;
+using histtest::consistent;
+using histtest::saved;
+
+TEST(History, AreaWiringIsOneSmallCommandAndComesBackExactly)
+{
+    // 120 × 100 cells over controllers of 8 ports × 512 points: the area
+    // fills several controllers and creates new ones.
+    auto p = blank(120, 100);
+    const QByteArray before = saved(*p);
+    p->wireArea(1, 1, {0, 0}, {100, 120});
+    ASSERT_EQ(p->history().count(), 1);
+    EXPECT_EQ(p->history().undoText(), QStringLiteral("Add area"));
+    ASSERT_EQ(p->Tcontroller.size(), 3u);  // 12000 points, 4096 a controller
+    EXPECT_LE(p->historyBytes(), 16 * 12000);
+    const QByteArray after = saved(*p);
+
+    p->undo();
+    EXPECT_TRUE(consistent(*p));
+    EXPECT_TRUE(saved(*p) == before) << histtest::first_difference(saved(*p), before);
+    EXPECT_EQ(p->Tcontroller.size(), 1u);
+    p->redo();
+    EXPECT_TRUE(consistent(*p));
+    EXPECT_TRUE(saved(*p) == after) << histtest::first_difference(saved(*p), after);
+}
+
+TEST(History, MultiLayerWiringOnWiredCellsComesBack)
+{
+    auto p = blank(4, 5, 5, 3);
+    p->wireArea(1, 1, {0, 0}, {5, 4});
+    const QByteArray once = saved(*p);
+    p->p_canvas.m_layer_down = true;
+    p->wireArea(2, 4, {1, 1}, {4, 3});
+    p->addPoint({2, 2});
+    EXPECT_EQ(p->z_pbackdot->cellAssignments(2 * 5 + 2).size(), 3u);
+    p->undo();
+    p->undo();
+    EXPECT_TRUE(consistent(*p));
+    EXPECT_TRUE(saved(*p) == once) << histtest::first_difference(saved(*p), once);
+}
+
+TEST(History, LeftPushUndoReturnsTheOverwrittenFramesAndDropsTheAppendedOnes)
+{
+    auto p = blank(3, 4);
+    Frame canvas;
+    const effects::ColourList red{{200, 0, 0, 0}}, blue{{0, 0, 200, 0}};
+    ASSERT_EQ(p->runGenerator(effects::Generator::Whole, canvas, red, 4), 4);
+    const std::vector<Frame> four = p->currentScene().ZTcolor;
+    p->TotalFrames_d = 2;  // the push starts at frame 2: overwrites 2 and 3, appends 3
+    ASSERT_EQ(p->runGenerator(effects::Generator::Left, canvas, blue, 5), 5);
+    EXPECT_EQ(p->currentScene().ZTcolor.size(), 7u);
+    EXPECT_EQ(p->TotalFrames, 7);
+    const std::vector<Frame> seven = p->currentScene().ZTcolor;
+    EXPECT_NE(seven[2], four[2]);
+
+    p->undo();
+    EXPECT_EQ(p->currentScene().ZTcolor, four);
+    EXPECT_EQ(p->TotalFrames, 4);
+    EXPECT_EQ(p->TotalFrames_d, 3);
+    p->redo();
+    EXPECT_EQ(p->currentScene().ZTcolor, seven);
+    p->undo();
+    p->undo();
+    EXPECT_TRUE(p->currentScene().ZTcolor.empty());
+    EXPECT_EQ(p->TotalFrames, 0);
+}
+
+TEST(History, ScenesComeBackWithTheirFrames)
+{
+    auto p = blank(2, 2);
+    Frame canvas;
+    const effects::ColourList c{{1, 2, 3, 4}};
+    p->runGenerator(effects::Generator::Whole, canvas, c, 2);
+    EXPECT_EQ(p->addScene(), 1);
+    p->runGenerator(effects::Generator::Whole, canvas, c, 3);
+    const QByteArray two = saved(*p);
+    p->chooseScene(0);
+    EXPECT_EQ(p->TotalFrames, 2);
+    p->chooseScene(1);
+    p->deleteScene();  // scene 1 goes, scene 0 is current
+    EXPECT_EQ(p->ZTcolor_list.size(), 1u);
+    p->deleteScene();  // the first scene is only emptied
+    EXPECT_TRUE(p->ZTcolor_list[0].ZTcolor.empty());
+    p->undo();
+    p->undo();
+    EXPECT_EQ(p->ZTColor_n, 1);
+    EXPECT_EQ(p->TotalFrames, 3);
+    EXPECT_TRUE(saved(*p) == two);
+}
+
+TEST(History, ChangedSignalNamesWhatChanged)
+{
+    auto p = blank(3, 3);
+    std::vector<uint32_t> seen;
+    QObject::connect(p.get(), &Project::changed, [&](uint32_t c) { seen.push_back(c); });
+    Frame canvas;
+    p->runGenerator(effects::Generator::Whole, canvas, {{9, 9, 9, 9}}, 1);
+    p->addScene();
+    p->addPoint({1, 1});
+    p->undo();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], uint32_t(Project::FramesChange));
+    EXPECT_TRUE(seen[1] & Project::ScenesChange);
+    EXPECT_EQ(seen[2], uint32_t(Project::LayoutChange));
+    EXPECT_EQ(seen[3], uint32_t(Project::LayoutChange));
+}
+
+TEST(History, OutputSettingsOfOneDragAreOneCommand)
+{
+    auto p = blank(2, 2);
+    const out_class first = p->output;
+    for (int v = 90; v >= 50; v -= 10) {
+        out_class o = p->output;
+        o.color_max[0] = uint8_t(v);
+        p->setOutput(o);
+    }
+    EXPECT_EQ(p->history().count(), 1);
+    EXPECT_EQ(p->output.color_max[0], 50);
+    p->undo();
+    EXPECT_EQ(p->output.color_max, first.color_max);
+}
+
+TEST(History, BudgetDropsTheOldestCommands)
+{
+    auto p = blank(64, 64);
+    Frame canvas;
+    const effects::ColourList c{{1, 2, 3, 4}};
+    // Four areas of 1024 points, one command each.
+    for (int k = 0; k < 4; ++k)
+        p->wireArea(1, 1, {0, k * 16}, {64, k * 16 + 16});
+    const qint64 all = p->historyBytes();
+    EXPECT_EQ(p->historyBudget(), Project::kDefaultHistoryBudget);
+    p->setHistoryBudget(all - 1);
+    EXPECT_LT(p->historyBytes(), all);
+    int undone = 0;
+    while (p->canUndo()) {
+        p->undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 3);  // the oldest was dropped
+    EXPECT_FALSE(p->canUndo());
+    EXPECT_TRUE(consistent(*p));
+    EXPECT_EQ(p->Tcontroller.size(), 1u);
+    EXPECT_EQ(p->Tcontroller[0]->portlist[0].dot_cs.size(), 512u);  // the first area stays
+    p->setHistoryBudget(Project::kDefaultHistoryBudget);
+}
+
+TEST(History, CleanStateFollowsSaveAndUndo)
+{
+    auto p = blank(3, 3);
+    EXPECT_TRUE(p->history().isClean());
+    p->addPoint({0, 0});
+    EXPECT_FALSE(p->history().isClean());
+    p->markSaved();
+    p->addPoint({1, 1});
+    EXPECT_FALSE(p->history().isClean());
+    p->undo();
+    EXPECT_TRUE(p->history().isClean());
+    p->undo();
+    EXPECT_FALSE(p->history().isClean());
+}
+
+TEST(History, GestureWithNoChangeLeavesNoCommand)
+{
+    auto p = blank(3, 3);
+    p->p_state.set_key_down(k_dandian);
+    p->beginGesture();
+    p->endGesture(QStringLiteral("Paint points"));
+    p->p_state.set_key_down(k_select);
+    p->beginGesture();
+    p->endGesture(QStringLiteral("Select"));
+    EXPECT_EQ(p->history().count(), 0);
+    EXPECT_FALSE(p->canUndo());
+}
+
+}  // namespace
