@@ -83,9 +83,11 @@ WiringHeads WiringHeads::take(const LayoutData& d, size_t first)
     h.first = std::min(first, h.controllers);
     for (size_t c = h.first; c < h.controllers; ++c) {
         const TController_Class& ctl = *d.Tcontroller[c];
-        ControllerHead head{ctl.now_port_fix, ctl.port_count, ctl.auto_layer_type, {}};
-        for (const auto& p : ctl.portlist)
+        ControllerHead head{ctl.now_port_fix, ctl.port_count, ctl.auto_layer_type, {}, {}};
+        for (const auto& p : ctl.portlist) {
             head.portColours.push_back(p.color);
+            head.portSizes.push_back(p.dot_cs.size());
+        }
         h.heads.push_back(std::move(head));
     }
     return h;
@@ -110,7 +112,7 @@ size_t WiringHeads::bytes() const
 {
     size_t n = sizeof *this;
     for (const auto& h : heads)
-        n += sizeof h + h.portColours.capacity() * sizeof(gl_color);
+        n += sizeof h + h.portColours.capacity() * sizeof(gl_color) + h.portSizes.capacity() * sizeof(size_t);
     return n;
 }
 
@@ -126,32 +128,47 @@ void WiringChange::undo(LayoutData& d)
     Tp_back_dot& e = *d.z_pbackdot;
     auto& cells = e.z_back_dot.dot_cs;
     const size_t keep = m_before.controllers;
-    m_addresses.resize(m_log.size());
-    m_taken.clear();
+    // The cells first: each gives back its last assignment.
     for (size_t i = m_log.size(); i-- > 0;) {
         const size_t k = m_log.cells[i];
         TPixList& list = e.cellAssignments(k);
         if (list.empty())
             throw TavrinoError(QStringLiteral("Undo: cell %1 holds no point to take back").arg(k));
-        const Tcontroll_pix a = list.back();
-        m_addresses[i] = a;
         list.pop_back();
-        if (size_t(a.tcontoller_n) < keep) {
-            tcontroller_cc& port = d.Tcontroller.at(size_t(a.tcontoller_n))->portlist.at(size_t(a.port_n));
-            if (port.dot_cs.empty() || size_t(a.pix) + 1 != port.dot_cs.size())
-                throw TavrinoError(QStringLiteral("Undo: point C%1 P%2 #%3 is not the last of its port")
-                                       .arg(a.tcontoller_n + 1).arg(a.port_n).arg(a.pix + 1));
-            m_taken.emplace_back(port.dot_cs.back(), port.dot.back());
-            port.dot_cs.pop_back();
-            port.dot.pop_back();
-        }
         z_back_Tcontroller& rec = cells[k];
         rec.has_cir = m_log.flags[i] & 1;
         rec.display = m_log.flags[i] & 2;
         rec.layer = int32_t(list.size());
         rec.t_array = list.empty() ? Tcontroll_pix{} : list.back();
-        if (list.empty())
-            list.shrink_to_fit();
+        // The list keeps its room: a redo refills it without allocating.
+    }
+    // Then the ports: back to their old lengths.
+    m_taken.clear();
+    for (size_t h = 0; h < m_before.heads.size(); ++h) {
+        const size_t c = m_before.first + h;
+        if (c >= d.Tcontroller.size())
+            break;
+        auto& ports = d.Tcontroller[c]->portlist;
+        const auto& sizes = m_before.heads[h].portSizes;
+        for (size_t p = 0; p < ports.size() && p < sizes.size(); ++p) {
+            tcontroller_cc& port = ports[p];
+            const size_t old = sizes[p];
+            if (port.dot_cs.size() <= old)
+                continue;
+            TakenPoints t{c, p, port.dot_cs.size() - old >= old, {}, {}};
+            if (t.whole) {
+                t.dot_cs = std::move(port.dot_cs);
+                t.dot = std::move(port.dot);
+                port.dot_cs.assign(t.dot_cs.begin(), t.dot_cs.begin() + std::ptrdiff_t(old));
+                port.dot.assign(t.dot.begin(), t.dot.begin() + std::ptrdiff_t(old));
+            } else {
+                t.dot_cs.assign(port.dot_cs.begin() + std::ptrdiff_t(old), port.dot_cs.end());
+                t.dot.assign(port.dot.begin() + std::ptrdiff_t(old), port.dot.end());
+                port.dot_cs.resize(old);
+                port.dot.resize(old);
+            }
+            m_taken.push_back(std::move(t));
+        }
     }
     m_madeControllers.clear();
     for (size_t c = keep; c < d.Tcontroller.size(); ++c)
@@ -164,38 +181,57 @@ void WiringChange::redo(LayoutData& d)
 {
     Tp_back_dot& e = *d.z_pbackdot;
     auto& cells = e.z_back_dot.dot_cs;
-    for (auto& c : m_madeControllers)
-        d.Tcontroller.push_back(std::move(c));
-    m_madeControllers.clear();
-    size_t taken = m_taken.size();
-    for (size_t i = 0; i < m_log.size(); ++i) {
-        const size_t k = m_log.cells[i];
-        const Tcontroll_pix a = m_addresses[i];
-        tcontroller_cc& port = d.Tcontroller.at(size_t(a.tcontoller_n))->portlist.at(size_t(a.port_n));
-        if (size_t(a.tcontoller_n) < m_before.controllers) {
-            port.dot_cs.push_back(m_taken[--taken].first);
-            port.dot.push_back(m_taken[taken].second);
+    for (TakenPoints& t : m_taken) {
+        tcontroller_cc& port = d.Tcontroller.at(t.controller)->portlist.at(t.port);
+        if (t.whole) {
+            port.dot_cs = std::move(t.dot_cs);
+            port.dot = std::move(t.dot);
+        } else {
+            port.dot_cs.insert(port.dot_cs.end(), t.dot_cs.begin(), t.dot_cs.end());
+            port.dot.insert(port.dot.end(), t.dot.begin(), t.dot.end());
         }
-        TPixList& list = e.cellAssignments(k);
-        list.push_back(a);
-        z_back_Tcontroller& rec = cells[k];
-        const bool selected = rec.sel_bool;
-        rec = port.dot_cs.at(size_t(a.pix));
-        rec.sel_bool = selected;
-        rec.t_array_dot = &list;
     }
     m_taken.clear();
     m_taken.shrink_to_fit();
-    m_addresses.clear();
-    m_addresses.shrink_to_fit();
+    for (auto& c : m_madeControllers)
+        d.Tcontroller.push_back(std::move(c));
+    m_madeControllers.clear();
+    // Wiring only ever moves forward through ports and controllers, so the
+    // new points, port by port, are the log's cells in order.
+    size_t i = 0;
+    for (size_t c = m_before.first; c < d.Tcontroller.size(); ++c) {
+        auto& ports = d.Tcontroller[c]->portlist;
+        const size_t h = c - m_before.first;
+        for (size_t p = 0; p < ports.size(); ++p) {
+            const size_t from = h < m_before.heads.size() && p < m_before.heads[h].portSizes.size()
+                                    ? m_before.heads[h].portSizes[p]
+                                    : 0;
+            tcontroller_cc& port = ports[p];
+            for (size_t k = from; k < port.dot_cs.size(); ++k, ++i) {
+                if (i >= m_log.size())
+                    throw TavrinoError(QStringLiteral("Redo: more points than the wiring made"));
+                const size_t cell = m_log.cells[i];
+                TPixList& list = e.cellAssignments(cell);
+                list.push_back(port.dot_cs[k].t_array);
+                z_back_Tcontroller& rec = cells[cell];
+                const bool selected = rec.sel_bool;
+                rec = port.dot_cs[k];
+                rec.sel_bool = selected;
+                rec.t_array_dot = &list;
+            }
+        }
+    }
+    if (i != m_log.size())
+        throw TavrinoError(QStringLiteral("Redo: fewer points than the wiring made"));
     m_after.restore(d);
 }
 
 size_t WiringChange::bytes() const
 {
     size_t n = sizeof *this + m_before.bytes() + m_after.bytes() + m_log.cells.capacity() * sizeof(uint32_t) +
-               m_log.flags.capacity() + m_taken.capacity() * sizeof(m_taken[0]) +
-               m_addresses.capacity() * sizeof(Tcontroll_pix);
+               m_log.flags.capacity();
+    for (const TakenPoints& t : m_taken)
+        n += sizeof t + t.dot_cs.capacity() * sizeof(z_back_Tcontroller) + t.dot.capacity() * sizeof(z_back_array_class);
     for (const auto& c : m_madeControllers)
         n += controller_bytes(*c);
     return n;

@@ -20,6 +20,7 @@ struct ControllerHead {
     std::array<int32_t, 8> port_count{};
     int32_t auto_layer_type = 0;
     std::vector<gl_color> portColours;
+    std::vector<size_t> portSizes;
 };
 
 // Cursor, counters and controller heads from controller `first` on.
@@ -58,11 +59,17 @@ public:
 private:
     WiringHeads m_before, m_after;
     WireLog m_log;
-    // Only while undone: the points taken off controllers that existed
-    // before (last first), the addresses of all of them, and the controllers
-    // the wiring had made.
-    std::vector<std::pair<z_back_Tcontroller, z_back_array_class>> m_taken;
-    std::vector<Tcontroll_pix> m_addresses;
+    // Only while undone: the points taken off the ports of controllers that
+    // existed before, and the controllers the wiring had made. A port whose
+    // new points outnumber its old ones is kept whole (its old points copied
+    // back), so undoing a large wiring moves vectors instead of copying them.
+    struct TakenPoints {
+        size_t controller, port;
+        bool whole;  // the vectors hold the whole port, else only the new points
+        std::vector<z_back_Tcontroller> dot_cs;
+        std::vector<z_back_array_class> dot;
+    };
+    std::vector<TakenPoints> m_taken;
     ControllerList m_madeControllers;
 };
 

@@ -189,6 +189,10 @@ void Tp_back_dot::wire_range(int mode, int corner, int R0, int R1, int C0, int C
     // is allocated once instead of growing step by step.
     m_pending = size_t(R1 - R0 + 1) * size_t(C1 - C0 + 1);
     reserve_port(current(), m_project.Tcontroller_t.d_port);
+    if (m_log) {
+        m_log->cells.reserve(m_log->cells.size() + m_pending);
+        m_log->flags.reserve(m_log->flags.size() + m_pending);
+    }
     visit_cells(mode, corner, R0, R1, C0, C1, [this](int r, int c) {
         wire_cell(r, c);
         --m_pending;
