@@ -2,6 +2,7 @@
 // in front of the user.
 #include "model/Settings.h"
 #include "model/TIC_Class.h"
+#include "output/SdOutput.h"
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -25,26 +26,32 @@ bool hasCjk(const QString& s)
 const QStringList kModels = {"QX-W", "QX-A", "QX-B", "QX-C", "QX-D", "QX-E"};
 const QString kDmx = QStringLiteral("DMX512标准");
 
-// Chip codes each model's SD writer accepts. Codes in needV2 count only with
-// chip variant (cchip) 2.
+// Chip codes each model's SD writer accepts, as the writer itself answers
+// (codes in needV2 count only with chip variant 2): the catalogue must offer
+// exactly what the writer can write.
 struct Accepted {
     QString model;
+    int t_num = 0;
     QSet<int> codes;
     QSet<int> needV2;
-    bool accepts(const ic_class& c) const
-    {
-        return codes.contains(c.controllerID) || (needV2.contains(c.controllerID) && c.ff_chip == 2);
-    }
+    bool accepts(const ic_class& c) const { return sdout::chip_accepted(t_num, c.controllerID, c.ff_chip); }
 };
 
-const std::vector<Accepted> kAccepted = {
-    {"QX-W", {17, 13, 4, 32, 63, 52, 16}, {}},
-    {"QX-A", {32, 16, 97}, {}},
-    {"QX-B", {17, 13, 4, 32, 63, 52, 16}, {}},
-    {"QX-C", {200, 201, 203, 16}, {13}},
-    {"QX-D", {4, 3, 6, 8}, {1}},
-    {"QX-E", {154, 153, 151, 155, 152, 158}, {}},
-};
+std::vector<Accepted> acceptedByTheWriter()
+{
+    std::vector<Accepted> out;
+    for (int t = 0; t < int(kModels.size()); ++t) {
+        Accepted a{kModels[t], t, {}, {}};
+        for (int code = 0; code < 1024; ++code) {
+            if (sdout::chip_accepted(t, code, 0) && sdout::chip_accepted(t, code, 1))
+                a.codes.insert(code);
+            else if (sdout::chip_accepted(t, code, 2))
+                a.needV2.insert(code);
+        }
+        out.push_back(a);
+    }
+    return out;
+}
 
 struct ModelLanguage {
     Accepted acc;
@@ -59,7 +66,7 @@ void PrintTo(const ModelLanguage& m, std::ostream* os)
 std::vector<ModelLanguage> allModelsBothLanguages()
 {
     std::vector<ModelLanguage> out;
-    for (const Accepted& a : kAccepted)
+    for (const Accepted& a : acceptedByTheWriter())
         for (const char* lg : {"cn", "en"})
             out.push_back({a, QLatin1String(lg)});
     return out;
@@ -113,6 +120,20 @@ TEST_P(ShippedCatalogue, CoversEveryAcceptedChipAndNothingElse)
     ic_class dmx;
     ASSERT_TRUE(find_chip(r.families, kDmx, &dmx));
     EXPECT_TRUE(acc.accepts(dmx));
+}
+
+TEST(ShippedCatalogue, TheWritersTableIsNotEmpty)
+{
+    // A few codes of each kind, so the derived table cannot come out empty.
+    const std::vector<Accepted> all = acceptedByTheWriter();
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_TRUE(all[1].codes.contains(97));      // QX-A
+    EXPECT_TRUE(all[3].needV2.contains(13));     // QX-C: 13 only with variant 2
+    EXPECT_TRUE(all[4].needV2.contains(1));      // QX-D
+    EXPECT_TRUE(all[5].codes.contains(158));     // QX-E
+    EXPECT_FALSE(all[0].codes.contains(200));    // QX-W
+    for (const Accepted& a : all)
+        EXPECT_GE(a.codes.size(), 3) << a.model.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModels, ShippedCatalogue, ::testing::ValuesIn(allModelsBothLanguages()),
