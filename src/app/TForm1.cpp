@@ -174,6 +174,7 @@ void TForm1::FormCreate()
     lg = cfg.lg;
     z_path = cfg.z_path;
     supportEmail = cfg.supportEmail;
+    project.setHistoryBudget(cfg.historyMegabytes << 20);
     (lg != QLatin1String("cn") ? toolbar->N3 : toolbar->N2)->setChecked(true);
 
     langselec(lg);
@@ -237,6 +238,8 @@ void TForm1::langselec(const QString& lang)
     timeline->setPlayerHints(tool(QStringLiteral("play"))->text(), tool(QStringLiteral("stop"))->text(),
                              tool(QStringLiteral("First"))->text(), tool(QStringLiteral("last"))->text());
     side->left_tree2();
+    // Undo and redo carry the command's name after their caption.
+    updateHistoryActions();
 }
 
 void TForm1::N2Click()

@@ -49,6 +49,10 @@ Config readConfig(const QString& path)
     c.supportEmail = ini.value(QStringLiteral("support/email"), QStringLiteral("cn")).toString();
     for (const char* m : kModels)
         c.modelNames.insert(QLatin1String(m), ini.value(QLatin1String(m) + QStringLiteral("/name"), QStringLiteral("cn")).toString());
+    bool ok = false;
+    const qint64 mb = ini.value(QStringLiteral("history/budget_mb")).toString().toLongLong(&ok);
+    if (ok && mb > 0 && mb <= (qint64(1) << 30))
+        c.historyMegabytes = mb;
     return c;
 }
 

@@ -22,6 +22,9 @@ struct Config {
     QString supportEmail = QStringLiteral("cn");
     // Display name per model section ("QX-W" ... "QX-E"), default "cn".
     QMap<QString, QString> modelNames;
+    // Memory the undo history may keep, "history/budget_mb"; a missing or
+    // unusable value gives 1024 (1 GiB).
+    qint64 historyMegabytes = 1024;
     QString modelName(const QString& model) const { return modelNames.value(model, QStringLiteral("cn")); }
 };
 

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include <QSettings>
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
@@ -19,13 +20,6 @@
 
 namespace {
 
-const char* const kSections[] = {
-    "f1_b1", "f1_b2", "TabSheet2", "TabSheet3", "TabSheet4", "home", "b_bmp", "i_dxf", "s_addcir", "block",
-    "module", "select", "delcir", "b_congdie", "b_layer", "paste", "forward", "b_cj_add", "b_cj_del", "copy2",
-    "cut2", "pate2", "double", "block2", "del2", "video", "screenshot", "Animatio", "word", "layer", "stop",
-    "play", "First", "last", "outdxf", "outmov", "outbmp", "oubsd", "m_newport", "m_addpix", "m_new",
-    "m_open", "m_save", "m_exit", "s1", "s2", "s3", "z1"};
-
 QString captionOf(TForm1& f, const QString& section)
 {
     QTabWidget* pages = f.toolbar->PageControl1;
@@ -39,6 +33,28 @@ QString captionOf(TForm1& f, const QString& section)
     if (auto* a = qobject_cast<QAction*>(o))
         return a->text();
     return QStringLiteral("<no control %1>").arg(name);
+}
+
+// The shipped lang.ini's sections that name a control of the main window:
+// the captions the window must take from that file.
+QStringList mainWindowSections(TForm1& f)
+{
+    QSettings ini(QDir(QStringLiteral(TAVRINO_DATA_DIR)).filePath(QStringLiteral("lang.ini")), QSettings::IniFormat);
+    // Tool windows made as children of the main window caption their own
+    // controls when they are shown.
+    const auto ownControl = [&f](const QString& s) {
+        const QString name = s.size() == 2 && (s[0] == u's' || s[0] == u'z') ? s.toUpper() : s;
+        QObject* o = f.findChild<QObject*>(name);
+        if (auto* a = qobject_cast<QAction*>(o))
+            o = a->parent();
+        auto* w = qobject_cast<QWidget*>(o);
+        return !w || w->window() == &f;
+    };
+    QStringList out;
+    for (const QString& s : ini.childGroups())
+        if (!captionOf(f, s).startsWith(QLatin1String("<no control")) && ownControl(s))
+            out << s;
+    return out;
 }
 
 QStringList sceneLabels(TForm1& f)
@@ -62,16 +78,23 @@ using MainWindow = AppFixture;
 // file whose values name their section and language catches any mix-up.
 TEST_F(MainWindow, CaptionsComeFromTheirOwnSectionInBothLanguages)
 {
+    const QStringList sections = mainWindowSections(start());
+    // Every toolbar button, page, menu item and wiring pattern has a caption.
+    EXPECT_GE(sections.size(), 50);
+    for (const char* s : {"home", "TabSheet2", "s1", "z1", "m_exit", "m_undo", "m_redo", "oubsd"})
+        EXPECT_TRUE(sections.contains(QLatin1String(s))) << s;
+    form.reset();
     QFile lang(path(QStringLiteral("lang.ini")));
     ASSERT_TRUE(lang.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const char* s : kSections)
-        lang.write(QStringLiteral("[%1]\ncn=%1-cn\nen=%1-en\n").arg(QLatin1String(s)).toUtf8());
+    for (const QString& s : sections)
+        lang.write(QStringLiteral("[%1]\ncn=%1-cn\nen=%1-en\n").arg(s).toUtf8());
     lang.close();
     TForm1& f = start();
     for (const QString& lg : {QStringLiteral("cn"), QStringLiteral("en")}) {
+        f.lg = lg;
         f.langselec(lg);
-        for (const char* s : kSections)
-            EXPECT_EQ(captionOf(f, QLatin1String(s)), QLatin1String(s) + u'-' + lg) << s;
+        for (const QString& s : sections)
+            EXPECT_EQ(captionOf(f, s), s + u'-' + lg) << s.toStdString();
     }
 }
 
@@ -82,9 +105,9 @@ TEST_F(MainWindow, ShippedCaptionsExistInBothLanguagesAndDiffer)
     EXPECT_TRUE(f.toolbar->N3->isChecked());
     EXPECT_FALSE(f.toolbar->N2->isChecked());
     const settings::LangFile ini(path(QStringLiteral("lang.ini")));
-    for (const char* s : kSections) {
-        EXPECT_EQ(captionOf(f, QLatin1String(s)), ini.caption(QLatin1String(s), QStringLiteral("en"))) << s;
-        EXPECT_NE(captionOf(f, QLatin1String(s)), QStringLiteral("cn")) << s;
+    for (const QString& s : mainWindowSections(f)) {
+        EXPECT_EQ(captionOf(f, s), ini.caption(s, QStringLiteral("en"))) << s.toStdString();
+        EXPECT_NE(captionOf(f, s), QStringLiteral("cn")) << s.toStdString();
     }
     EXPECT_EQ(f.toolbar->PageControl1->tabText(0), QStringLiteral("Design"));
     f.N2Click();

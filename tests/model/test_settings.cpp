@@ -40,6 +40,22 @@ TEST(Config, MissingModelNameReadsCnAndKeepsItsPlace)
     EXPECT_EQ(c.modelNames.size(), 6);
 }
 
+TEST(Config, HistoryBudgetInMegabytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    EXPECT_EQ(settings::readConfig(path).historyMegabytes, 1024);  // missing file
+    const std::pair<const char*, qint64> cases[] = {
+        {"[history]\nbudget_mb=256\n", 256}, {"[history]\nbudget_mb=0\n", 1024},
+        {"[history]\nbudget_mb=-5\n", 1024}, {"[history]\nbudget_mb=lots\n", 1024},
+        {"[history]\n", 1024},
+    };
+    for (const auto& [text, mb] : cases) {
+        writeFile(path, text);
+        EXPECT_EQ(settings::readConfig(path).historyMegabytes, mb) << text;
+    }
+}
+
 TEST(Config, LanguageSwitchIsWrittenAtOnceAndKeepsTheRest)
 {
     QTemporaryDir dir;
