@@ -122,7 +122,7 @@ bool TimelinePanel::sceneEmpty() const
 
 void TimelinePanel::refresh()
 {
-    m_project.TotalFrames = int(m_project.currentScene().ZTcolor.size());
+    m_project.recount();
     StringGrid1->setColCount(m_project.TotalFrames);
     StringGrid2->setColCount(m_project.TotalFrames);
     ScrollBar1->setMaximum(std::max(0, m_project.TotalFrames - 1));
@@ -132,8 +132,8 @@ void TimelinePanel::refresh()
 
 bool TimelinePanel::CellDraw()
 {
-    ScrollBar1->setMaximum(std::max(0, int(m_project.currentScene().ZTcolor.size()) - 1));
-    m_project.TotalFrames_d = ScrollBar1->maximum();
+    m_project.recount();
+    ScrollBar1->setMaximum(m_project.TotalFrames_d);
     StringGrid1->horizontalHeader()->viewport()->update();
     StringGrid1->setEnabled(m_project.TotalFrames >= 2);
     return true;

@@ -39,9 +39,7 @@ int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& col
 
 void publish_frame_count(Project& p)
 {
-    const size_t n = p.currentScene().ZTcolor.size();
-    p.TotalFrames = int32_t(n);
-    p.TotalFrames_d = n == 0 ? 0 : int32_t(n - 1);
+    p.recount();
 }
 
 }  // namespace effects
