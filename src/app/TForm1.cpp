@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "model/Language.h"
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
@@ -301,18 +302,14 @@ TController_Class* TForm1::currentController()
 
 void TForm1::showGuidance()
 {
-    if (lg == QLatin1String("cn"))
-        messageBox(QStringLiteral("提示"), QStringLiteral("新建或打开项目"));
-    else
-        messageBox(QStringLiteral("warn"), QStringLiteral("New or Open project"));
+    const lang::Message m = lang::message(lg, QStringLiteral("新建或打开项目"), QStringLiteral("New or Open project"));
+    messageBox(m.caption, m.text);
 }
 
 void TForm1::showError(int n, const QString& chineseText)
 {
-    if (lg == QLatin1String("cn"))
-        messageBox(QStringLiteral("提示"), chineseText);
-    else
-        messageBox(QStringLiteral("warn"), QStringLiteral("mailto%1:").arg(n) + supportEmail);
+    const lang::Message m = lang::message(lg, chineseText, QStringLiteral("mailto%1:").arg(n) + supportEmail);
+    messageBox(m.caption, m.text);
 }
 
 void TForm1::AnimatioClick()

@@ -1,4 +1,5 @@
 #include "document/ProjectOutputs.h"
+#include "model/Language.h"
 #include "app/TForm10.h"
 #include "app/WidgetHelpers.h"
 #include "app/ProgressRunner.h"
@@ -240,10 +241,8 @@ void TForm10::Button2Click()
 
 void TForm10::warn(const QString& chinese, const QString& english)
 {
-    if (m_form1.lg == QLatin1String("cn"))
-        messageBox(QStringLiteral("提示"), chinese);
-    else
-        messageBox(QStringLiteral("warn"), english);
+    const lang::Message m = lang::message(m_form1.lg, chinese, english);
+    messageBox(m.caption, m.text);
 }
 
 void TForm10::Button1Click()
@@ -295,7 +294,7 @@ void TForm10::Button1Click()
 void TForm10::out_bin(const QString& folder)
 {
     Project& p = m_form1.project;
-    const bool cn = m_form1.lg == QLatin1String("cn");
+    const bool cn = lang::chinese(m_form1.lg);
     sdout::ExportOptions options;
     options.output = p.output;
     options.pwm = CheckBox1->isChecked();

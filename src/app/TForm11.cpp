@@ -1,4 +1,5 @@
 #include "document/ProjectOutputs.h"
+#include "model/Language.h"
 #include "app/TForm11.h"
 #include "app/TForm11_widgets.h"
 #include "app/TForm1.h"
@@ -105,7 +106,7 @@ bool TForm11::eventFilter(QObject* o, QEvent* e)
 
 bool TForm11::cn() const
 {
-    return m_form1.lg == QLatin1String("cn");
+    return lang::chinese(m_form1.lg);
 }
 
 void TForm11::say(const QString& chinese, const QString& english)

@@ -2,6 +2,7 @@
 // command's name, their shortcuts, the title's "*", and what the window
 // refreshes when the project reports a change.
 #include "app/AppPaths.h"
+#include "model/Language.h"
 #include "app/SidePanel.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
@@ -69,7 +70,7 @@ void TForm1::connectHistory()
 
 QString TForm1::commandCaption(const QString& name) const
 {
-    return lg == QLatin1String("cn") ? chineseName(name) : name;
+    return lang::pick(lg, chineseName(name), name);
 }
 
 void TForm1::updateHistoryActions()

@@ -1,5 +1,6 @@
 // Editor reset, page layout and the design page's tool buttons.
 #include "app/CanvasPanel.h"
+#include "model/Language.h"
 #include "app/SidePanel.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
@@ -160,7 +161,7 @@ void TForm1::m_newportClick()
     try {
         project.newPort();
     } catch (const TavrinoError& e) {
-        messageBox(lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), e.message());
+        messageBox(lang::boxCaption(lg), e.message());
         return;
     }
 }

@@ -1,5 +1,6 @@
 // Project file: writing and reading ".mvx" projects.
 #include "app/CanvasPanel.h"
+#include "model/Language.h"
 #include "app/ProgressRunner.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
@@ -20,7 +21,7 @@ namespace {
 
 bool chinese(const TForm1& f)
 {
-    return f.lg == QLatin1String("cn");
+    return lang::chinese(f.lg);
 }
 
 void say(TForm1& f, const QString& cn, const QString& en)

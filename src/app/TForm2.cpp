@@ -1,4 +1,5 @@
 #include "app/TForm2.h"
+#include "model/Language.h"
 #include "app/TForm1.h"
 #include "app/ToolPages.h"
 #include "app/WidgetHelpers.h"
@@ -168,10 +169,8 @@ void TForm2::FormShow()
 
 void TForm2::say(const QString& cn, const QString& en)
 {
-    if (m_form1.lg == QLatin1String("cn"))
-        messageBox(QStringLiteral("提示"), cn);
-    else
-        messageBox(QStringLiteral("warn"), en);
+    const lang::Message m = lang::message(m_form1.lg, cn, en);
+    messageBox(m.caption, m.text);
 }
 
 void TForm2::st_ic(QString keepChip)

@@ -1,4 +1,5 @@
 #include "app/TForm3.h"
+#include "model/Language.h"
 #include "app/TForm1.h"
 #include "layout/CanvasGestures.h"
 #include "document/NewProject.h"
@@ -208,7 +209,7 @@ void TForm3::f3_okClick()
     // The size is checked first so that a bad field leaves the canvas as it was.
     bool okCols = false, okRows = false;
     const int cols = Edit2->text().toInt(&okCols), rows = Edit1->text().toInt(&okRows);
-    const bool cn = m_main.lg == QLatin1String("cn");
+    const bool cn = lang::chinese(m_main.lg);
     if (!okCols || !okRows || cols < 1 || rows < 1) {
         m_main.messageBox(cn ? QStringLiteral("提示") : QStringLiteral("warn"),
                           cn ? QStringLiteral("模块的行数和列数须为正整数")

@@ -1,4 +1,5 @@
 #include "document/NewProject.h"
+#include "model/Language.h"
 #include "layout/Tp_back_dot.h"
 #include "document/Project.h"
 #include "model/ViewSink.h"
@@ -7,9 +8,8 @@
 
 static Refusal refusal(const QString& lg, const QString& cn, const QString& en)
 {
-    if (lg == QLatin1String("cn"))
-        return {cn, QStringLiteral("提示")};
-    return {en, QStringLiteral("warn")};
+    const lang::Message m = lang::message(lg, cn, en);
+    return {m.text, m.caption};
 }
 
 std::optional<Refusal> check_new_project(const NewProjectRequest& r, tcontrooler_type* type)

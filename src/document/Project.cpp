@@ -1,4 +1,5 @@
 #include "document/Project.h"
+#include "model/Language.h"
 #include "layout/LayoutChanges.h"
 #include "layout/Tp_back_dot.h"
 #include "model/ViewSink.h"
@@ -64,7 +65,7 @@ void Project::choose_scene(int n)
 
 QString Project::scene_label(int index, const QString& lg)
 {
-    return (lg == QLatin1String("cn") ? QStringLiteral("花样[%1]") : QStringLiteral("Extract[%1]")).arg(index + 1);
+    return lang::pick(lg, QStringLiteral("花样[%1]"), QStringLiteral("Extract[%1]")).arg(index + 1);
 }
 
 void Project::tcontroller_to_color()

@@ -1,4 +1,5 @@
 #include "model/TIC_Class.h"
+#include "model/Language.h"
 #include "model/errors.h"
 #include <QDomDocument>
 #include <QFile>
@@ -72,7 +73,7 @@ CatalogueResult load_catalogue(QIODevice& dev, const QString& fileName, const QS
                                   .arg(col));
     }
     const QDomElement root = doc.documentElement();
-    const int want = lg == QLatin1String("cn") ? 0 : 1;
+    const int want = lang::chinese(lg) ? 0 : 1;
     QDomElement catalogue;
     int idx = 0;
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++idx) {
