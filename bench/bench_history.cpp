@@ -80,6 +80,25 @@ int main()
     ok &= report("bytes held per wired point", perPoint, 16, true);
     ok &= report("undo / wiring", undo / plain, 1.0, true);
     ok &= report("redo / wiring", redo / plain, 1.0, true);
+    {
+        // Choosing a port keeps only the cursor; selecting a controller is
+        // captured by comparing the layout before and after, so its cost grows
+        // with the layout (no target; reported).
+        auto p = blank(kSide, kSide);
+        p->wireArea(1, 1, {0, 0}, {kSide, kSide});
+        qint64 held = p->historyBytes();
+        double t0 = cpu_s();
+        p->treeClick(0, 1);
+        const double port = cpu_s() - t0;
+        std::printf("  choosing a port in the tree: %.4f s, %lld bytes held\n", port,
+                    (long long)(p->historyBytes() - held));
+        held = p->historyBytes();
+        t0 = cpu_s();
+        p->treeClick(1);
+        const double select = cpu_s() - t0;
+        std::printf("  selecting a controller of %zu points (layout delta): %.3f s, %lld bytes held\n",
+                    p->select_dot.size(), select, (long long)(p->historyBytes() - held));
+    }
 
     // Left push of 300 frames over 300 existing frames of 512 x 512.
     constexpr int kFrames = 300, kGrid = 512;

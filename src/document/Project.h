@@ -152,8 +152,10 @@ private:
     void enforceBudget();
     // Runs fn as one layout command (joining an open gesture).
     template <typename Fn>
-    auto asGesture(GestureKind kind, const QString& name, Fn fn);
-    void beginGesture(GestureKind kind);
+    auto asGesture(GestureKind kind, const QString& name, Fn fn, int firstController = -1);
+    // firstController: the lowest controller a wiring-kind gesture may touch
+    // (-1: the cursor's).
+    void beginGesture(GestureKind kind, int firstController = -1);
 
     QUndoStack m_history;
     qint64 m_budget = kDefaultHistoryBudget;

@@ -316,14 +316,15 @@ void Project::beginLayoutGesture()
     beginGesture(GestureKind::Delta);
 }
 
-void Project::beginGesture(GestureKind kind)
+void Project::beginGesture(GestureKind kind, int firstController)
 {
     if (inGesture())
         return;
     m_gesture = kind;
     if (kind == GestureKind::Wiring) {
         m_log = std::make_unique<WireLog>();
-        m_heads = std::make_unique<WiringHeads>(WiringHeads::take(*this, size_t(std::max(Tcontroller_t.d_point, 0))));
+        const int first = firstController >= 0 ? std::min(firstController, Tcontroller_t.d_point) : Tcontroller_t.d_point;
+        m_heads = std::make_unique<WiringHeads>(WiringHeads::take(*this, size_t(std::max(first, 0))));
         z_pbackdot->set_wire_log(m_log.get());
     } else {
         m_snapshot = std::make_unique<LayoutSnapshot>(*this);
@@ -339,9 +340,7 @@ void Project::endGesture(const QString& name)
     if (kind == GestureKind::Wiring) {
         z_pbackdot->set_wire_log(nullptr);
         WiringHeads after = WiringHeads::take(*this, m_heads->first);
-        const bool moved = !m_log->cells.empty() || after.controllers != m_heads->controllers ||
-                           after.type.d_point != m_heads->type.d_point || after.type.d_port != m_heads->type.d_port ||
-                           after.type.pix != m_heads->type.pix;
+        const bool moved = !m_log->cells.empty() || !after.sameAs(*m_heads);
         std::unique_ptr<WireLog> log = std::move(m_log);
         std::unique_ptr<WiringHeads> before = std::move(m_heads);
         if (moved)
@@ -357,14 +356,15 @@ void Project::endGesture(const QString& name)
 }
 
 template <typename Fn>
-auto Project::asGesture(GestureKind kind, const QString& name, Fn fn)
+auto Project::asGesture(GestureKind kind, const QString& name, Fn fn, int firstController)
 {
-    // A different kind of edit closes the gesture that is open.
-    if (inGesture() && m_gesture != kind)
+    // A different kind of edit, or one that names where it starts, closes
+    // the gesture that is open.
+    if (inGesture() && (m_gesture != kind || firstController >= 0))
         endGesture(QStringLiteral("Edit"));
     const bool own = !inGesture();
     if (own)
-        beginGesture(kind);
+        beginGesture(kind, firstController);
     struct Close {
         Project& p;
         bool own;
@@ -394,9 +394,13 @@ void Project::addPoint(QPoint cell)
     asGesture(GestureKind::Wiring, QStringLiteral("Add point"), [&] { z_pbackdot->add_onedot(cell); });
 }
 
+// "New port" and choosing a port in the tree only move the wiring cursor
+// (and may add an empty controller): the cursor and the controller heads are
+// all the command keeps, as for a wiring without points.
 void Project::newPort()
 {
-    asGesture(GestureKind::Delta, QStringLiteral("New port"), [&] { z_pbackdot->new_port(); });
+    asGesture(GestureKind::Wiring, QStringLiteral("New port"), [&] { z_pbackdot->new_port(); },
+              std::max(Tcontroller_t.d_point, 0));
 }
 
 bool Project::deleteSelection()
@@ -406,7 +410,12 @@ bool Project::deleteSelection()
 
 void Project::treeClick(int controller, int port)
 {
-    asGesture(GestureKind::Delta, port < 0 ? QStringLiteral("Select controller") : QStringLiteral("Choose port"),
+    if (port >= 0) {
+        asGesture(GestureKind::Wiring, QStringLiteral("Choose port"),
+                  [&] { z_pbackdot->editor().TreeView1Click(controller, port); }, std::max(controller, 0));
+        return;
+    }
+    asGesture(GestureKind::Delta, QStringLiteral("Select controller"),
               [&] { z_pbackdot->editor().TreeView1Click(controller, port); });
 }
 

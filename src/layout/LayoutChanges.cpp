@@ -93,6 +93,23 @@ WiringHeads WiringHeads::take(const LayoutData& d, size_t first)
     return h;
 }
 
+bool WiringHeads::sameAs(const WiringHeads& o) const
+{
+    if (!same(type, o.type) || layer_max != o.layer_max || controllers != o.controllers || first != o.first ||
+        heads.size() != o.heads.size())
+        return false;
+    for (size_t i = 0; i < heads.size(); ++i) {
+        const ControllerHead& a = heads[i];
+        const ControllerHead& b = o.heads[i];
+        if (!(a.now_port_fix == b.now_port_fix) || a.port_count != b.port_count ||
+            a.auto_layer_type != b.auto_layer_type || a.portSizes != b.portSizes || a.portColours.size() != b.portColours.size() ||
+            !std::equal(a.portColours.begin(), a.portColours.end(), b.portColours.begin(),
+                        [](const gl_color& x, const gl_color& y) { return same(x, y); }))
+            return false;
+    }
+    return true;
+}
+
 void WiringHeads::restore(LayoutData& d) const
 {
     d.Tcontroller_t = type;

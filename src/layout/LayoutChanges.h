@@ -32,6 +32,8 @@ struct WiringHeads {
     std::vector<ControllerHead> heads;
 
     static WiringHeads take(const LayoutData& d, size_t first);
+    // Whether nothing of it differs from `o` (taken from the same first).
+    bool sameAs(const WiringHeads& o) const;
     // Puts them back; controllers past `controllers` are not touched.
     void restore(LayoutData& d) const;
     size_t bytes() const;
