@@ -149,7 +149,13 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
     qint64 pointBytesWanted = 0;
     for (const auto& port : text.ports)
         pointBytesWanted += qint64(port.count) * kPointRecordSize;
-    const qint64 pointBytesPresent = points ? std::min(points->size(), pointBytesWanted) : 0;
+    // Missing records would become phantom points on cell (0, 0).
+    if (points && points->size() < pointBytesWanted)
+        throw FileFormatError(QStringLiteral("\"%1\" holds %2 bytes; the light points the project file declares need %3")
+                                  .arg(dat.pathOf(pointsFileName()))
+                                  .arg(points->size())
+                                  .arg(pointBytesWanted));
+    const qint64 pointBytesPresent = points ? pointBytesWanted : 0;
 
     std::unique_ptr<QIODevice> picture = folder && cells > 0 ? dat.open(pictureFileName()) : nullptr;
     if (picture && picture->size() < cells * kPictureRecordSize)
@@ -164,12 +170,18 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
     qint64 frameBytesWanted = 0;
     for (size_t n = 0; n < text.sceneFrames.size(); ++n) {
         const qint64 frames = text.sceneFrames[n];
-        if (frames == 0 || !folder)
+        if (frames == 0)
             continue;
         const QString name = sceneFileName(qint64(n));
-        const std::unique_ptr<QIODevice> file = dat.open(name);
+        // Frames that were not read would be lost for good by the next save.
+        const std::unique_ptr<QIODevice> file = folder ? dat.open(name) : nullptr;
         if (!file)
-            continue;
+            throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3, but \"%4\" is "
+                                                 "missing or is not a file")
+                                      .arg(textName)
+                                      .arg(frames)
+                                      .arg(n)
+                                      .arg(dat.pathOf(name)));
         if (cells == 0)
             throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3 but its grid has no cells")
                                       .arg(textName)
@@ -244,9 +256,10 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                 port.color = decl.color;
                 if (decl.count == 0)
                     continue;
-                // Bytes the file lacks read as zeros.
-                block.assign(size_t(decl.count) * kPointRecordSize, 0);
+                block.resize(size_t(decl.count) * kPointRecordSize);
                 const qint64 got = read_up_to(*points, reinterpret_cast<char*>(block.data()), qint64(block.size()));
+                if (got != qint64(block.size()))
+                    throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, points->errorString()));
                 prog.add(got);
                 port.dot_cs.resize(size_t(decl.count));
                 port.dot.resize(size_t(decl.count));

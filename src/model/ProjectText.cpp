@@ -135,15 +135,12 @@ QByteArray project_text(const Project& p)
             num(trunc_value(double(col.a) * 255.0));
         }
     s += t.beiz;
-    QByteArray out;
-    if (gbk::encode(s, &out))
-        return out;
-    return s.toUtf8();
+    return gbk::encode(s);
 }
 
 ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName, bool portLines)
 {
-    LineReader in(split_lines(gbk::decodeUtf8OrGbk(bytes)), fileName);
+    LineReader in(split_lines(gbk::decode(bytes)), fileName);
     ProjectText r;
     r.chip.ID = int32_t(in.number(QStringLiteral("chip entry"), kInt32Min, kInt32Max));
     r.chip.com_name = in.text(QStringLiteral("chip name"));
