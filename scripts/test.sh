@@ -6,5 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
 export LIBGL_ALWAYS_SOFTWARE=1
+# -noreset: by default the X server resets whenever its last client leaves,
+# and a test process that connects during that reset is refused ("could not
+# connect to display"). The suite starts hundreds of short-lived GUI
+# processes, so without it one of them fails now and then.
 cd build
-xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure --timeout 600 -j 2
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" ctest --output-on-failure --timeout 600 -j 2

@@ -15,4 +15,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1 || true)
 [ -n "$driver" ] && export LD_PRELOAD=$driver
 cd "$dir"
-xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure --timeout 600 -j 2
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" ctest --output-on-failure --timeout 600 -j 2
