@@ -27,16 +27,19 @@ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMP
 cmake --build $build -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 rm -rf $build/seeds && python3 scripts/fuzz_seeds.py $build/seeds
+for t in "${targets[@]}"; do
+  mkdir -p $build/seeds/$t && cp tests/fuzz/corpus/$t/* $build/seeds/$t/ 2>/dev/null || true
+done
 export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 status=0
 for t in "${targets[@]}"; do
-  mkdir -p $build/work/$t $build/crashes/$t tests/fuzz/corpus/$t
+  mkdir -p $build/work/$t $build/crashes/$t
   log=$build/$t.log
   set +e
   nice ./$build/tests/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 \
-    -artifact_prefix=$build/crashes/$t/ $build/work/$t $build/seeds/$t tests/fuzz/corpus/$t >"$log" 2>&1
+    -artifact_prefix=$build/crashes/$t/ $build/work/$t $build/seeds/$t >"$log" 2>&1
   rc=$?
   set -e
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")

@@ -10,12 +10,32 @@
 
 namespace effects {
 
-ColourList read_cli(QIODevice& dev, const QString& fileName)
+namespace {
+
+// The colour-table text this program writes starts with digits, spaces and
+// commas ("255,  0   ,").
+bool looksLikeTableText(const char* head)
+{
+    for (int k = 0; k < 4; ++k) {
+        const char c = head[k];
+        if (!((c >= '0' && c <= '9') || c == ',' || c == ' ' || c == '\r' || c == '\n'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ColourList read_cli(QIODevice& dev, const QString& fileName, qint64* padded)
 {
     char head[4];
     if (dev.read(head, 4) != 4)
         throw FileFormatError(QStringLiteral("\"%1\" is too short to hold a colour count").arg(fileName));
     const int32_t n = qFromLittleEndian<int32_t>(head);
+    if ((n < 0 || n > kMaxCliColours) && looksLikeTableText(head))
+        throw FileFormatError(QStringLiteral("\"%1\" is not a colour list (.cli): it looks like a colour table text (.txt), "
+                                             "which can be written but not read")
+                                  .arg(fileName));
     if (n < 0)
         throw FileFormatError(QStringLiteral("\"%1\" declares a negative colour count (%2)").arg(fileName).arg(n));
     if (n > kMaxCliColours)
@@ -32,15 +52,17 @@ ColourList read_cli(QIODevice& dev, const QString& fileName)
             break;
         got += r;
     }
+    if (padded)
+        *padded = n - got / 4;
     return out;
 }
 
-ColourList read_cli(const QByteArray& bytes, const QString& fileName)
+ColourList read_cli(const QByteArray& bytes, const QString& fileName, qint64* padded)
 {
     QByteArray copy = bytes;
     QBuffer buf(&copy);
     buf.open(QIODevice::ReadOnly);
-    return read_cli(buf, fileName);
+    return read_cli(buf, fileName, padded);
 }
 
 QByteArray cli_bytes(const ColourList& colours)
@@ -70,12 +92,12 @@ QByteArray txt_bytes(const ColourList& colours)
     return out;
 }
 
-ColourList load_cli(const QString& path)
+ColourList load_cli(const QString& path, qint64* padded)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw TavrinoError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
-    return read_cli(f, path);
+    return read_cli(f, path, padded);
 }
 
 namespace {

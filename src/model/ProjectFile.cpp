@@ -104,9 +104,45 @@ void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d,
 
 }  // namespace
 
+void check_saveable(const Project& p, const QByteArray& t, const QString& textName)
+{
+    auto refuse = [&](const QString& why) {
+        throw TavrinoError(QStringLiteral("\"%1\" was not saved: %2").arg(textName, why));
+    };
+    // Names are whole lines of the text file.
+    const std::pair<const char*, QString> names[] = {{"chip name", p.P_ic.com_name}, {"model name", p.Tcontroller_t.t_name}};
+    for (const auto& [what, name] : names)
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
+            refuse(QStringLiteral("the %1 \"%2\" holds a line break").arg(QLatin1String(what), name));
+    // Whatever the loader would refuse or read differently is never written.
+    ProjectText back;
+    try {
+        back = parse_project_text(t, textName);
+    } catch (const FileFormatError& e) {
+        refuse(QStringLiteral("it would not load back: ") + e.message());
+    }
+    const tcontrooler_type& type = p.Tcontroller_t;
+    if (back.chip.com_name != p.P_ic.com_name || back.type.t_name != type.t_name || back.h != p.p_canvas.h
+        || back.w != p.p_canvas.w || back.type.port_n != type.port_n || back.type.port_nmax != type.port_nmax
+        || back.type.port_nmax_t != type.port_nmax_t || size_t(back.controllers) != p.Tcontroller.size()
+        || back.sceneFrames.size() != p.ZTcolor_list.size())
+        refuse(QStringLiteral("its text would read back differently"));
+    for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci)
+        for (const auto& port : p.Tcontroller[ci]->portlist)
+            for (const auto& L : port.dot_cs)
+                if (!(L.dot_t.x >= 0 && L.dot_t.x < float(p.p_canvas.w) && L.dot_t.y >= 0 && L.dot_t.y < float(p.p_canvas.h)))
+                    refuse(QStringLiteral("a point of controller %1 lies at column %2, row %3, outside the grid of %4 × %5 cells")
+                               .arg(ci)
+                               .arg(double(L.dot_t.x))
+                               .arg(double(L.dot_t.y))
+                               .arg(p.p_canvas.h)
+                               .arg(p.p_canvas.w));
+}
+
 void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat, const ProgressFn& progress)
 {
     const QByteArray t = project_text(p);
+    check_saveable(p, t, textName);
     qint64 total = t.size();
     for (const auto& c : p.Tcontroller)
         for (const auto& port : c->portlist)

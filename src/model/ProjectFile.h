@@ -114,7 +114,14 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<QIODevice>>> m_open;
 };
 
-// Writes the text to `text` and the binary files through `dat`. Throws
+// Refuses (TavrinoError naming the file and the reason) a project whose
+// files the loader would refuse or read back differently: a name holding a
+// line break, a count or colour beyond the loader's limits, a point off the
+// grid. `text` is project_text(p).
+void check_saveable(const Project& p, const QByteArray& text, const QString& textName);
+
+// Checks the project (check_saveable), then writes the text to `text` and
+// the binary files through `dat`. Throws
 // TavrinoError on a write failure, OperationCancelled on cancel.
 void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat,
                   const ProgressFn& progress = {});

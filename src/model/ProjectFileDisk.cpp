@@ -298,6 +298,7 @@ void savePrj(const Project& p, const QString& requested, const ProgressFn& progr
     const QString path = resolvedProjectPath(requested);
     if (QFileInfo::exists(path) && !isRegularFile(path))
         throw TavrinoError(QStringLiteral("Cannot save over \"%1\": it is not a regular file").arg(path));
+    check_saveable(p, project_text(p), path);
     recoverInterruptedSave(path);
     const QString dat = datFolder(path);
     if (!QDir().mkpath(dat))

@@ -73,6 +73,14 @@ Outcome project(const uint8_t* data, size_t size)
 
 Outcome colourList(const uint8_t* data, size_t size)
 {
+    // Padding a short file to millions of black colours is right but slow;
+    // small paddings take the same path.
+    if (size >= 4) {
+        int32_t n;
+        std::memcpy(&n, data, 4);
+        if (n > 0 && qint64(n) > qint64(size) / 4 + 65536)
+            return Outcome::Refused;
+    }
     try {
         const auto list = effects::read_cli(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
                                             QStringLiteral("f.cli"));
