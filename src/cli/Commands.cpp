@@ -5,8 +5,10 @@
 #include "model/NewProject.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
+#include "model/SafeWrite.h"
 #include "model/Settings.h"
 #include "model/TIC_Class.h"
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -220,9 +222,13 @@ int cmdRender(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString png = a.text(QStringLiteral("o"));
     auto p = load(a.positional()[1], err);
     const QImage img = render_frame(*p, scene, frame, cell);
-    QImageWriter writer(png, "png");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(img))
         throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(png, writer.errorString()));
+    write_whole_file(png, bytes);
     out << "Rendered scene " << scene << " frame " << frame << " (" << pointCount(*p) << " points) to " << png << " ("
         << img.width() << " x " << img.height() << " px)" << Qt::endl;
     return 0;
@@ -303,6 +309,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     } catch (const TavrinoError& e) {
         err << "tavrino-cli: error: " << e.message() << Qt::endl;
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "tavrino-cli: error: not enough memory for this command" << Qt::endl;
         return 1;
     } catch (const std::exception& e) {
         err << "tavrino-cli: error: " << e.what() << Qt::endl;

@@ -1,10 +1,10 @@
 // Colour-list (.cli) and colour-table text (.txt) files.
 #include "effects/ColourEffects.h"
+#include "model/SafeWrite.h"
 #include "model/errors.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -100,31 +100,16 @@ ColourList load_cli(const QString& path, qint64* padded)
     return read_cli(f, path, padded);
 }
 
-namespace {
-
-void write_whole(const QString& path, const QByteArray& bytes)
-{
-    if (QFileInfo(path).isDir())
-        throw TavrinoError(QStringLiteral("Cannot write \"%1\": a folder of that name is in the way").arg(path));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
-}
-
-}  // namespace
-
 void save_cli(const QString& path, const ColourList& colours)
 {
-    write_whole(path, cli_bytes(colours));
+    write_whole_file(path, cli_bytes(colours));
 }
 
 bool save_txt(const QString& path, const ColourList& colours)
 {
     if (colours.empty())
         return false;
-    write_whole(path, txt_bytes(colours));
+    write_whole_file(path, txt_bytes(colours));
     return true;
 }
 
