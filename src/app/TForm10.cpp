@@ -315,6 +315,11 @@ void TForm10::out_bin(const QString& folder)
              QStringLiteral("Not enough memory to write %1").arg(QDir::toNativeSeparators(folder)));
         return;
     }
+    if (const auto lost = sdout::ports_beyond_positions(p); !lost.empty())
+        warn(QStringLiteral("以下端口的点数超过控制器的位置数，多出的点没有输出：\n") + sdout::overflow_text(lost, true),
+             QStringLiteral("These ports hold more points than the controller has positions; the extra points are not in "
+                            "the files:\n")
+                 + sdout::overflow_text(lost, false));
     messageBox(QStringLiteral("warn"), QStringLiteral("OUT OK"));
     close();
 }

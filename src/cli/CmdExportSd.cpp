@@ -111,6 +111,9 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
             << "); the files hold their headers only" << Qt::endl;
 
     const sdout::ExportResult r = sdout::out_bin(*p, folder, o);
+    if (const auto lost = sdout::ports_beyond_positions(*p); !lost.empty())
+        err << "tavrino-cli: notice: points beyond the ports' positions are not in the files:\n"
+            << sdout::overflow_text(lost, false) << Qt::endl;
     out << "Wrote " << plural(r.controllers, "controller", "controllers") << " × "
         << plural(qint64(p->ZTcolor_list.size()), "scene", "scenes") << " (" << plural(r.files, "file", "files")
         << ", " << plural(r.bytes, "byte", "bytes") << ") to " << QDir::toNativeSeparators(folder) << Qt::endl;

@@ -386,4 +386,31 @@ ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opt
     return res;
 }
 
+std::vector<PortOverflow> ports_beyond_positions(const Project& p)
+{
+    std::vector<PortOverflow> out;
+    const int64_t M = geometry_of(p).M;
+    for (size_t c = 0; c < p.Tcontroller.size(); ++c)
+        for (size_t port = 0; port < p.Tcontroller[c]->portlist.size(); ++port) {
+            const int64_t n = int64_t(p.Tcontroller[c]->portlist[port].dot_cs.size());
+            if (n > M)
+                out.push_back({int(c), int(port), n, M});
+        }
+    return out;
+}
+
+QString overflow_text(const std::vector<PortOverflow>& ports, bool chinese)
+{
+    QStringList lines;
+    for (const PortOverflow& o : ports)
+        lines << (chinese ? QStringLiteral("控制器%1 端口%2：%3 个点，只有 %4 个位置，%5 个点不输出")
+                          : QStringLiteral("controller %1 port %2: %3 points, %4 positions, %5 left out"))
+                     .arg(o.controller + 1)
+                     .arg(o.port + 1)
+                     .arg(o.points)
+                     .arg(o.positions)
+                     .arg(o.points - o.positions);
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace sdout

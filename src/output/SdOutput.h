@@ -103,6 +103,19 @@ void remove_folder_inside(const QString& parent, const QString& name);
 // the file being written is left out, earlier files stay complete.
 ExportResult out_bin(Project&, const QString& folder, const ExportOptions&);
 
+// A port wired with more points than the model's file has positions for
+// (port_nmax): the points past the last position are not in the files.
+struct PortOverflow {
+    int controller = 0;  // from 0
+    int port = 0;        // from 0
+    int64_t points = 0;
+    int64_t positions = 0;
+};
+std::vector<PortOverflow> ports_beyond_positions(const Project&);
+// One line per port for a message: "controller 1 port 2: 3000 points, 2048
+// positions, 952 left out" (cn: "控制器1 端口2：…").
+QString overflow_text(const std::vector<PortOverflow>&, bool chinese);
+
 // One controller's frame encoder: dot cell indices and per-channel tables
 // precomputed, each frame a gather.
 class FrameEncoder {
