@@ -26,8 +26,24 @@ z_canvas_class headlessCanvas()
 std::unique_ptr<Project> load(const QString& path, QTextStream& err)
 {
     projectfile::LoadResult r = projectfile::open(path, headlessCanvas());
-    for (const QString& n : r.notices)
-        err << "tavrino-cli: notice: " << n << Qt::endl;
+    // The window shows each box as it comes; here each says its piece once,
+    // in the language of config.ini.
+    const bool english = settings::readConfig(settings::dataFile(QStringLiteral("config.ini"))).lg != QLatin1String("cn");
+    QStringList said;
+    for (const QString& n : r.notices) {
+        if (said.contains(n))
+            continue;
+        said << n;
+        QString text = n;
+        if (n == QStringLiteral("有控制器信息"))
+            text = english ? QStringLiteral("the project has controllers, but its \"dat\" folder is missing")
+                           : QStringLiteral("有控制器信息，但缺少 \"dat\" 文件夹");
+        else if (n == QStringLiteral("没有布局信息"))
+            text = english ? QStringLiteral("no layout information: the \"dat\" folder is missing") : n;
+        else if (n == QLatin1String("no file tcontroller.bin"))
+            text = english ? n : QStringLiteral("没有 tcontroller.bin 文件");
+        err << "tavrino-cli: notice: " << text << Qt::endl;
+    }
     return std::move(r.project);
 }
 
@@ -74,9 +90,14 @@ int cmdNew(const CliArgs& a, QTextStream& out)
 
     const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
     NewProjectRequest r;
+    const bool langGiven = a.has(QStringLiteral("lang"));
     r.lg = a.text(QStringLiteral("lang"), config.lg);
-    if (r.lg != QLatin1String("cn") && r.lg != QLatin1String("en"))
-        throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.lg));
+    if (r.lg != QLatin1String("cn") && r.lg != QLatin1String("en")) {
+        if (langGiven)
+            throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.lg));
+        throw TavrinoError(QStringLiteral("\"%1\": [language] lang is \"%2\", which is not cn or en; give --lang")
+                               .arg(settings::dataFile(QStringLiteral("config.ini")), r.lg));
+    }
     const QString model = a.text(QStringLiteral("model"));
     r.t_num = model_index(model);
     if (r.t_num < 0)
@@ -97,7 +118,8 @@ int cmdNew(const CliArgs& a, QTextStream& out)
     const QString catalogue = settings::dataFile(QStringLiteral("Con_icType.dll"));
     const CatalogueResult cat = load_catalogue_file(catalogue, r.lg, model);
     if (!cat.modelFound)
-        throw TavrinoError(QStringLiteral("没有IC型号联系厂家"));
+        throw TavrinoError(QStringLiteral("没有IC型号联系厂家: the %1 catalogue of \"%2\" has no model \"%3\"")
+                               .arg(r.lg, catalogue, model));
     if (!find_chip(cat.families, chipName, &r.chip)) {
         QStringList names;
         for (const auto& fam : cat.families)
