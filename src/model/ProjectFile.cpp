@@ -1,5 +1,6 @@
 // Assembling a project from its text and binary files, and writing them.
 #include "model/ProjectFile.h"
+#include "layout/LayoutCheck.h"
 #include "layout/Tp_back_dot.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
@@ -349,6 +350,15 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                 }
             }
 
+        // A cell shows its top point: the last of its list (the walk above
+        // ends on the last point in port order, which on a stack wired out of
+        // port order is not the top one).
+        for (size_t cell = 0; cell < gridCells.size(); ++cell) {
+            const TPixList& list = grid.cellAssignments(cell);
+            if (!list.empty())
+                gridCells[cell].t_array = list.back();
+        }
+
         // Wiring continues after the last point of the last port that holds
         // points; every controller's own cursor sits after its last point.
         for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci) {
@@ -422,6 +432,12 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
             prog.add(frameBytes);
         }
     }
+
+    // Flags and layers come from the records; damaged ones would leave the
+    // grid and the ports disagreeing, which every later edit trusts.
+    if (const QStringList problems = check_layout(p, 3); !problems.isEmpty())
+        throw FileFormatError(QStringLiteral("\"%1\": the light points do not agree with the grid: %2")
+                                  .arg(dat.pathOf(pointsFileName()), problems.join(QStringLiteral("; "))));
 
     p.ZTColor_n = 0;
     p.TotalFrames = int32_t(p.ZTcolor_list[0].ZTcolor.size());
