@@ -10,6 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-noto-cjk
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()
