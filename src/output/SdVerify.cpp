@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -268,6 +273,131 @@ void check_space(const Project& p, const QString& folder, const ExportOptions& o
 // ---------------------------------------------------------------------------
 // Verify
 
+namespace {
+
+// What verifying one file needs; shared read-only by the threads.
+struct VerifyJob {
+    const FileGeometry* g;
+    const Project* p;
+    const FrameEncoder* enc;
+    const std::vector<Frame>* frames;
+    QString path;
+    int controller, scene;
+    bool accepted;
+};
+
+// Compares one file; adds the bytes it is through to `done` as it goes,
+// calls tick (when given) after every chunk, and stops early when `stop` is
+// set. Returns whether it matched; d holds the first difference otherwise.
+bool verify_file(const VerifyJob& job, Difference& d, std::vector<uint8_t>& buf, std::vector<uint8_t>& encoded,
+                 std::atomic<int64_t>& done, const std::atomic<bool>& stop, const std::function<void()>& tick)
+{
+    const FileGeometry& g = *job.g;
+    const int64_t L = std::max<int64_t>(g.L(), 0);
+    const auto& frames = *job.frames;
+    const int64_t F = job.accepted && L > 0 ? int64_t(frames.size()) : 0;
+    const int64_t expectedSize = kHeaderSize + F * L;
+    d.path = job.path;
+    d.controller = job.controller;
+    d.scene = job.scene;
+    d.expectedSize = expectedSize;
+    int64_t counted = 0;
+    auto differ = [&](Difference::Kind kind) {
+        d.kind = kind;
+        done += expectedSize - counted;
+        return false;
+    };
+
+    const QFileInfo info(d.path);
+    if (!info.exists() && !info.isSymLink())
+        return differ(Difference::Kind::Missing);
+    QFile f(d.path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        d.reason = info.isFile() ? f.errorString() : QStringLiteral("not a file");
+        return differ(Difference::Kind::Unreadable);
+    }
+    d.size = f.size();
+
+    // Header: the file's own K and filler with the fields written over them.
+    std::array<uint8_t, kHeaderSize> head{};
+    const int64_t headLen = read_fully(f, head.data(), kHeaderSize);
+    if (headLen < 0) {
+        d.reason = f.errorString();
+        return differ(Difference::Kind::Unreadable);
+    }
+    std::array<uint8_t, kHeaderSize> want = head;
+    if (g.t_num != kQxW && headLen > 0) {
+        // K = 0 leaves the marker in byte 0 and the fields at 0x5A.
+        const int K = head[0] == 0x5A ? 0 : head[0];
+        if (K > 63) {
+            d.offset = 0;
+            d.found = head[0];
+            return differ(Difference::Kind::Header);
+        }
+        want[0] = uint8_t(K);
+    }
+    // The header counts the scene's frames even when the chip leaves them out.
+    set_header_fields(want, g, int64_t(frames.size()), job.p->P_ic.controllerID, job.p->P_ic.ff_chip, job.controller == 0);
+    const int64_t hd = first_difference(want.data(), head.data(), headLen);
+    if (hd >= 0) {
+        d.offset = hd;
+        d.expected = want[size_t(hd)];
+        d.found = head[size_t(hd)];
+        return differ(Difference::Kind::Header);
+    }
+    if (headLen < kHeaderSize) {
+        d.offset = headLen;
+        return differ(Difference::Kind::Short);
+    }
+    done += kHeaderSize;
+    counted += kHeaderSize;
+
+    // Frames, a chunk at a time: read, encode and compare while the chunk is
+    // still in the processor's cache.
+    const int64_t chunkFrames = L > 0 ? std::max<int64_t>(1, (int64_t(256) << 10) / L) : 1;
+    for (int64_t s = 0; s < F; s += chunkFrames) {
+        if (stop)
+            return false;
+        const int64_t count = std::min(chunkFrames, F - s);
+        buf.resize(size_t(count * L));
+        const int64_t got = read_fully(f, buf.data(), count * L);
+        if (got < 0) {
+            d.reason = f.errorString();
+            return differ(Difference::Kind::Unreadable);
+        }
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t present = std::clamp<int64_t>(got - i * L, 0, L);
+            job.enc->encode(frames[size_t(s + i)], encoded.data());
+            const int64_t at = first_difference(encoded.data(), buf.data() + i * L, present);
+            d.frame = s + i;
+            if (at >= 0) {
+                d.frameOffset = at;
+                d.offset = kHeaderSize + (s + i) * L + at;
+                d.expected = encoded[size_t(at)];
+                d.found = buf[size_t(i * L + at)];
+                return differ(Difference::Kind::Frame);
+            }
+            if (present < L) {
+                d.frameOffset = present;
+                d.offset = kHeaderSize + (s + i) * L + present;
+                return differ(Difference::Kind::Short);
+            }
+        }
+        done += count * L;
+        counted += count * L;
+        if (tick)
+            tick();
+    }
+    if (d.size > expectedSize) {
+        d.frame = -1;
+        d.offset = expectedSize;
+        return differ(Difference::Kind::Long);
+    }
+    return true;
+}
+
+}  // namespace
+
 VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions& opts)
 {
     VerifyResult res;
@@ -281,146 +411,74 @@ VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions&
 
     const bool accepted = chip_accepted(g.t_num, p.P_ic.controllerID, p.P_ic.ff_chip);
     const int64_t L = std::max<int64_t>(g.L(), 0);
+    std::vector<std::unique_ptr<FrameEncoder>> encoders;
+    std::vector<VerifyJob> jobs;
     int64_t total = 0;
-    for (const auto& scene : p.ZTcolor_list)
-        total += kHeaderSize + (accepted ? int64_t(scene.ZTcolor.size()) * L : 0);
-    total *= int64_t(p.Tcontroller_color.size());
-
-    // A chunk that stays in the processor's cache while it is compared.
-    const int64_t chunkFrames = L > 0 ? std::max<int64_t>(1, (int64_t(256) << 10) / L) : 1;
-    std::vector<uint8_t> fileBuf, encoded(size_t(std::max<int64_t>(L, 1)));
-    int64_t done = 0;
-    auto report = [&] {
-        if (opts.progress && !opts.progress(done, total))
-            throw VerifyCancelled();
-    };
-
     for (size_t q = 0; q < p.Tcontroller_color.size(); ++q) {
+        encoders.push_back(std::make_unique<FrameEncoder>(p, int(q), opts));
         const QString dir = root + QLatin1Char('/') + QString::number(q + 1);
-        const FrameEncoder enc(p, int(q), opts);
         for (size_t r = 0; r < p.ZTcolor_list.size(); ++r) {
             const auto& frames = p.ZTcolor_list[r].ZTcolor;
-            const int64_t F = accepted && L > 0 ? int64_t(frames.size()) : 0;
-            const int64_t expectedSize = kHeaderSize + F * L;
-            ++res.files;
-            Difference d;
-            d.path = dir + QLatin1Char('/') + QString::number(r) + QStringLiteral(".bin");
-            d.controller = int(q);
-            d.scene = int(r);
-            d.expectedSize = expectedSize;
-            const int64_t fileStart = done;
-            auto differ = [&](Difference::Kind kind) {
-                d.kind = kind;
-                res.differences.push_back(d);
-                done = fileStart + expectedSize;
-                report();
-            };
+            jobs.push_back({&g, &p, encoders.back().get(), &frames,
+                            dir + QLatin1Char('/') + QString::number(r) + QStringLiteral(".bin"), int(q), int(r), accepted});
+            total += kHeaderSize + (accepted ? int64_t(frames.size()) * L : 0);
+        }
+    }
 
-            const QFileInfo info(d.path);
-            if (!info.exists() && !info.isSymLink()) {
-                differ(Difference::Kind::Missing);
-                continue;
-            }
-            QFile f(d.path);
-            if (!info.isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-                d.reason = info.isFile() ? f.errorString() : QStringLiteral("not a file");
-                differ(Difference::Kind::Unreadable);
-                continue;
-            }
-            d.size = f.size();
+    // Files are compared on this thread and on helpers, a file each at a
+    // time; reading and encoding are both about as fast as memory, so the
+    // processors share the work. Only this thread reports progress.
+    std::vector<Difference> found(jobs.size());
+    std::vector<char> matched(jobs.size(), 0);
+    std::atomic<size_t> next{0};
+    std::atomic<int64_t> done{0};
+    std::atomic<bool> stop{false};
+    auto work = [&] {
+        std::vector<uint8_t> buf, encoded(size_t(std::max<int64_t>(L, 1)));
+        for (size_t i; !stop && (i = next++) < jobs.size();)
+            matched[i] = verify_file(jobs[i], found[i], buf, encoded, done, stop, {});
+    };
+    const unsigned hw = std::thread::hardware_concurrency();
+    const size_t helpers = std::min<size_t>(jobs.size() > 1 ? jobs.size() - 1 : 0, hw > 1 ? std::min(hw - 1, 3u) : 0);
+    std::vector<std::future<void>> running;
+    for (size_t h = 0; h < helpers; ++h)
+        running.push_back(std::async(std::launch::async, work));
+    auto finish = [&] {
+        stop = true;
+        for (auto& r : running)
+            if (r.valid())
+                r.wait();
+    };
+    try {
+        // This thread takes files too, reporting between them, then reports
+        // until the helpers are through.
+        std::vector<uint8_t> buf, encoded(size_t(std::max<int64_t>(L, 1)));
+        const std::function<void()> tick = [&] {
+            if (opts.progress && !opts.progress(done, total))
+                throw VerifyCancelled();
+        };
+        for (size_t i; (i = next++) < jobs.size();) {
+            matched[i] = verify_file(jobs[i], found[i], buf, encoded, done, stop, tick);
+            tick();
+        }
+        for (auto& r : running)
+            while (r.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                tick();
+        for (auto& r : running)
+            r.get();  // a helper's exception (out of memory) surfaces here
+        tick();
+    } catch (...) {
+        finish();
+        throw;
+    }
 
-            // Header: the file's own K and filler with the fields written over them.
-            std::array<uint8_t, kHeaderSize> head{};
-            const int64_t headLen = read_fully(f, head.data(), kHeaderSize);
-            if (headLen < 0) {
-                d.reason = f.errorString();
-                differ(Difference::Kind::Unreadable);
-                continue;
-            }
-            std::array<uint8_t, kHeaderSize> want = head;
-            bool bad = false;
-            if (g.t_num != kQxW && headLen > 0) {
-                // K = 0 leaves the marker in byte 0 and the fields at 0x5A.
-                const int K = head[0] == 0x5A ? 0 : head[0];
-                if (K > 63) {
-                    d.offset = 0;
-                    d.found = head[0];
-                    differ(Difference::Kind::Header);
-                    bad = true;
-                } else {
-                    want[0] = uint8_t(K);
-                }
-            }
-            if (bad)
-                continue;
-            // The header counts the scene's frames even when the chip leaves them out.
-            set_header_fields(want, g, int64_t(frames.size()), p.P_ic.controllerID, p.P_ic.ff_chip, q == 0);
-            const int64_t hd = first_difference(want.data(), head.data(), headLen);
-            if (hd >= 0) {
-                d.offset = hd;
-                d.expected = want[size_t(hd)];
-                d.found = head[size_t(hd)];
-                differ(Difference::Kind::Header);
-                continue;
-            }
-            if (headLen < kHeaderSize) {
-                d.offset = headLen;
-                differ(Difference::Kind::Short);
-                continue;
-            }
-            done += kHeaderSize;
-
-            // Frames, chunk by chunk.
-            bool differs = false;
-            for (int64_t s = 0; s < F && !differs;) {
-                const int64_t count = std::min(chunkFrames, F - s);
-                fileBuf.resize(size_t(count * L));
-                const int64_t got = read_fully(f, fileBuf.data(), count * L);
-                if (got < 0) {
-                    d.reason = f.errorString();
-                    differ(Difference::Kind::Unreadable);
-                    differs = true;
-                    break;
-                }
-                for (int64_t i = 0; i < count; ++i) {
-                    const int64_t present = std::clamp<int64_t>(got - i * L, 0, L);
-                    enc.encode(frames[size_t(s + i)], encoded.data());
-                    const int64_t at = first_difference(encoded.data(), fileBuf.data() + i * L, present);
-                    d.frame = s + i;
-                    if (at >= 0) {
-                        d.frameOffset = at;
-                        d.offset = kHeaderSize + (s + i) * L + at;
-                        d.expected = encoded[size_t(at)];
-                        d.found = fileBuf[size_t(i * L + at)];
-                        differ(Difference::Kind::Frame);
-                        differs = true;
-                        break;
-                    }
-                    if (present < L) {
-                        d.frameOffset = present;
-                        d.offset = kHeaderSize + (s + i) * L + present;
-                        differ(Difference::Kind::Short);
-                        differs = true;
-                        break;
-                    }
-                }
-                if (differs)
-                    break;
-                done += count * L;
-                report();
-                s += count;
-            }
-            if (differs)
-                continue;
-            if (d.size > expectedSize) {
-                d.frame = -1;
-                d.offset = expectedSize;
-                differ(Difference::Kind::Long);
-                continue;
-            }
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ++res.files;
+        if (matched[i]) {
             ++res.matching;
-            res.bytes += expectedSize;
-            report();
+            res.bytes += kHeaderSize + (accepted ? int64_t(jobs[i].frames->size()) * L : 0);
+        } else {
+            res.differences.push_back(found[i]);
         }
     }
     return res;
