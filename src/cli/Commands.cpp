@@ -43,7 +43,7 @@ const char* const kUsage =
     "  tavrino-cli export-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...|RGBW|...] [--max R,G,B,W] [--pwm]\n"
     "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
     "              [--scene N] [--channel rgb|w]\n"
-    "  tavrino-cli verify-sd PROJECT.mvx OUTDIR [--order …] [--max R,G,B,W] [--pwm]\n"
+    "  tavrino-cli verify-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...] [--max R,G,B,W] [--pwm]\n"
     "  tavrino-cli pattern PROJECT.mvx ports|walk|rgbw [--scene N]\n"
     "  tavrino-cli diagram PROJECT.mvx OUT.pdf|OUT.svg|OUT.png [--controller N]\n"
     "  tavrino-cli info PROJECT.mvx --power [--ma M] [--volts V]\n"
