@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/CommissionTools.h"
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
@@ -28,7 +29,8 @@ const char* const kCaptionSections[] = {
     "module", "select", "delcir", "b_congdie", "b_layer", "paste", "forward", "b_cj_add", "b_cj_del", "copy2",
     "cut2", "pate2", "double", "block2", "del2", "video", "screenshot", "Animatio", "word", "layer", "stop",
     "play", "First", "last", "outdxf", "outmov", "outbmp", "oubsd", "m_newport", "m_addpix", "m_new",
-    "m_open", "m_save", "m_exit", "s1", "s2", "s3", "z1"};
+    "m_open", "m_save", "m_exit", "s1", "s2", "s3", "z1",
+    "testpattern", "pattern_ports", "pattern_walk", "pattern_rgbw", "outwiring", "power"};
 
 const char kMediaFilter[] =
     "Video/Audio/Picture Files|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;"
@@ -64,6 +66,7 @@ TForm1::TForm1(const AppPaths& paths, QWidget* parent) : QMainWindow(parent), m_
     messageBox = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
     buildUi();
     connectParts();
+    commission = new CommissionTools(*this);
     FormCreate();
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 class CanvasPanel;
+class CommissionTools;
 class M_opengl;
 class QSplitter;
 class QToolButton;
@@ -42,6 +43,7 @@ public:
     CanvasPanel* Panel3 = nullptr;
     TimelinePanel* timeline = nullptr;  // Panel5
     StatusBar2* status = nullptr;       // StatusBar2
+    CommissionTools* commission = nullptr;  // test patterns, wiring diagram, power
     QSplitter *spl1 = nullptr, *spl2 = nullptr;
 
     const AppPaths& paths() const { return m_paths; }

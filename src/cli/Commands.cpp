@@ -61,11 +61,15 @@ const char* const kUsage =
     "  tavrino-cli export-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...|RGBW|...] [--max R,G,B,W] [--pwm]\n"
     "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
     "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli verify-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...] [--max R,G,B,W] [--pwm]\n"
+    "  tavrino-cli pattern PROJECT.mvx ports|walk|rgbw [--scene N]\n"
+    "  tavrino-cli diagram PROJECT.mvx OUT.pdf|OUT.svg|OUT.png [--controller N]\n"
+    "  tavrino-cli info PROJECT.mvx --power [--ma M] [--volts V]\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
-    "Y 0..rows); cells, scenes and frames count from 0. V is the per-port count as typed in\n"
-    "the new-project dialog; the chip \"DMX512标准\" sets it to 512.\n";
+    "Y 0..rows); cells, scenes, frames, controllers and ports count from 0. V is the per-port\n"
+    "count as typed in the new-project dialog; the chip \"DMX512标准\" sets it to 512.\n";
 
 qint64 pointCount(const Project& p)
 {
@@ -311,12 +315,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         for (QString& w : words)
             if (w == QLatin1String("-o"))
                 w = QStringLiteral("--o");
-        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm")});
+        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm"), QStringLiteral("power")});
         const QString cmd = a.positional().value(0);
         if (cmd == QLatin1String("new"))
             return cmdNew(a, out);
         if (cmd == QLatin1String("wire"))
             return cmdWire(a, out, err);
+        if (cmd == QLatin1String("info") && a.has(QStringLiteral("power")))
+            return cmdPower(a, out, err);
         if (cmd == QLatin1String("info"))
             return cmdInfo(a, out, err);
         if (cmd == QLatin1String("render"))
@@ -325,6 +331,12 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdEffect(a, out, err);
         if (cmd == QLatin1String("export-sd"))
             return cmdExportSd(a, out, err);
+        if (cmd == QLatin1String("verify-sd"))
+            return cmdVerifySd(a, out, err);
+        if (cmd == QLatin1String("pattern"))
+            return cmdPattern(a, out, err);
+        if (cmd == QLatin1String("diagram"))
+            return cmdDiagram(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;

@@ -1,4 +1,5 @@
 #include "output/SdOutput.h"
+#include "output/SdVerify.h"
 #include "model/NewProject.h"
 #include "model/Project.h"
 #include <QDir>
@@ -234,6 +235,13 @@ std::array<uint8_t, kHeaderSize> make_header(const FileGeometry& g, int64_t F, i
     for (size_t i = 1; i < h.size(); ++i)
         h[i] = uint8_t(fill(rng));
 
+    set_header_fields(h, g, F, C, V, firstController);
+    return h;
+}
+
+void set_header_fields(std::array<uint8_t, kHeaderSize>& h, const FileGeometry& g, int64_t F, int32_t C, int32_t V,
+                       bool firstController)
+{
     auto at = [&h](int off, int64_t v) { h[size_t(h[0] + off)] = uint8_t(v & 0xFF); };
     const int64_t L = g.L();
     if (g.t_num == QX_W) {
@@ -275,7 +283,6 @@ std::array<uint8_t, kHeaderSize> make_header(const FileGeometry& g, int64_t F, i
         at(16, 0);
     }
     h[511] = h[509] ^ h[510];
-    return h;
 }
 
 QString output_folder(const Project& p, const QString& chosen, const QString& z_path)
@@ -313,6 +320,7 @@ ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opt
     if (!is_known_model(g.t_num) || folder.trimmed().isEmpty() || bytes_per_pixel(g.RGB_Class) == 0)
         return res;
     const QString root = folder.trimmed();
+    check_space(p, root, opts);
     make_folder(root);
 
     // The playback copy is only rebuilt when the overview is shown; the files

@@ -62,6 +62,10 @@ FileGeometry geometry_of(const Project&);
 // byte 0 is then overwritten with F bits 16..23 and read back as K.
 std::array<uint8_t, kHeaderSize> make_header(const FileGeometry&, int64_t F, int32_t C, int32_t V,
                                              bool firstController, std::mt19937& rng);
+// Writes the fixed fields into a header whose byte 0 holds K and whose other
+// bytes are filler, byte 511 last; make_header is random filler plus this.
+void set_header_fields(std::array<uint8_t, kHeaderSize>& h, const FileGeometry&, int64_t F, int32_t C, int32_t V,
+                       bool firstController);
 
 struct ExportOptions {
     // color_max and rgb_ord are read; pwm_bool is not. Default: 100 % and R, G, B, W.
@@ -72,6 +76,9 @@ struct ExportOptions {
     // Called after every frame and before every file is committed, with bytes
     // done / total; returning false cancels.
     std::function<bool(int64_t done, int64_t total)> progress;
+    // Free bytes of the file system holding a folder; empty: asked of the
+    // system. Tests inject.
+    std::function<int64_t(const QString& folder)> freeSpace;
 };
 
 struct ExportResult {
@@ -83,6 +90,7 @@ struct ExportResult {
 class ExportCancelled : public TavrinoError {
 public:
     ExportCancelled() : TavrinoError(QStringLiteral("Export cancelled")) {}
+    explicit ExportCancelled(const QString& msg) : TavrinoError(msg) {}
 };
 
 // The folder the files go to: "QX-W" the chosen folder itself, the others
@@ -100,7 +108,9 @@ void remove_folder_inside(const QString& parent, const QString& name);
 // name writes nothing. Each file is written beside its name and flushed to
 // disk before it takes the name. Throws TavrinoError naming the folder or
 // file that failed, ExportCancelled when progress returns false; either way
-// the file being written is left out, earlier files stay complete.
+// the file being written is left out, earlier files stay complete. Before
+// anything is deleted or written, check_space (SdVerify.h) refuses an export
+// the target cannot hold with NoSpaceError.
 ExportResult out_bin(Project&, const QString& folder, const ExportOptions&);
 
 // A port wired with more points than the model's file has positions for
