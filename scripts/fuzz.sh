@@ -35,6 +35,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 status=0
 for t in "${targets[@]}"; do
+  rm -rf $build/crashes/$t
   mkdir -p $build/work/$t $build/crashes/$t
   log=$build/$t.log
   set +e
@@ -48,8 +49,10 @@ for t in "${targets[@]}"; do
   echo "$t: $runs executions, $speed/s, $cov, exit $rc"
   for c in $build/crashes/$t/*; do
     [ -e "$c" ] || continue
-    echo "  crash: $c (reproduce: ./$build/tests/fuzz_$t $c)"
-    status=1
+    case $(basename "$c") in
+      slow-unit-*) echo "  slow input (not a failure): $c" ;;
+      *) echo "  $(basename "$c" | cut -d- -f1): $c (reproduce: ./$build/tests/fuzz_$t $c)"; status=1 ;;
+    esac
   done
   [ $rc -ne 0 ] && status=1
 done

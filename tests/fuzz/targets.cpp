@@ -92,10 +92,13 @@ Outcome colourList(const uint8_t* data, size_t size)
     }
 }
 
-// The settings files are read through QSettings from a file.
-QString writeTemp(QTemporaryDir& dir, const char* name, const uint8_t* data, size_t size)
+// The settings files are read through QSettings from a file: one folder for
+// the process, a new name for every input (QSettings caches by name).
+QString writeTemp(const char* name, const uint8_t* data, size_t size)
 {
-    const QString path = dir.filePath(QLatin1String(name));
+    static QTemporaryDir dir;
+    static int serial = 0;
+    const QString path = dir.filePath(QStringLiteral("%1.%2").arg(++serial).arg(QLatin1String(name)));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
         fault("cannot write a temporary file");
@@ -104,8 +107,9 @@ QString writeTemp(QTemporaryDir& dir, const char* name, const uint8_t* data, siz
 
 Outcome config(const uint8_t* data, size_t size)
 {
-    QTemporaryDir dir;
-    const settings::Config c = settings::readConfig(writeTemp(dir, "config.ini", data, size));
+    const QString path = writeTemp("config.ini", data, size);
+    const settings::Config c = settings::readConfig(path);
+    QFile::remove(path);
     if (c.lg.isNull() || c.z_path.isNull())
         fault("config without defaults");
     return Outcome::Accepted;
@@ -113,11 +117,14 @@ Outcome config(const uint8_t* data, size_t size)
 
 Outcome lang(const uint8_t* data, size_t size)
 {
-    QTemporaryDir dir;
-    settings::LangFile f(writeTemp(dir, "lang.ini", data, size));
-    for (const char* section : {"home", "f3_ok", "N2"})
-        for (const char* lg : {"cn", "en"})
-            (void)f.caption(QLatin1String(section), QLatin1String(lg));
+    const QString path = writeTemp("lang.ini", data, size);
+    {
+        settings::LangFile f(path);
+        for (const char* section : {"home", "f3_ok", "N2"})
+            for (const char* lg : {"cn", "en"})
+                (void)f.caption(QLatin1String(section), QLatin1String(lg));
+    }
+    QFile::remove(path);
     return Outcome::Accepted;
 }
 
