@@ -10,6 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-noto-cjk
+  python3-ezdxf
 )
 
 missing=()

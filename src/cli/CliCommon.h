@@ -16,5 +16,10 @@ std::unique_ptr<Project> load(const QString& path, QTextStream& err);
 int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err);
 // tavrino-cli export-sd … (CmdExportSd.cpp)
 int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli import-dxf, import-picture, export-dxf, export-picture … (CmdDxf.cpp)
+int cmdImportDxf(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdImportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdExportDxf(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdExportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
 
 }  // namespace cli

@@ -43,6 +43,12 @@ const char* const kUsage =
     "  tavrino-cli export-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...|RGBW|...] [--max R,G,B,W] [--pwm]\n"
     "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
     "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli import-dxf DRAWING.dxf OUT.mvx --model M --points-per-port V --lamp RGB|RGBW|W --chip NAME\n"
+    "              [--lang cn|en] [--note TEXT] [--skip-other-texts]\n"
+    "  tavrino-cli import-picture PICTURE OUT.mvx --model M --points-per-port V --lamp RGB|RGBW|W --chip NAME\n"
+    "              [--lang cn|en] [--note TEXT]\n"
+    "  tavrino-cli export-dxf PROJECT.mvx OUT.dxf\n"
+    "  tavrino-cli export-picture PROJECT.mvx OUT.bmp [--spacing N]\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
@@ -283,7 +289,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         for (QString& w : words)
             if (w == QLatin1String("-o"))
                 w = QStringLiteral("--o");
-        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm")});
+        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm"), QStringLiteral("skip-other-texts")});
         const QString cmd = a.positional().value(0);
         if (cmd == QLatin1String("new"))
             return cmdNew(a, out);
@@ -297,6 +303,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdEffect(a, out, err);
         if (cmd == QLatin1String("export-sd"))
             return cmdExportSd(a, out, err);
+        if (cmd == QLatin1String("import-dxf"))
+            return cmdImportDxf(a, out, err);
+        if (cmd == QLatin1String("import-picture"))
+            return cmdImportPicture(a, out, err);
+        if (cmd == QLatin1String("export-dxf"))
+            return cmdExportDxf(a, out, err);
+        if (cmd == QLatin1String("export-picture"))
+            return cmdExportPicture(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;
