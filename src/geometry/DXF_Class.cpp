@@ -32,7 +32,7 @@ struct DXF_Class::Reader {
     bool atEnd = false;
     qint64 lineNo = 0;
     bool unterminated = false;  // the current line is the last and has no line end
-    QByteArray line;  // the current line
+    QByteArrayView line;  // the current line, valid until the next one is read
     // The entity being read, for the message when the file ends inside it.
     const char* entity = nullptr;
     qint64 entityLine = 0;
@@ -88,7 +88,7 @@ struct DXF_Class::Reader {
                     fail(QStringLiteral("a line longer than %1 bytes; this is not an ASCII DXF drawing")
                              .arg(owner.limits.maxLineLength));
                 }
-                line = QByteArray(start, keep);
+                line = QByteArrayView(start, keep);
                 unterminated = !nl;
                 pos += nl ? len + 1 : len;
                 ++lineNo;
@@ -133,13 +133,12 @@ struct DXF_Class::Reader {
             fail(QStringLiteral("the %1 that starts at line %2 has \"%3\" where the group code \"%4\" belongs")
                      .arg(QLatin1String(entity))
                      .arg(entityLine)
-                     .arg(QString::fromLatin1(line.left(40)), QLatin1String(code)));
+                     .arg(QString::fromLatin1(line.first(std::min<qsizetype>(40, line.size()))), QLatin1String(code)));
     }
     double number()
     {
         need();
-        QByteArrayView v(line);
-        v = v.trimmed();
+        QByteArrayView v = line.trimmed();
         if (!v.isEmpty() && v.front() == '+')
             v = v.sliced(1);
         double d = 0;
@@ -148,7 +147,7 @@ struct DXF_Class::Reader {
         const auto r = std::from_chars(b, e, d);
         if (v.isEmpty() || r.ec != std::errc() || r.ptr != e || !std::isfinite(d))
             fail(QStringLiteral("\"%1\" in the %2 that starts at line %3 is not a number")
-                     .arg(QString::fromLatin1(line.left(40)), QLatin1String(entity))
+                     .arg(QString::fromLatin1(line.first(std::min<qsizetype>(40, line.size()))), QLatin1String(entity))
                      .arg(entityLine));
         if (std::abs(d) > owner.limits.maxCoordinate)
             fail(QStringLiteral("the value %1 in the %2 that starts at line %3 is out of range (at most %4 either way)")
@@ -197,12 +196,12 @@ void DXF_Class::read(QIODevice& dev, const QString& fileName)
         t.y = r.number();
         r.until("  1");
         r.need();
-        t.txt = gbk::decodeUtf8OrGbk(r.line);
+        t.txt = gbk::decodeUtf8OrGbk(r.line.toByteArray());
         d_txt.push_back(std::move(t));
     };
 
     while (r.next()) {
-        const QByteArray& s = r.line;
+        const QByteArrayView s = r.line;
         const bool named = afterZero;
         afterZero = s == "  0";
         if (!inEntities) {

@@ -7,75 +7,109 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
-// Points bucketed by cells as large as the match tolerance, so that the
-// points matching P lie in P's cell or a neighbour. Ids are added in
-// ascending order; a bucket keeps them so, and a query returns the smallest
-// live id that matches: the same answer as scanning the whole list from the
-// first entry.
+// Points bucketed by square cells twice the match tolerance r wide, so that
+// the points within r of P lie in the two columns and two rows of cells that
+// P ± r falls in. A bucket keeps its points in ascending id order, and a
+// query returns the smallest live id with a point within r: the same answer
+// as scanning the whole list from the first entry. Buckets are ranges of one
+// flat array sorted by cell, which keeps a chain's neighbours close in
+// memory; an open-addressing table of 16-byte slots finds them.
 class PointIndex {
 public:
-    explicit PointIndex(double cell) : m_cell(cell) {}
+    explicit PointIndex(double r) : m_r(r), m_cell(2 * r) {}
 
-    void add(double x, double y, uint32_t id)
+    void add(double x, double y, uint32_t id) { m_pts.push_back({x, y, id, hash(cell(x), cell(y))}); }
+
+    // After the last add.
+    void build()
     {
-        auto& v = m_buckets[key(x, y)];
-        if (v.empty() || v.back() != id)
-            v.push_back(id);
+        std::sort(m_pts.begin(), m_pts.end(),
+                  [](const Pt& a, const Pt& b) { return a.h != b.h ? a.h < b.h : a.id < b.id; });
+        size_t keys = 0;
+        for (size_t i = 0; i < m_pts.size(); ++i)
+            keys += (i == 0 || m_pts[i].h != m_pts[i - 1].h) ? 1 : 0;
+        size_t n = 16;
+        while (n < keys * 2)
+            n *= 2;
+        m_slots.assign(n, Slot{});
+        for (size_t i = 0; i < m_pts.size();) {
+            size_t j = i;
+            while (j < m_pts.size() && m_pts[j].h == m_pts[i].h)
+                ++j;
+            m_slots[probe(m_pts[i].h)] = {m_pts[i].h, uint32_t(i), uint32_t(j)};
+            i = j;
+        }
     }
 
-    template <class Alive, class Match>
-    int64_t first(double x, double y, const Alive& alive, const Match& match)
+    template <class Alive>
+    int64_t first(double x, double y, const Alive& alive)
     {
-        const int64_t ix = int64_t(std::floor(x / m_cell)), iy = int64_t(std::floor(y / m_cell));
+        const int64_t x0 = cell(x - m_r), x1 = cell(x + m_r), y0 = cell(y - m_r), y1 = cell(y + m_r);
         uint32_t best = UINT32_MAX;
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy) {
-                const auto it = m_buckets.find(Key{ix + dx, iy + dy});
-                if (it == m_buckets.end())
+        for (int64_t cx = x0; cx <= x1; ++cx)
+            for (int64_t cy = y0; cy <= y1; ++cy) {
+                Slot& s = m_slots[probe(hash(cx, cy))];
+                if (s.h == 0)
                     continue;
-                auto& v = it->second;
                 size_t dead = 0;
-                for (const uint32_t id : v) {
-                    if (id >= best)
+                for (uint32_t i = s.begin; i < s.end; ++i) {
+                    const Pt& q = m_pts[i];
+                    if (q.id >= best)
                         break;
-                    if (!alive(id)) {
+                    if (!alive(q.id)) {
                         ++dead;
                         continue;
                     }
-                    if (match(id)) {
-                        best = id;
+                    if (std::abs(q.x - x) < m_r && std::abs(q.y - y) < m_r) {
+                        best = q.id;
                         break;
                     }
                 }
-                // Consumed entries are dropped once they start to cost.
-                if (dead > 8)
-                    v.erase(std::remove_if(v.begin(), v.end(), [&](uint32_t id) { return !alive(id); }), v.end());
+                // Consumed points are dropped once they start to cost.
+                if (dead > 8) {
+                    uint32_t w = s.begin;
+                    for (uint32_t i = s.begin; i < s.end; ++i)
+                        if (alive(m_pts[i].id))
+                            m_pts[w++] = m_pts[i];
+                    s.end = w;
+                }
             }
         return best == UINT32_MAX ? -1 : int64_t(best);
     }
 
 private:
-    struct Key {
-        int64_t x, y;
-        bool operator==(const Key&) const = default;
+    struct Pt {
+        double x, y;
+        uint32_t id;
+        uint64_t h;  // the cell's hash; cells sharing one share a bucket, which only widens it
     };
-    struct Hash {
-        size_t operator()(const Key& k) const
-        {
-            uint64_t h = uint64_t(k.x) * 0x9E3779B97F4A7C15ull ^ (uint64_t(k.y) + 0x632BE59BD9B4E019ull);
-            h ^= h >> 29;
-            h *= 0xBF58476D1CE4E5B9ull;
-            return size_t(h ^ (h >> 32));
-        }
+    struct Slot {
+        uint64_t h = 0;  // 0: empty
+        uint32_t begin = 0, end = 0;
     };
-    Key key(double x, double y) const { return {int64_t(std::floor(x / m_cell)), int64_t(std::floor(y / m_cell))}; }
+    int64_t cell(double v) const { return int64_t(std::floor(v / m_cell)); }
+    // Neighbours along x get neighbouring hashes, so that a query's cells
+    // and a chain's next cells share cache lines; rows are spread by the
+    // multiplier.
+    static uint64_t hash(int64_t x, int64_t y)
+    {
+        const uint64_t h = uint64_t(y) * 0x9E3779B97F4A7C15ull + uint64_t(x);
+        return h ? h : 1;
+    }
+    size_t probe(uint64_t h) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask)
+            if (m_slots[i].h == 0 || m_slots[i].h == h)
+                return i;
+    }
 
-    double m_cell;
-    std::unordered_map<Key, std::vector<uint32_t>, Hash> m_buckets;
+    double m_r, m_cell;
+    std::vector<Pt> m_pts;
+    std::vector<Slot> m_slots;
 };
 
 QString num(double v)
@@ -222,6 +256,8 @@ void DXF_Class::txt_add_lin()
     }
     for (size_t i = 0; i < d_cir.size(); ++i)
         cirIdx.add(d_cir[i].x, d_cir[i].y, uint32_t(i));
+    lineIdx.build();
+    cirIdx.build();
     std::vector<char> lineAlive(d_line.size(), 1), cirAlive(d_cir.size(), 1);
 
     // Ports 1 .. 1024 in turn, texts of one port in text order.
@@ -235,12 +271,7 @@ void DXF_Class::txt_add_lin()
         dxf_txt& t = d_txt[ti];
         double px = t.x, py = t.y;
         for (;;) {
-            const int64_t li = lineIdx.first(
-                px, py, [&](uint32_t id) { return lineAlive[id] != 0; },
-                [&](uint32_t id) {
-                    const dxf_line& l = d_line[id];
-                    return near(l.x1, l.y1, px, py) || near(l.x2, l.y2, px, py);
-                });
+            const int64_t li = lineIdx.first(px, py, [&](uint32_t id) { return lineAlive[id] != 0; });
             if (li < 0)
                 break;
             const dxf_line& l = d_line[size_t(li)];
@@ -253,9 +284,7 @@ void DXF_Class::txt_add_lin()
                 py = l.y1;
             }
             lineAlive[size_t(li)] = 0;
-            const int64_t ci = cirIdx.first(
-                px, py, [&](uint32_t id) { return cirAlive[id] != 0; },
-                [&](uint32_t id) { return near(d_cir[id].x, d_cir[id].y, px, py); });
+            const int64_t ci = cirIdx.first(px, py, [&](uint32_t id) { return cirAlive[id] != 0; });
             if (ci >= 0) {
                 t.cir.push_back(m_cell[size_t(ci)]);
                 cirAlive[size_t(ci)] = 0;
