@@ -207,6 +207,7 @@ void DXF_Class::read(QIODevice& dev, const QString& fileName)
         if (!inEntities) {
             if (named && s == "TEXT") {
                 readText("TEXT");
+                r.entity = nullptr;
                 afterZero = false;
             } else if (s == "  2") {
                 // A name follows; the entities begin after the name ENTITIES.
@@ -275,6 +276,7 @@ void DXF_Class::read(QIODevice& dev, const QString& fileName)
         } else {
             continue;
         }
+        r.entity = nullptr;
         afterZero = false;
     }
     if (inEntities && !closed)
