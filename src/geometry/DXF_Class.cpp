@@ -1,5 +1,7 @@
 #include "geometry/DXF_Class.h"
 #include "model/GbkText.h"
+#include "model/NewProject.h"
+#include "model/Project.h"
 #include "model/errors.h"
 #include <QBuffer>
 #include <QFile>
@@ -294,17 +296,33 @@ void DXF_Class::read(const QByteArray& bytes, const QString& fileName)
     read(b, fileName);
 }
 
-void DXF_Class::read_file(const QString& path)
+void DXF_Class::opendxf(const QString& filename, Project& p)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(filename);
     if (!info.exists())
-        throw FileFormatError(QStringLiteral("The drawing \"%1\" does not exist").arg(path));
+        throw FileFormatError(QStringLiteral("The drawing \"%1\" does not exist").arg(filename));
     if (info.isDir())
-        throw FileFormatError(QStringLiteral("\"%1\" is a folder, not a DXF drawing").arg(path));
-    QFile f(path);
+        throw FileFormatError(QStringLiteral("\"%1\" is a folder, not a DXF drawing").arg(filename));
+    QFile f(filename);
     if (!f.open(QIODevice::ReadOnly))
-        throw FileFormatError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
-    read(f, path);
+        throw FileFormatError(QStringLiteral("Cannot open \"%1\": %2").arg(filename, f.errorString()));
+    opendxf(f, filename, p);
+}
+
+void DXF_Class::opendxf(QIODevice& dev, const QString& fileName, Project& p)
+{
+    read(dev, fileName);
+    normalise();
+    parse_labels();
+    txt_add_lin();
+    z_canvas_class c = p.p_canvas;
+    c.h = m_h;
+    c.w = m_w;
+    const tcontrooler_type type = p.Tcontroller_t;
+    const ic_class chip = p.P_ic;
+    const QString path = p.p_savepath;
+    new_blank_project(p, type, chip, path, c);
+    dxf_jiexi(p);
 }
 
 bool dxf_parse_int(QStringView s, int* out)

@@ -73,7 +73,14 @@ public:
     // section is refused as truncated.
     void read(QIODevice& dev, const QString& fileName);
     void read(const QByteArray& bytes, const QString& fileName);
-    void read_file(const QString& path);
+
+    // The whole import into `p`: reads the drawing, then builds a blank grid
+    // that holds every circle, with p's controller type, chip, path and panel
+    // geometry, and the controllers and points of the chains (dxf_jiexi).
+    // Throws as read and dxf_jiexi do; p is then only fit to be discarded,
+    // so callers pass a project of its own and swap it in on success.
+    void opendxf(QIODevice& dev, const QString& fileName, Project& p);
+    void opendxf(const QString& filename, Project& p);
 
     // Grid size and cell of every circle (normalisation); throws for no
     // circle, a radius below 0.5 or a drawing too large for a grid.
@@ -90,6 +97,9 @@ public:
     // Everything after reading: builds the layout into `p`, which already
     // holds a blank grid of rows() × cols() cells of the project type.
     void dxf_jiexi(Project& p);
+
+    void d_txt_clear() { d_txt.clear(); }
+    void d_txt1_clear() { d_txt1.clear(); }
 
     QString fileName() const { return m_fileName; }
 

@@ -38,38 +38,39 @@ tcontrooler_type import_type(int t_num, const QString& t_name, int RGB_Class, in
     return t;
 }
 
-ImportResult import_dxf(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
-                        const z_canvas_class& panel)
+namespace {
+
+// The drawing read by `open` into a project of its own.
+template <class Open>
+ImportResult drawing_into_new_project(const ImportChoice& choice, const z_canvas_class& panel, const Open& open)
 {
     DXF_Class dxf;
     dxf.skipOtherTexts = choice.skipOtherTexts;
-    dxf.read(dev, fileName);
-    dxf.normalise();
-    dxf.parse_labels();
-    dxf.txt_add_lin();
-
     ImportResult r;
     r.project = std::make_unique<Project>();
-    z_canvas_class c = panel;
-    c.h = dxf.rows();
-    c.w = dxf.cols();
-    r.statusText = new_blank_project(*r.project, choice.type, choice.chip, choice.path, c);
-    dxf.dxf_jiexi(*r.project);
+    Project& p = *r.project;
+    p.p_canvas = panel;
+    p.Tcontroller_t = choice.type;
+    p.P_ic = choice.chip;
+    p.p_savepath = choice.path;
+    open(dxf, p);
+    r.statusText = canvas_status_text(p.p_canvas.h, p.p_canvas.w);
     r.notices = dxf.notices;
     return r;
 }
 
+}  // namespace
+
+ImportResult import_dxf(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
+                        const z_canvas_class& panel)
+{
+    return drawing_into_new_project(choice, panel,
+                                    [&](DXF_Class& d, Project& p) { d.opendxf(dev, fileName, p); });
+}
+
 ImportResult import_dxf_file(const QString& path, const ImportChoice& choice, const z_canvas_class& panel)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw FileFormatError(QStringLiteral("The drawing \"%1\" does not exist").arg(path));
-    if (info.isDir())
-        throw FileFormatError(QStringLiteral("\"%1\" is a folder, not a DXF drawing").arg(path));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FileFormatError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
-    return import_dxf(f, path, choice, panel);
+    return drawing_into_new_project(choice, panel, [&](DXF_Class& d, Project& p) { d.opendxf(path, p); });
 }
 
 ImportResult import_picture(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
