@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -297,4 +298,26 @@ TEST_F(ImportDialog, PictureAndTheExportButtons)
     EXPECT_EQ(QImage(path(QStringLiteral("out.bmp"))).size(), QSize(40 * 16, 25 * 16));
     const QPointF origin(p.p_canvas.left_top.x, p.p_canvas.left_top.y);
     EXPECT_EQ(QPointF(p.p_canvas.left_top.x, p.p_canvas.left_top.y), origin);
+}
+
+TEST_F(ImportDialog, ModelListFromTheSettings)
+{
+    {
+        QSettings ini(path(QStringLiteral("config.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("QX-W/name"), QString());
+        ini.setValue(QStringLiteral("QX-E/name"), QStringLiteral("QX-E2"));
+    }
+    TForm4& d = startDialog();
+    ASSERT_EQ(d.cbb1->count(), 5);
+    EXPECT_EQ(d.cbb1->itemText(0), QStringLiteral("QX-A"));
+    // The third model stays chosen, not the third entry left.
+    EXPECT_EQ(d.cbb1->currentText(), QStringLiteral("QX-B"));
+    EXPECT_EQ(d.cbb1->currentData().toInt(), 2);
+    d.cbb1->setCurrentIndex(d.cbb1->findText(QStringLiteral("QX-E2")));
+    EXPECT_EQ(d.ComboBox1->count(), 0);
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("512"));
+    EXPECT_EQ(form->project.Tcontroller_t.t_num, 5);
+    EXPECT_EQ(import_port_n(5, QStringLiteral("QX-E2")), 8);
+    d.cbb1->setCurrentIndex(d.cbb1->findText(QStringLiteral("QX-A")));
+    EXPECT_EQ(d.ComboBox1->itemText(0), QStringLiteral("256"));
 }
