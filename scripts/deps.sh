@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth fonts-noto-cjk
   clang-16 libclang-rt-16-dev
   poppler-utils
+  python3-ezdxf
 )
 
 missing=()

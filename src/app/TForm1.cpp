@@ -148,6 +148,8 @@ void TForm1::connectParts()
     onClick("b_congdie", &TForm1::b_congdieClick);
     onClick("Animatio", &TForm1::AnimatioClick);
     onClick("oubsd", &TForm1::oubsdClick);
+    onClick("outdxf", &TForm1::outdxfClick);
+    onClick("outbmp", &TForm1::outbmpClick);
     connect(t.p_all_select, &QAction::triggered, this, &TForm1::p_all_selectClick);
     connect(t.p_part_select, &QAction::triggered, this, &TForm1::p_part_selectClick);
     connect(t.m_newport, &QAction::triggered, this, &TForm1::m_newportClick);

@@ -114,6 +114,13 @@ public:
     void oubsdClick();
     // Rebuilds the controller tree when tree_chang_bool says it changed.
     void left_tree();
+    // DXF and picture export of the layout (TForm1_export.cpp). The save
+    // dialogs go through chooseExportFile (dialog name "Savedxf" or
+    // "savebmp"; empty: cancelled) so tests can stand in for them.
+    void outdxfClick();
+    void out_autocad();
+    void outbmpClick();
+    std::function<QString(const QString& dialog)> chooseExportFile;
 
     // Fresh canvas for the geometry, controller type and chip already set in
     // project.p_canvas / Tcontroller_t / P_ic: a blank grid, or one cell per

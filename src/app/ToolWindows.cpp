@@ -3,10 +3,12 @@
 #include "app/TForm10.h"
 #include "app/TForm11.h"
 #include "app/TForm2.h"
+#include "app/TForm4.h"
 
 void createToolWindows(TForm1& form1)
 {
     form1.registerToolWindow(QStringLiteral("TForm2"), new TForm2(form1));
+    form1.registerToolWindow(QStringLiteral("TForm4"), new TForm4(form1));
     form1.registerToolWindow(QStringLiteral("TForm10"), new TForm10(form1));
     form1.registerToolWindow(QStringLiteral("TForm11"), new TForm11(form1));
 }

@@ -29,5 +29,10 @@ int cmdPattern(const CliArgs& a, QTextStream& out, QTextStream& err);
 int cmdDiagram(const CliArgs& a, QTextStream& out, QTextStream& err);
 // tavrino-cli info … --power (CmdPower.cpp)
 int cmdPower(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli import-dxf, import-picture, export-dxf, export-picture … (CmdDxf.cpp)
+int cmdImportDxf(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdImportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdExportDxf(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdExportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
 
 }  // namespace cli

@@ -65,6 +65,12 @@ const char* const kUsage =
     "  tavrino-cli pattern PROJECT.mvx ports|walk|rgbw [--scene N]\n"
     "  tavrino-cli diagram PROJECT.mvx OUT.pdf|OUT.svg|OUT.png [--controller N]\n"
     "  tavrino-cli info PROJECT.mvx --power [--ma M] [--volts V]\n"
+    "  tavrino-cli import-dxf DRAWING.dxf OUT.mvx --model M --points-per-port V --lamp RGB|RGBW|W --chip NAME\n"
+    "              [--lang cn|en] [--note TEXT] [--skip-other-texts]\n"
+    "  tavrino-cli import-picture PICTURE OUT.mvx --model M --points-per-port V --lamp RGB|RGBW|W --chip NAME\n"
+    "              [--lang cn|en] [--note TEXT]\n"
+    "  tavrino-cli export-dxf PROJECT.mvx OUT.dxf\n"
+    "  tavrino-cli export-picture PROJECT.mvx OUT.bmp [--spacing N]\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
@@ -315,7 +321,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         for (QString& w : words)
             if (w == QLatin1String("-o"))
                 w = QStringLiteral("--o");
-        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm"), QStringLiteral("power")});
+        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm"), QStringLiteral("power"),
+                                QStringLiteral("skip-other-texts")});
         const QString cmd = a.positional().value(0);
         if (cmd == QLatin1String("new"))
             return cmdNew(a, out);
@@ -337,6 +344,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdPattern(a, out, err);
         if (cmd == QLatin1String("diagram"))
             return cmdDiagram(a, out, err);
+        if (cmd == QLatin1String("import-dxf"))
+            return cmdImportDxf(a, out, err);
+        if (cmd == QLatin1String("import-picture"))
+            return cmdImportPicture(a, out, err);
+        if (cmd == QLatin1String("export-dxf"))
+            return cmdExportDxf(a, out, err);
+        if (cmd == QLatin1String("export-picture"))
+            return cmdExportPicture(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;

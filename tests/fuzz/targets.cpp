@@ -1,5 +1,8 @@
 #include "targets.h"
 #include "effects/ColourEffects.h"
+#include "geometry/DXF_Class.h"
+#include "geometry/Import.h"
+#include "model/NewProject.h"
 #include "layout/LayoutCheck.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
@@ -143,12 +146,44 @@ Outcome catalogue(const uint8_t* data, size_t size)
     return Outcome::Accepted;
 }
 
+// A drawing through the reader and, when small enough, into a layout.
+Outcome dxf(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    DXF_Class d;
+    d.skipOtherTexts = size % 2 == 1;
+    try {
+        d.read(bytes, QStringLiteral("f.dxf"));
+        d.normalise();
+        d.parse_labels();
+        d.txt_add_lin();
+        if (int64_t(d.rows()) * d.cols() > 100000)
+            return Outcome::Refused;
+        Project p;
+        z_canvas_class c;
+        c.h = d.rows();
+        c.w = d.cols();
+        new_blank_project(p, import_type(3, QString(), 0, 1 + int64_t(size % 700), QString()), ic_class{}, QString(), c);
+        d.dxf_jiexi(p);
+        const QStringList problems = check_layout(p);
+        if (!problems.isEmpty())
+            fault("a drawing built an inconsistent layout:", problems.join(QLatin1Char('\n')));
+        return Outcome::Accepted;
+    } catch (const FileFormatError& e) {
+        return refused(e, QStringLiteral("f.dxf"));
+    } catch (const TavrinoError& e) {
+        if (e.message().isEmpty())
+            fault("a refusal without a message");
+        return Outcome::Refused;
+    }
+}
+
 }  // namespace
 
 const std::vector<Target>& targets()
 {
     static const std::vector<Target> all = {
-        {"project", project}, {"colour_list", colourList}, {"config", config}, {"lang", lang}, {"catalogue", catalogue},
+        {"project", project}, {"colour_list", colourList}, {"config", config}, {"lang", lang}, {"catalogue", catalogue}, {"dxf", dxf},
     };
     return all;
 }
