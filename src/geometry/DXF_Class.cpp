@@ -198,7 +198,7 @@ void DXF_Class::read(QIODevice& dev, const QString& fileName)
         t.y = r.number();
         r.until("  1");
         r.need();
-        t.txt = gbk::decodeUtf8OrGbk(r.line.toByteArray());
+        t.txt = gbk::decodeUtf8OrGb18030(r.line.toByteArray());
         d_txt.push_back(std::move(t));
     };
 

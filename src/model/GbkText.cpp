@@ -1,4 +1,5 @@
 #include "model/GbkText.h"
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
@@ -97,6 +98,13 @@ QString decode(const QByteArray& bytes)
         --left;
     }
     return QString::fromUtf8(utf8);
+}
+
+QString decodeUtf8OrGb18030(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = utf8.decode(bytes);
+    return utf8.hasError() ? decode(bytes) : s;
 }
 
 }  // namespace gbk

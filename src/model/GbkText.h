@@ -14,4 +14,10 @@ QByteArray encode(const QString& text);
 // Decodes GB18030 (and so GBK); invalid sequences become U+FFFD.
 QString decode(const QByteArray& bytes);
 
+// Text from drawings, whose code page depends on the program that wrote
+// them (recent CAD programs write UTF-8, older ones the system code page):
+// UTF-8 when the bytes are valid UTF-8, else GB18030. Never for the project
+// file, whose encoding is fixed.
+QString decodeUtf8OrGb18030(const QByteArray& bytes);
+
 }  // namespace gbk
