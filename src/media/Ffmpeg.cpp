@@ -1,12 +1,48 @@
 #include "media/Ffmpeg.h"
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+#include <cstdio>
+#include <mutex>
 
 namespace media {
+
+namespace {
+
+thread_local QString t_lastLog;
+
+void log_callback(void* avcl, int level, const char* fmt, va_list vl)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    char line[512];
+    int prefix = 1;
+    av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &prefix);
+    t_lastLog = QString::fromUtf8(line).trimmed();
+}
+
+}  // namespace
+
+void init_ffmpeg()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_callback(log_callback);
+        avdevice_register_all();
+    });
+    t_lastLog.clear();
+}
 
 QString av_error_text(int code)
 {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buf, sizeof buf);
-    return QString::fromUtf8(buf);
+    QString text = QString::fromUtf8(buf);
+    if (!t_lastLog.isEmpty()) {
+        text += QStringLiteral(" (") + t_lastLog + QLatin1Char(')');
+        t_lastLog.clear();
+    }
+    return text;
 }
 
 FramePtr make_frame()

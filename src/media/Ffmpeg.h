@@ -18,8 +18,12 @@ public:
     using TavrinoError::TavrinoError;
 };
 
-// FFmpeg's text for an error code ("Invalid data found when processing input").
+// FFmpeg's text for an error code ("Invalid data found when processing input"),
+// followed by the last error FFmpeg logged on this thread, if any.
 QString av_error_text(int code);
+// Keeps FFmpeg's own log quiet (errors reach the user through ours) and
+// registers the grabbing devices. Called by everything that opens media.
+void init_ffmpeg();
 
 struct InputDeleter {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }

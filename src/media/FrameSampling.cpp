@@ -99,14 +99,14 @@ void check_capture_memory(int64_t frames, int gridW, int gridH, int64_t availabl
     if (available < 0 || frames <= 0)
         return;
     const int64_t perFrame = int64_t(gridW) * gridH * int64_t(sizeof(t_color));
-    const int64_t need = frames * perFrame;
+    const double need = double(frames) * double(perFrame);
     if (perFrame > 0 && frames > available / perFrame)
         throw TavrinoError(QStringLiteral("The capture would need %1 frames × %2 × %3 cells × 4 bytes = %4 MB, "
                                           "but only %5 MB of memory are free")
                                .arg(frames)
                                .arg(gridW)
                                .arg(gridH)
-                               .arg(need / (1024 * 1024))
+                               .arg(need / (1024 * 1024), 0, 'f', 0)
                                .arg(available / (1024 * 1024)));
 }
 

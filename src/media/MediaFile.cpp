@@ -28,6 +28,7 @@ int display_rotation(const AVStream* st)
 
 MediaFile::MediaFile(const QString& path) : m_name(path)
 {
+    init_ffmpeg();
     // avformat takes a URL: a name like "concat:…" or "http://…" must not
     // reach a protocol other than the file itself.
     const QString url = QStringLiteral("file:") + path;
@@ -42,6 +43,7 @@ MediaFile::MediaFile(const QString& path) : m_name(path)
 MediaFile::MediaFile(const QString& url, const AVInputFormat* format, Options& options, const QString& what)
     : m_name(what)
 {
+    init_ffmpeg();
     AVFormatContext* raw = nullptr;
     const int rc = avformat_open_input(&raw, url.toUtf8().constData(), format, options.ptr());
     if (rc < 0)

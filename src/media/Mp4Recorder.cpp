@@ -63,6 +63,7 @@ struct Mp4Recorder::Impl {
 Mp4Recorder::Mp4Recorder(const QString& path, int width, int height, int fps)
     : d(std::make_unique<Impl>()), m_path(path), m_w(width), m_h(height), m_encoded((width + 1) & ~1, (height + 1) & ~1)
 {
+    init_ffmpeg();
     if (width < 1 || height < 1 || width > 8192 || height > 8192)
         throw MediaError(QStringLiteral("Cannot record a video of %1 × %2 pixels").arg(width).arg(height));
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");

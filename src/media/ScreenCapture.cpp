@@ -1,9 +1,5 @@
 #include "media/ScreenCapture.h"
-extern "C" {
-#include <libavdevice/avdevice.h>
-}
 #include <QRegularExpression>
-#include <mutex>
 
 namespace media {
 
@@ -61,8 +57,7 @@ bool wayland_without_x11()
 
 ScreenCaptureSource::ScreenCaptureSource(const ScreenCaptureSettings& s) : m_s(s)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { avdevice_register_all(); });
+    init_ffmpeg();
     const AVInputFormat* fmt = av_find_input_format("x11grab");
     if (!fmt)
         throw MediaError(QStringLiteral("The FFmpeg libraries have no x11grab screen input"));
