@@ -43,6 +43,10 @@ const char* const kUsage =
     "  tavrino-cli export-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...|RGBW|...] [--max R,G,B,W] [--pwm]\n"
     "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
     "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli video PROJECT.mvx MOVIE [--start S] [--end E] [--multiple K] [--reference]\n"
+    "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli capture PROJECT.mvx --at X,Y --size WxH --seconds S [--save OUT.mp4] [--display :N]\n"
+    "              [--scene N] [--channel rgb|w]\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
@@ -283,7 +287,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         for (QString& w : words)
             if (w == QLatin1String("-o"))
                 w = QStringLiteral("--o");
-        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm")});
+        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm"), QStringLiteral("reference")});
         const QString cmd = a.positional().value(0);
         if (cmd == QLatin1String("new"))
             return cmdNew(a, out);
@@ -297,6 +301,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdEffect(a, out, err);
         if (cmd == QLatin1String("export-sd"))
             return cmdExportSd(a, out, err);
+        if (cmd == QLatin1String("video"))
+            return cmdVideo(a, out, err);
+        if (cmd == QLatin1String("capture"))
+            return cmdCapture(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;

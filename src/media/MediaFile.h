@@ -28,7 +28,8 @@ public:
 
     // Number of frames the stream will deliver, from the container's index
     // when it has a complete one, else by reading (not decoding) every packet.
-    // Reads the file: call on a freshly opened file. Returns -1 if cancelled.
+    // May read the file to its end: call on a freshly opened file and open
+    // it again to decode. Returns -1 if cancelled.
     int64_t countFrames(const std::atomic<bool>* cancel = nullptr);
 
     const QString& name() const { return m_name; }
