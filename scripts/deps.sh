@@ -10,6 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-noto-cjk
+  ffmpeg x11-xserver-utils
 )
 
 missing=()
