@@ -91,6 +91,15 @@ QSize MediaFile::frameSize() const
     return m_rotation == 90 || m_rotation == 270 ? s.transposed() : s;
 }
 
+double MediaFile::frameRate() const
+{
+    const AVStream* st = videoStream();
+    for (AVRational r : {st->avg_frame_rate, st->r_frame_rate})
+        if (r.num > 0 && r.den > 0 && av_q2d(r) < 1000)
+            return av_q2d(r);
+    return 25.0;
+}
+
 int64_t MediaFile::countFrames(const std::atomic<bool>* cancel)
 {
     AVStream* st = videoStream();

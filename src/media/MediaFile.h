@@ -32,6 +32,9 @@ public:
     // it again to decode. Returns -1 if cancelled.
     int64_t countFrames(const std::atomic<bool>* cancel = nullptr);
 
+    // Frames per second the stream declares (25 when it declares none).
+    double frameRate() const;
+
     const QString& name() const { return m_name; }
 
 private:
