@@ -254,7 +254,7 @@ void TForm14::FormShow()
         messageBox(QStringLiteral("Morvex"), QStringLiteral("文件调入失败\n") + e.message());
         return;
     }
-    xfang = media::pixel_step(in_bitmapW, in_bitmapH, p.p_canvas.w, p.p_canvas.h);
+    xfang = m_showStep = media::pixel_step(in_bitmapW, in_bitmapH, p.p_canvas.w, p.p_canvas.h);
     fen_xi();
     Edit3->setText(QString::number(TrackBar3->value()));
 }
@@ -351,6 +351,8 @@ void TForm14::N1Click()
 
 void TForm14::N2Click()
 {
+    // The step computed on show, even after a normal capture set xfang to 1.
+    xfang = m_showStep;
     caiji(m_form1.project.p_canvas.w * xfang, m_form1.project.p_canvas.h * xfang);
 }
 

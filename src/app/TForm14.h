@@ -122,4 +122,5 @@ private:
     QTimer m_playTimer;
     double m_fps = 25.0;
     int m_playFrame = 0;
+    int m_showStep = 1;  // the pixel step computed on show
 };

@@ -273,8 +273,7 @@ void TfrmScreenCapture::drain()
             btnStart->setEnabled(true);
             for (QPushButton* b : {btnStop, btnPause, btnResume})
                 b->setEnabled(false);
-            if (added)
-                m_form1.timelineRefresh();
+            m_form1.timelineRefresh();
             if (!error.isEmpty())
                 messageBox(QStringLiteral("Tavrino Morvex"), error);
             emit runEnded();
@@ -295,6 +294,7 @@ void TfrmScreenCapture::drain()
                                .arg(qint64(m_frames) * 1000 / ms)
                                .arg(qint64(m_frames) * p.p_canvas.w * p.p_canvas.h * 3)
                                .arg(ms / 1000));
+        emit framesAdded(m_frames);
     }
 }
 

@@ -55,6 +55,8 @@ public:
 signals:
     // A run ended (stopped or failed) and its frames are in the scene.
     void runEnded();
+    // Grabbed frames were added; total counts this run's frames.
+    void framesAdded(int total);
 
 protected:
     void showEvent(QShowEvent* e) override;
