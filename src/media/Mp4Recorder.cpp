@@ -164,6 +164,10 @@ void Mp4Recorder::drain(bool flush)
             return;
         if (rc < 0)
             throw MediaError(QStringLiteral("Cannot encode the recording: %1").arg(av_error_text(rc)));
+        // Every picture lasts one frame; without a duration the muxer's
+        // edit list would cut the last one off.
+        if (d->pkt->duration <= 0)
+            d->pkt->duration = 1;
         av_packet_rescale_ts(d->pkt.get(), d->enc->time_base, d->st->time_base);
         d->pkt->stream_index = d->st->index;
         const int w = av_interleaved_write_frame(d->out.get(), d->pkt.get());

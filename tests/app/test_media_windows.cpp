@@ -6,6 +6,7 @@
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "media/media_util.h"
+#include "media/xvfb_util.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -174,12 +175,11 @@ TEST_F(MediaWindows, AFileThatIsNotAVideoIsRefusedWithTheReason)
 TEST_F(MediaWindows, ScreenCaptureThroughItsButtons)
 {
     open(24, 32);
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen") || screen->display.isEmpty())
-        GTEST_SKIP() << "needs an X11 display";
-    // The main window sits in the middle of the screen; the top-left corner shows the root.
-    QProcess paint;
-    paint.start(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#2060E0")});
-    ASSERT_TRUE(paint.waitForFinished(10000));
+    // The windows live on the test's display; the grab reads a private one.
+    Xvfb x(QStringLiteral("320x240"));
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    x.paint(QStringLiteral("#2060E0"));
+    screen->display = x.display();
     form->show();
     form->tool(QStringLiteral("screenshot"))->click();
     ASSERT_TRUE(screen->isVisible());
@@ -235,7 +235,7 @@ TEST_F(MediaWindows, ScreenCaptureThroughItsButtons)
     probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
                                             "stream=width,height,nb_read_frames", "-of", "csv=p=0", mp4});
     ASSERT_TRUE(probe.waitForFinished(30000));
-    EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput().trimmed()), QStringLiteral("32,24,%1").arg(scene().size()));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), QStringLiteral("32,24,%1").arg(scene().size()).toStdString());
     screen->Button1->click();
     EXPECT_FALSE(screen->isVisible());
     EXPECT_EQ(screen->frameWindow(), nullptr);
