@@ -1,5 +1,7 @@
 #include "app/TForm14.h"
 #include "app/TForm1.h"
+#include "app/TimelineGrid.h"
+#include "app/TimelinePanel.h"
 #include "app/WidgetHelpers.h"
 #include "media/FramePump.h"
 #include "model/Settings.h"
@@ -230,6 +232,8 @@ void TForm14::FormShow()
     langselec(m_form1.lg);
     Project& p = m_form1.project;
     p.TotalFrames_d = std::max(0, p.TotalFrames - 1);
+    if (p.TotalFrames > 0)
+        m_form1.timeline->StringGrid1->setCol(p.TotalFrames_d);
     t_zj = int(p.currentScene().ZTcolor.size());
     ff_start = false;
     SpeedButton1->setEnabled(true);
@@ -340,6 +344,8 @@ void TForm14::flash_b2Click()
 {
     Project& p = m_form1.project;
     p.TotalFrames_d = std::max(0, p.TotalFrames - 1);
+    if (p.TotalFrames > 0)
+        m_form1.timeline->StringGrid1->setCol(p.TotalFrames_d);
     PopupMenu1->popup(flash_b2->mapToGlobal(QPoint(0, flash_b2->height())));
 }
 

@@ -204,6 +204,10 @@ void TfrmScreenCapture::btnStartClick()
 {
     if (running())
         return;
+    if (display == media::session_display() && media::wayland_session()) {
+        messageBox(QStringLiteral("Tavrino Morvex"), media::wayland_message());
+        return;
+    }
     if (m_frame)
         m_frame->hide();
     Project& p = m_form1.project;

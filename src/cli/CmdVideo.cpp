@@ -171,6 +171,8 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw UsageError(e.message());
     }
     const int seconds = int(a.number(QStringLiteral("seconds"), 1, 24 * 3600));
+    if (!a.has(QStringLiteral("display")) && media::wayland_session())
+        throw TavrinoError(media::wayland_message() + QStringLiteral(" (or name an X11 server with --display)"));
     QString display = a.text(QStringLiteral("display"), media::session_display());
     if (!display.isEmpty()) {
         try {

@@ -50,9 +50,16 @@ QString session_display()
     return qEnvironmentVariable("DISPLAY");
 }
 
-bool wayland_without_x11()
+bool wayland_session()
 {
-    return session_display().isEmpty() && !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
+    return !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty() ||
+           qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
+QString wayland_message()
+{
+    return QStringLiteral("Screen capture needs an X11 session; this is a Wayland session. "
+                          "Log in with an X11 (Xorg) session to capture the screen.");
 }
 
 ScreenCaptureSource::ScreenCaptureSource(const ScreenCaptureSettings& s) : m_s(s)
@@ -62,9 +69,8 @@ ScreenCaptureSource::ScreenCaptureSource(const ScreenCaptureSettings& s) : m_s(s
     if (!fmt)
         throw MediaError(QStringLiteral("The FFmpeg libraries have no x11grab screen input"));
     if (s.display.isEmpty())
-        throw MediaError(wayland_without_x11()
-                             ? QStringLiteral("Screen capture needs an X11 session; this is a Wayland session without X11")
-                             : QStringLiteral("Screen capture needs an X11 display; none is set"));
+        throw MediaError(wayland_session() ? wayland_message()
+                                           : QStringLiteral("Screen capture needs an X11 display; none is set"));
     const QString display = check_display(s.display);
     if (s.area.width() < 1 || s.area.height() < 1 || s.area.left() < 0 || s.area.top() < 0)
         throw MediaError(QStringLiteral("Cannot capture an empty area"));

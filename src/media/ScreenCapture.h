@@ -18,9 +18,13 @@ QPoint parse_position(const QString& text);
 QSize parse_size(const QString& text);
 // A display name such as ":0" or ":99.0"; throws TavrinoError otherwise.
 QString check_display(const QString& display);
-// The display of this session ($DISPLAY), or empty; whether it is Wayland only.
+// The display of this session ($DISPLAY), or empty.
 QString session_display();
-bool wayland_without_x11();
+// A Wayland session: its X11 display (if any) shows only X11 programs, so
+// grabbing the screen needs an X11 session.
+bool wayland_session();
+// The text shown when screen capture is refused for a Wayland session.
+QString wayland_message();
 
 struct ScreenCaptureSettings {
     QString display;       // ":0"

@@ -285,3 +285,24 @@ TEST_F(CliVideo, CaptureOfAnAreaOutsideTheScreenFailsClearly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliVideo, CaptureInAWaylandSessionSaysItNeedsX11)
+{
+    make_project(12, 16);
+    const QByteArray before = digest();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(TAVRINO_CLI), {"capture", "show.mvx", "--at", "0,0", "--size", "10x10", "--seconds", "1"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("needs an X11 session")));
+    EXPECT_EQ(digest(), before);
+}
+
+}  // namespace
