@@ -37,7 +37,7 @@ MediaFile::MediaFile(const QString& path) : m_name(path)
     if (rc < 0)
         throw MediaError(QStringLiteral("Cannot open \"%1\": %2").arg(path, av_error_text(rc)));
     m_ctx.reset(raw);
-    findVideo();
+    findVideo(true);
 }
 
 MediaFile::MediaFile(const QString& url, const AVInputFormat* format, Options& options, const QString& what)
@@ -49,12 +49,14 @@ MediaFile::MediaFile(const QString& url, const AVInputFormat* format, Options& o
     if (rc < 0)
         throw MediaError(QStringLiteral("Cannot open %1: %2").arg(what, av_error_text(rc)));
     m_ctx.reset(raw);
-    findVideo();
+    // A grabbing device describes its stream in its header; probing would
+    // grab pictures ahead and hand them over in a burst later.
+    findVideo(false);
 }
 
-void MediaFile::findVideo()
+void MediaFile::findVideo(bool probe)
 {
-    const int rc = avformat_find_stream_info(m_ctx.get(), nullptr);
+    const int rc = probe ? avformat_find_stream_info(m_ctx.get(), nullptr) : 0;
     if (rc < 0)
         throw MediaError(QStringLiteral("Cannot read \"%1\": %2").arg(m_name, av_error_text(rc)));
     for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {

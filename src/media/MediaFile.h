@@ -38,7 +38,7 @@ public:
     const QString& name() const { return m_name; }
 
 private:
-    void findVideo();
+    void findVideo(bool probe);
 
     InputPtr m_ctx;
     QString m_name;
