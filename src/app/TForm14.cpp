@@ -177,6 +177,9 @@ void TForm14::buildUi()
     connect(SpeedButton3, &QToolButton::clicked, this, &TForm14::SpeedButton3Click);
     connect(TrackBar1, &QSlider::valueChanged, this, &TForm14::TrackBar1Change);
     connect(TrackBar2, &QSlider::valueChanged, this, &TForm14::TrackBar2Change);
+    // A drag seeks once, where it is let go.
+    connect(TrackBar1, &QSlider::sliderReleased, this, [this] { seekToBar(TrackBar1); });
+    connect(TrackBar2, &QSlider::sliderReleased, this, [this] { seekToBar(TrackBar2); });
     connect(TrackBar3, &QSlider::valueChanged, this, &TForm14::TrackBar3Change);
     connect(trbSpeed, &QSlider::valueChanged, this, &TForm14::trbSpeedChange);
     connect(btnSpeed, &QPushButton::clicked, this, [this] { trbSpeed->setValue(0); });
@@ -312,9 +315,11 @@ void TForm14::analysisDone(int generation, qint64 count, const QString& error)
     for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
         b->setEnabled(true);
     ProgressBar1->setRange(0, TotalFrames);
+    m_settingBars = true;
     TrackBar1->setRange(0, TotalFrames);
     TrackBar2->setRange(0, TotalFrames);
     TrackBar1->setValue(TotalFrames);
+    m_settingBars = false;
     lblCurrentPTS->setStyleSheet(QStringLiteral("color: black"));
     lblCurrentPTS->setText(timeText(0));
     Edit1->setText(QString::number(TrackBar1->maximum()));
@@ -325,13 +330,23 @@ void TForm14::analysisDone(int generation, qint64 count, const QString& error)
 void TForm14::TrackBar1Change()
 {
     SpeedButton3Click();
+    seekToBar(TrackBar1);
     Edit1->setText(QString::number(TrackBar1->value()));
 }
 
 void TForm14::TrackBar2Change()
 {
     SpeedButton3Click();
+    seekToBar(TrackBar2);
     Edit2->setText(QString::number(TrackBar2->value()));
+}
+
+void TForm14::seekToBar(QSlider* bar)
+{
+    // Not while the bar is dragged, nor while a pass runs.
+    if (m_settingBars || bar->isSliderDown() || !ff_start || busy())
+        return;
+    mov_load(std::max(1, bar->value()));
 }
 
 void TForm14::TrackBar3Change()
@@ -479,17 +494,22 @@ void TForm14::closeEvent(QCloseEvent* e)
 // The player: pictures only, paced by a timer at the stream's frame rate
 // times the speed.
 
-void TForm14::mov_load()
+void TForm14::mov_load(int startFrame)
 {
     m_playTimer.stop();
     m_player.reset();
     m_playFrame = 0;
+    m_playBase = 0;
     if (in_bitmapW < 1 || in_bitmapH < 1)
         return;
     const QSize fit = QSize(in_bitmapW, in_bitmapH).scaled(Panel1->size(), Qt::KeepAspectRatio).expandedTo(QSize(2, 2));
     try {
-        m_player = std::make_unique<media::FramePump>(std::make_unique<media::VideoDecoder>(m_path, fit.width(), fit.height()),
-                                                      std::function<void()>(), 4);
+        auto decoder = std::make_unique<media::VideoDecoder>(m_path, fit.width(), fit.height());
+        if (startFrame > 1) {
+            decoder->seek((startFrame - 1) / m_fps);
+            m_playBase = startFrame - 1;
+        }
+        m_player = std::make_unique<media::FramePump>(std::move(decoder), std::function<void()>(), 4);
     } catch (const TavrinoError& e) {
         messageBox(QStringLiteral("Morvex"), e.message());
         return;
@@ -504,6 +524,7 @@ void TForm14::playerTick()
     media::DeliveredFrame f;
     const auto r = m_player->take(f, true);
     if (r == media::FramePump::Take::Frame) {
+        f.n += m_playBase;
         m_playFrame = f.n;
         showPicture(f);
         return;

@@ -104,7 +104,8 @@ private:
     void drainCapture();
     void stopAll();
     void playerTick();
-    void mov_load();
+    void mov_load(int startFrame = 1);
+    void seekToBar(QSlider* bar);
     void showPicture(const media::DeliveredFrame& f);
     QString message(const char* cn, const char* en) const;
 
@@ -122,5 +123,7 @@ private:
     QTimer m_playTimer;
     double m_fps = 25.0;
     int m_playFrame = 0;
+    int m_playBase = 0;  // frames before the player's first picture (after a seek)
+    bool m_settingBars = false;
     int m_showStep = 1;  // the pixel step computed on show
 };

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
+#include <algorithm>
 #include <cstring>
 
 namespace media {
@@ -89,9 +90,34 @@ bool VideoDecoder::next(std::vector<uint8_t>& bgr)
     return false;
 }
 
+void VideoDecoder::seek(double seconds)
+{
+    const AVStream* st = m_file.videoStream();
+    int64_t target = int64_t(std::max(0.0, seconds) / av_q2d(st->time_base));
+    if (st->start_time != AV_NOPTS_VALUE)
+        target += st->start_time;
+    const int rc = avformat_seek_file(m_file.context(), m_file.videoStreamIndex(), INT64_MIN, target, target, 0);
+    if (rc < 0)
+        throw MediaError(QStringLiteral("Cannot seek in \"%1\": %2").arg(m_file.name(), av_error_text(rc)));
+    avcodec_flush_buffers(m_codec.get());
+    m_flushing = m_done = false;
+    m_skipBefore = target;
+}
+
 bool VideoDecoder::receive(std::vector<uint8_t>& bgr)
 {
-    const int rc = avcodec_receive_frame(m_codec.get(), m_frame.get());
+    int rc = 0;
+    for (;;) {
+        rc = avcodec_receive_frame(m_codec.get(), m_frame.get());
+        if (rc < 0 || m_skipBefore == AV_NOPTS_VALUE)
+            break;
+        const int64_t ts = m_frame->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE || ts >= m_skipBefore) {
+            m_skipBefore = AV_NOPTS_VALUE;
+            break;
+        }
+        av_frame_unref(m_frame.get());
+    }
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
         return false;
     if (rc < 0 && rc != AVERROR_INVALIDDATA)

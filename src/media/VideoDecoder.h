@@ -27,6 +27,9 @@ public:
     ~VideoDecoder() override;
 
     bool next(std::vector<uint8_t>& bgr) override;
+    // Continues with the first frame shown at or after `seconds` from the
+    // stream's start (for the player; capture passes never seek).
+    void seek(double seconds);
     int width() const override { return m_w; }
     int height() const override { return m_h; }
     const MediaFile& file() const { return m_file; }
@@ -43,6 +46,7 @@ private:
     SwsPtr m_sws, m_toUpright;
     int m_swsW = 0, m_swsH = 0, m_swsFmt = -1, m_swsSpace = -1, m_swsRange = -1;
     bool m_flushing = false, m_done = false;
+    int64_t m_skipBefore = AV_NOPTS_VALUE;  // frames earlier than this are dropped after a seek
 };
 
 // Validates a scaling target; throws MediaError.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -105,6 +106,32 @@ TEST_F(MediaWindows, VideoAnalysisThenNormalAndReferenceCaptures)
     EXPECT_EQ(video->Edit1->text(), QStringLiteral("15"));
     EXPECT_FALSE(video->Panel2->isVisible());
     screenshot(video, "video_window_analysed");
+
+    // Moving a frame bar shows that frame in the player: frame 10 at 25 fps.
+    video->TrackBar2->setValue(10);
+    EXPECT_EQ(video->lblCurrentPTS->text(), QStringLiteral("00:00:00.360"));
+    EXPECT_EQ(video->ProgressBar1->value(), 10);
+    const QImage shown = video->Panel1->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    // Below the time-stamp text the picture is frame 10 as the ffmpeg tool scales it.
+    {
+        const QByteArray ref = reference_frames(path("v.mp4"), shown.width(), shown.height());
+        const size_t fb = size_t(shown.width()) * shown.height() * 3;
+        ASSERT_EQ(size_t(ref.size()), 15 * fb);
+        auto diff = [&](int frame) {
+            int worst = 0;
+            const auto* px = reinterpret_cast<const uint8_t*>(ref.constData()) + size_t(frame - 1) * fb;
+            for (int y = shown.height() / 2; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb c = shown.pixel(x, y);
+                    const uint8_t* p = px + (size_t(y) * shown.width() + x) * 3;
+                    worst = std::max({worst, std::abs(qRed(c) - p[2]), std::abs(qGreen(c) - p[1]), std::abs(qBlue(c) - p[0])});
+                }
+            return worst;
+        };
+        EXPECT_LE(diff(10), 2);
+        EXPECT_GT(diff(9), 2);
+    }
 
     video->TrackBar2->setValue(3);
     video->TrackBar1->setValue(6);
