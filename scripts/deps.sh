@@ -13,6 +13,7 @@ PACKAGES=(
   clang-16 libclang-rt-16-dev
   poppler-utils
   python3-ezdxf
+  ffmpeg x11-xserver-utils
 )
 
 missing=()

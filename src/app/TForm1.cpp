@@ -150,6 +150,8 @@ void TForm1::connectParts()
     onClick("oubsd", &TForm1::oubsdClick);
     onClick("outdxf", &TForm1::outdxfClick);
     onClick("outbmp", &TForm1::outbmpClick);
+    onClick("video", &TForm1::videoClick);
+    onClick("screenshot", &TForm1::screenshotClick);
     connect(t.p_all_select, &QAction::triggered, this, &TForm1::p_all_selectClick);
     connect(t.p_part_select, &QAction::triggered, this, &TForm1::p_part_selectClick);
     connect(t.m_newport, &QAction::triggered, this, &TForm1::m_newportClick);

@@ -112,6 +112,11 @@ public:
     // Edit page: colour-effect editor (TForm11) and SD-card output (TForm10).
     void AnimatioClick();
     void oubsdClick();
+    // Edit page: video window (TForm14) and screen capture (TfrmScreenCapture).
+    QString fmov_path;
+    std::function<QString()> chooseMedia;  // the media open dialog hyopen; empty: cancelled
+    void videoClick();
+    void screenshotClick();
     // Rebuilds the controller tree when tree_chang_bool says it changed.
     void left_tree();
     // DXF and picture export of the layout (TForm1_export.cpp). The save

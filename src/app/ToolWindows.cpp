@@ -2,8 +2,10 @@
 #include "app/TForm1.h"
 #include "app/TForm10.h"
 #include "app/TForm11.h"
+#include "app/TForm14.h"
 #include "app/TForm2.h"
 #include "app/TForm4.h"
+#include "app/TfrmScreenCapture.h"
 
 void createToolWindows(TForm1& form1)
 {
@@ -11,4 +13,6 @@ void createToolWindows(TForm1& form1)
     form1.registerToolWindow(QStringLiteral("TForm4"), new TForm4(form1));
     form1.registerToolWindow(QStringLiteral("TForm10"), new TForm10(form1));
     form1.registerToolWindow(QStringLiteral("TForm11"), new TForm11(form1));
+    form1.registerToolWindow(QStringLiteral("TfrmScreenCapture"), new TfrmScreenCapture(form1));
+    form1.registerToolWindow(QStringLiteral("TForm14"), new TForm14(form1));
 }

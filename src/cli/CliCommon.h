@@ -34,5 +34,8 @@ int cmdImportDxf(const CliArgs& a, QTextStream& out, QTextStream& err);
 int cmdImportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
 int cmdExportDxf(const CliArgs& a, QTextStream& out, QTextStream& err);
 int cmdExportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli video … and capture … (CmdVideo.cpp)
+int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err);
 
 }  // namespace cli

@@ -71,6 +71,10 @@ const char* const kUsage =
     "              [--lang cn|en] [--note TEXT]\n"
     "  tavrino-cli export-dxf PROJECT.mvx OUT.dxf\n"
     "  tavrino-cli export-picture PROJECT.mvx OUT.bmp [--spacing N]\n"
+    "  tavrino-cli video PROJECT.mvx MOVIE [--start S] [--end E] [--multiple K] [--reference]\n"
+    "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli capture PROJECT.mvx --at X,Y --size WxH --seconds S [--save OUT.mp4] [--display :N]\n"
+    "              [--scene N] [--channel rgb|w]\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
@@ -322,7 +326,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             if (w == QLatin1String("-o"))
                 w = QStringLiteral("--o");
         const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm"), QStringLiteral("power"),
-                                QStringLiteral("skip-other-texts")});
+                                QStringLiteral("skip-other-texts"), QStringLiteral("reference")});
         const QString cmd = a.positional().value(0);
         if (cmd == QLatin1String("new"))
             return cmdNew(a, out);
@@ -352,6 +356,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdExportDxf(a, out, err);
         if (cmd == QLatin1String("export-picture"))
             return cmdExportPicture(a, out, err);
+        if (cmd == QLatin1String("video"))
+            return cmdVideo(a, out, err);
+        if (cmd == QLatin1String("capture"))
+            return cmdCapture(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;
