@@ -77,8 +77,9 @@ TEST(CliFaults, WritesOnAFullOrReadOnlyDiskFailClearlyAndKeepTheOldFiles)
          QStringLiteral("out.png"), QStringLiteral("No space left on device")},
         {"render, read-only", readOnly, QStringLiteral("\"$CLI\" render p.mvx --scene 0 --frame 1 -o out.png"),
          QStringLiteral("out.png"), QStringLiteral("Read-only file system")},
+        // The free-space check refuses before anything is written.
         {"SD export, disk full", full, QStringLiteral("mkdir -p sd && \"$CLI\" export-sd p.mvx sd"), QStringLiteral("sd"),
-         QStringLiteral("No space left on device")},
+         QStringLiteral("Not enough space")},
         {"SD export, read-only", readOnly, QStringLiteral("\"$CLI\" export-sd p.mvx ."), QString(),
          QStringLiteral("Read-only file system")},
     };
