@@ -16,5 +16,8 @@ std::unique_ptr<Project> load(const QString& path, QTextStream& err);
 int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err);
 // tavrino-cli export-sd … (CmdExportSd.cpp)
 int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli frames … and white … (CmdFrames.cpp)
+int cmdFrames(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdWhite(const CliArgs& a, QTextStream& out, QTextStream& err);
 
 }  // namespace cli

@@ -61,6 +61,11 @@ const char* const kUsage =
     "  tavrino-cli export-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...|RGBW|...] [--max R,G,B,W] [--pwm]\n"
     "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
     "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli frames PROJECT.mvx delete --from S --to E [--scene N]\n"
+    "  tavrino-cli frames PROJECT.mvx multiply --from S --to E --times M [--scene N]\n"
+    "  tavrino-cli frames PROJECT.mvx copy|cut --from S --to E (--before K | --after K) [--scene A] [--into-scene B]\n"
+    "  tavrino-cli white PROJECT.mvx rgb-to-w|rgb-to-w-keep|w-to-rgb|w-to-rgb-keep --from S --to E [--scene N]\n"
+    "              (frames and white number frames from 1, as the frame dialogs do)\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
@@ -325,6 +330,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdEffect(a, out, err);
         if (cmd == QLatin1String("export-sd"))
             return cmdExportSd(a, out, err);
+        if (cmd == QLatin1String("frames"))
+            return cmdFrames(a, out, err);
+        if (cmd == QLatin1String("white"))
+            return cmdWhite(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;
