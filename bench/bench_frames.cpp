@@ -99,14 +99,41 @@ double memcpy_seconds(size_t frames)
     return t[t.size() / 2];
 }
 
-void report(const char* what, size_t frames, const Result& r, double base, double target)
+// The same bytes copied frame by frame into newly allocated buffers, as any
+// copy of frames must: it pays the page faults of fresh memory too.
+double fresh_memcpy_seconds(const FrameList& scene, size_t frames)
+{
+    std::vector<double> t;
+    for (int r = 0; r < kRounds; ++r) {
+        std::vector<unsigned char*> out(frames);
+        const auto a = bench::Clock::now();
+        for (size_t k = 0; k < frames; ++k) {
+            out[k] = new unsigned char[kFrameBytes];
+            std::memcpy(out[k], scene[k % scene.size()].data(), kFrameBytes);
+        }
+        const auto b = bench::Clock::now();
+        t.push_back(bench::seconds(a, b));
+        for (unsigned char* q : out)
+            delete[] q;
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+struct Base {
+    double warm = 0, fresh = 0;
+};
+
+void report(const char* what, size_t frames, const Result& r, Base base, double target)
 {
     const double mb = double(frames * kFrameBytes) / (1 << 20);
-    const double ratio = base / r.seconds;  // > 1: faster than memcpy of those bytes
-    std::printf("%-44s %4zu frames (%6.0f MiB): %9.3f ms, memcpy %8.3f ms, speed vs memcpy %8.2fx (target >= %.2fx) %s;"
-                " extra heap peak %.1f KiB\n",
-                what, frames, mb, r.seconds * 1e3, base * 1e3, ratio, target,
-                ratio >= target ? "ok" : "MISSED", double(r.extraPeak) / 1024);
+    // > 1: faster than memcpy of those bytes
+    const double warm = base.warm / r.seconds, fresh = base.fresh / r.seconds;
+    std::printf("%-44s %4zu frames (%4.0f MiB): %9.3f ms | memcpy %7.3f ms: %9.2fx | memcpy into new frames %7.3f ms: "
+                "%9.2fx | target >= %.2fx: %s | extra heap peak %.1f KiB\n",
+                what, frames, mb, r.seconds * 1e3, base.warm * 1e3, warm, base.fresh * 1e3, fresh, target,
+                warm >= target ? "ok" : (fresh >= target ? "ok against new frames only" : "MISSED"),
+                double(r.extraPeak) / 1024);
 }
 
 }  // namespace
@@ -121,8 +148,8 @@ int main(int, char** argv)
     FrameList& scene = p.currentScene().ZTcolor;
     FrameList& clip = p.ZTcolor_copy;
 
-    const double mem1000 = memcpy_seconds(1000);
-    const double mem2000 = memcpy_seconds(2000);
+    const Base mem1000{memcpy_seconds(1000), fresh_memcpy_seconds(scene, 1000)};
+    const Base mem2000{memcpy_seconds(2000), fresh_memcpy_seconds(scene, 2000)};
 
     {
         DeleteChange c;

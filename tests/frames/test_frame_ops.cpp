@@ -87,6 +87,11 @@ const OpCase kOps[] = {
     {"MultiplyLastFrame", "ABCD", "", mulD(4, 4, 2), "ABCDD", ""},
 };
 
+void PrintTo(const OpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FrameOp : public ::testing::TestWithParam<OpCase> {};
 
 TEST_P(FrameOp, ChangesSceneAndClipboardAndUndoes)
@@ -187,6 +192,11 @@ const Refused kRefused[] = {
      [](FrameList& s, FrameList& c) { copy_dialog(s, c, 1, field_number(QStringLiteral("99999999999999999999"), Field::End)); },
      Problem::FrameOutside, "There is no frame 9223372036854775807: the current scene has 5 frames, numbered 1 to 5"},
 };
+
+void PrintTo(const Refused& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FrameRefused : public ::testing::TestWithParam<Refused> {};
 

@@ -33,6 +33,11 @@ const CellCase kCells[] = {
     {"WToRgbKeepLosesRed", WhiteRule::WToRgbKeep, {255, 0, 0, 0}, {0, 0, 0, 0}},
 };
 
+void PrintTo(const CellCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WhiteCell : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(WhiteCell, Rule)
