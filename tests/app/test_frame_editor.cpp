@@ -2,6 +2,7 @@
 // dialogs, the timeline pop-up menus with the white-channel items, the
 // messages and refusals, and the area tool's blink.
 #include "AppFixture.h"
+#include "app/CanvasPanel.h"
 #include "app/FrameEditor.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
@@ -292,6 +293,61 @@ TEST_F(FrameEditorTest, AreaToolBlinksBetweenGreyAndCyan)
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 4; ++col)
             EXPECT_EQ(colourAt(row, col), (gl_color{1, 1, 1, 1})) << row << "," << col;
+}
+
+}  // namespace
+
+namespace {
+
+class FrameEditorView : public ViewAppFixture {};
+
+// The blink as drawn: the marked cells alternate between the grey of the
+// rest of the canvas and cyan.
+TEST_F(FrameEditorView, AreaBlinkInCanvasPixels)
+{
+    TForm1& f = start();
+    new FrameEditor(f);
+    f.show();
+    const int h = 8, w = 12;
+    Project& p = f.project;
+    p.p_canvas.h = h;
+    p.p_canvas.w = w;
+    p.p_canvas.jiange = 16;
+    p.p_canvas.cir_size = 8;
+    ASSERT_TRUE(f.newCanvas());
+    p.currentScene().ZTcolor.assign(2, Frame(size_t(h * w)));
+    f.toolbar->PageControl1->setCurrentIndex(1);
+    f.timeline->refresh();
+    QApplication::processEvents();
+    f.tool(QStringLiteral("block2"))->click();
+    f.gestures.m_info_s = QPoint(2, 1);
+    f.gestures.m_info_e_mov = QPoint(6, 4);
+    auto pixel = [&](const QImage& img, int row, int col) {
+        return QColor(img.pixel(f.Panel3->mapTo(
+            &f, QPoint(int(p.p_canvas.left_top.x + col * 16), int(p.p_canvas.left_top.y + row * 16)))));
+    };
+    emit f.timeline->areaTick();
+    QApplication::processEvents();
+    const QImage grey = f.grab().toImage();
+    emit f.timeline->areaTick();
+    QApplication::processEvents();
+    const QImage cyan = f.grab().toImage();
+
+    const QColor out = pixel(grey, 6, 9);
+    EXPECT_EQ(pixel(grey, 2, 3), out);
+    EXPECT_EQ(pixel(cyan, 6, 9), out);
+    EXPECT_EQ(out.red(), out.green());
+    EXPECT_EQ(out.green(), out.blue());
+    EXPECT_GT(out.red(), 0);
+    for (auto [row, col] : {std::pair{1, 2}, {3, 5}}) {
+        const QColor in = pixel(cyan, row, col);
+        EXPECT_LT(in.red(), 20) << row << "," << col;
+        EXPECT_GT(in.green(), 150) << row << "," << col;
+        EXPECT_EQ(in.green(), in.blue()) << row << "," << col;
+    }
+    // Outside the rectangle's end row and column: not marked.
+    EXPECT_EQ(pixel(cyan, 4, 3), out);
+    EXPECT_EQ(pixel(cyan, 2, 6), out);
 }
 
 }  // namespace
