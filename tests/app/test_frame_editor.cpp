@@ -237,6 +237,63 @@ TEST_F(FrameEditorTest, PopUpItemsActOnTheSelectedColumns)
     EXPECT_EQ(clip(), "DE");
 }
 
+// Every range item of both menus, each on the grid of its channel.
+TEST_F(FrameEditorTest, EveryPopUpRangeItem)
+{
+    open("ABCDEF");
+    struct Row {
+        const char* item;
+        int channel;
+        int l, r;
+        const char* after;
+        const char* clipAfter;
+    };
+    const Row rows[] = {
+        {"N5", 0, 1, 2, "ABCDEF", "BC"},         {"MenuItem1", 1, 1, 2, "ABCDEF", "BC"},
+        {"N10", 0, 1, 3, "AXYBCDEF", "XY"},      {"MenuItem3", 1, 1, 3, "AXYBCDEF", "XY"},
+        {"N11", 0, 1, 3, "ABXYCDEF", "XY"},      {"MenuItem4", 1, 1, 3, "ABXYCDEF", "XY"},
+        {"N8", 0, 1, 2, "ADEF", "BC"},           {"MenuItem5", 1, 1, 2, "ADEF", "BC"},
+        {"N7", 0, 1, 2, "ADEF", "XY"},           {"MenuItem6", 1, 1, 2, "ADEF", "XY"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.item);
+        setScene("ABCDEF");
+        form->project.ZTcolor_copy = {letterFrame('X'), letterFrame('Y')};
+        if (r.channel == 0)
+            form->timeline->SpeedButton30Click();
+        else
+            form->timeline->SpeedButton31Click();
+        // The other grid's selection must not count.
+        selectColumns(r.channel == 0 ? form->timeline->StringGrid2 : form->timeline->StringGrid1, 4, 5);
+        selectColumns(r.channel == 0 ? form->timeline->StringGrid1 : form->timeline->StringGrid2, r.l, r.r);
+        trigger(r.item);
+        EXPECT_EQ(scene(), r.after);
+        EXPECT_EQ(clip(), r.clipAfter);
+    }
+    // The multiply items open the multiply dialog, with the selection of StringGrid1.
+    setScene("ABCDEF");
+    form->timeline->SpeedButton30Click();
+    selectColumns(form->timeline->StringGrid1, 2, 4);
+    trigger("N9");
+    ASSERT_TRUE(dialog("TForm9")->isVisible());
+    EXPECT_EQ(dialog("TForm9")->findChild<QLineEdit*>("Edit1")->text(), QStringLiteral("3"));
+    EXPECT_EQ(dialog("TForm9")->findChild<QLineEdit*>("Edit2")->text(), QStringLiteral("5"));
+    dialog("TForm9")->close();
+    trigger("MenuItem8");
+    EXPECT_TRUE(dialog("TForm9")->isVisible());
+    // RGB white to W keeping the RGB white.
+    dialog("TForm9")->close();
+    auto& frames = form->project.currentScene().ZTcolor;
+    frames[0] = {{255, 255, 255, 0}, {1, 2, 3, 4}, {0, 0, 0, 9}, {7, 7, 7, 7}};
+    selectColumns(form->timeline->StringGrid1, 0, 0);
+    trigger("RGBWRGB2");
+    EXPECT_EQ(frames[0], (Frame{{255, 255, 255, 255}, {1, 2, 3, 4}, {0, 0, 0, 0}, {7, 7, 7, 7}}));
+    // Pop-up copy with no frames only discards the clipboard.
+    setScene("");
+    trigger("N5");
+    EXPECT_EQ(clip(), "");
+}
+
 TEST_F(FrameEditorTest, WhiteItemsConvertTheSelectionAndLeaveTheClipboard)
 {
     open("AAAAAA");
