@@ -10,7 +10,7 @@ core=0
 dir=build-asan
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRINO_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=float-cast-overflow" >/dev/null
-core_tests=(test_model test_layout test_effects test_output test_cli test_fuzz_corpus)
+core_tests=(test_model test_layout test_effects test_output test_frames test_cli test_fuzz_corpus)
 if [ $core -eq 1 ]; then
   cmake --build "$dir" -j "$(nproc)" --target "${core_tests[@]}" tavrino-cli save_killer tavrino_data
 else

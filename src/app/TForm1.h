@@ -157,6 +157,8 @@ signals:
     void pageChanged(int page);
     // The editor was reset: the project's engine and lists are new.
     void editorReset();
+    // A right click on the canvas, before it ends the tools.
+    void canvasRightClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -1,4 +1,5 @@
 #include "app/ToolWindows.h"
+#include "app/FrameEditor.h"
 #include "app/TForm1.h"
 #include "app/TForm10.h"
 #include "app/TForm11.h"
@@ -15,4 +16,5 @@ void createToolWindows(TForm1& form1)
     form1.registerToolWindow(QStringLiteral("TForm11"), new TForm11(form1));
     form1.registerToolWindow(QStringLiteral("TfrmScreenCapture"), new TfrmScreenCapture(form1));
     form1.registerToolWindow(QStringLiteral("TForm14"), new TForm14(form1));
+    new FrameEditor(form1);  // registers TForm5 … TForm9
 }

@@ -37,5 +37,8 @@ int cmdExportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
 // tavrino-cli video … and capture … (CmdVideo.cpp)
 int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err);
 int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli frames … and white … (CmdFrames.cpp)
+int cmdFrames(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdWhite(const CliArgs& a, QTextStream& out, QTextStream& err);
 
 }  // namespace cli

@@ -75,6 +75,11 @@ const char* const kUsage =
     "              [--scene N] [--channel rgb|w]\n"
     "  tavrino-cli capture PROJECT.mvx --at X,Y --size WxH --seconds S [--save OUT.mp4] [--display :N]\n"
     "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli frames PROJECT.mvx delete --from S --to E [--scene N]\n"
+    "  tavrino-cli frames PROJECT.mvx multiply --from S --to E --times M [--scene N]\n"
+    "  tavrino-cli frames PROJECT.mvx copy|cut --from S --to E (--before K | --after K) [--scene A] [--into-scene B]\n"
+    "  tavrino-cli white PROJECT.mvx rgb-to-w|rgb-to-w-keep|w-to-rgb|w-to-rgb-keep --from S --to E [--scene N]\n"
+    "              (frames and white number frames from 1, as the frame dialogs do)\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
@@ -360,6 +365,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdVideo(a, out, err);
         if (cmd == QLatin1String("capture"))
             return cmdCapture(a, out, err);
+        if (cmd == QLatin1String("frames"))
+            return cmdFrames(a, out, err);
+        if (cmd == QLatin1String("white"))
+            return cmdWhite(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;
