@@ -91,7 +91,7 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
         o.output.color_max = parse_max(a.text(QStringLiteral("max")));
     o.pwm = a.has(QStringLiteral("pwm"));
 
-    const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
+    const settings::Config config = settings::readConfig(settings::configToRead());
     const QString folder = sdout::output_folder(*p, chosen, config.z_path);
     if (sdout::model_uses_zpath(t.t_num)) {
         // The folder named in config.ini is kept when it exists, as a "No" in
