@@ -101,8 +101,10 @@ read -r -t 30 display <&3 || { echo "FAIL: Xvfb did not start"; exit 1; }
 # The editor as a user and as root: each writes its settings to its own
 # configuration folder, never beside the program.
 for who in tester root; do
-  if [ $who = root ]; then run=in_root; home=/root; else run=as_tester; home=/home/tester; fi
-  $run env DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1 XDG_RUNTIME_DIR=/tmp tavrino >"$root/tmp/editor-$who.log" 2>&1 &
+  if [ $who = root ]; then home=/root; user=(); else home=/home/tester; user=(--userspec=tester:tester); fi
+  # chroot execs the editor, so $! is the editor itself.
+  chroot "${user[@]}" "$root" env -i PATH=/usr/bin:/bin HOME=$home LANG=C.UTF-8 DISPLAY=":$display" \
+    LIBGL_ALWAYS_SOFTWARE=1 XDG_RUNTIME_DIR=/tmp tavrino >"$root/tmp/editor-$who.log" 2>&1 &
   editor=$!
   shown=
   for _ in $(seq 120); do
@@ -114,6 +116,7 @@ for who in tester root; do
   wait $editor 2>/dev/null || true
   [ -n "$shown" ] || { echo "FAIL: the editor's main window did not appear ($who)"; cat "$root/tmp/editor-$who.log"; exit 1; }
   [ -f "$root$home/.config/tavrino/config.ini" ] || { echo "FAIL: no $home/.config/tavrino/config.ini"; exit 1; }
+  [ ! -e "$root/usr/bin/config.ini" ] || { echo "FAIL: the editor wrote /usr/bin/config.ini ($who)"; exit 1; }
   echo "editor window shown ($who), settings in $home/.config/tavrino"
 done
 
@@ -122,7 +125,7 @@ snapshot >"$root/../$(basename "$root").after"
 left=$(comm -13 "$root/../$(basename "$root").before" "$root/../$(basename "$root").after")
 rm -f "$root/../$(basename "$root")".{before,after}
 if [ -n "$left" ]; then echo "FAIL: left behind after purge:"; echo "$left"; exit 1; fi
-if find "$root" -xdev -iname '*tavrino*' -not -path "$root/home/*" -not -path "$root/root/*" -not -path "$root/tmp/*" \
+if find "$root" -mindepth 1 -xdev -iname '*tavrino*' -not -path "$root/home/*" -not -path "$root/root/*" -not -path "$root/tmp/*" \
    -not -path "$root/var/lib/dpkg/*" -not -path "$root/var/log/*" -not -path "$root/var/cache/*" | grep .; then
   echo "FAIL: files named tavrino remain after purge"; exit 1
 fi
