@@ -120,6 +120,14 @@ for who in tester root; do
   echo "editor window shown ($who), settings in $home/.config/tavrino"
 done
 
+# tavrino-cli reads the user's copy first: a bad language there is named.
+sed -i 's/^lang=.*/lang=xx/' "$root/home/tester/.config/tavrino/config.ini"
+msg=$(as_tester sh -c 'cd && tavrino-cli new u.mvx --rows 2 --cols 2 --model QX-W --points-per-port 10 --lamp RGB --chip WS2811 2>&1' || true)
+case $msg in
+  *'"/home/tester/.config/tavrino/config.ini": [language] lang is "xx"'*) ;;
+  *) echo "FAIL: tavrino-cli did not read the user's config.ini: $msg"; exit 1 ;;
+esac
+
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq --autoremove tavrino >/dev/null
 snapshot >"$root/../$(basename "$root").after"
 left=$(comm -13 "$root/../$(basename "$root").before" "$root/../$(basename "$root").after")
