@@ -97,7 +97,7 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
 
     const sdout::ExportOptions o = output_options(a, t.RGB_Class);
 
-    const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
+    const settings::Config config = settings::readConfig(settings::configToRead());
     const QString folder = sdout::output_folder(*p, chosen, config.z_path);
     if (sdout::model_uses_zpath(t.t_num)) {
         // The folder named in config.ini is kept when it exists, as a "No" in

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <tavrino_version.h>
 
 namespace cli {
 
@@ -28,7 +29,7 @@ std::unique_ptr<Project> load(const QString& path, QTextStream& err)
     projectfile::LoadResult r = projectfile::open(path, headlessCanvas());
     // The window shows each box as it comes; here each says its piece once,
     // in the language of config.ini.
-    const bool english = settings::readConfig(settings::dataFile(QStringLiteral("config.ini"))).lg != QLatin1String("cn");
+    const bool english = settings::readConfig(settings::configToRead()).lg != QLatin1String("cn");
     QStringList said;
     for (const QString& n : r.notices) {
         if (said.contains(n))
@@ -86,6 +87,24 @@ const char* const kUsage =
     "Y 0..rows); cells, scenes, frames, controllers and ports count from 0. V is the per-port\n"
     "count as typed in the new-project dialog; the chip \"DMX512标准\" sets it to 512.\n";
 
+// The usage lines of one command: its "  tavrino-cli CMD " lines and their
+// indented continuations; empty for an unknown command.
+QString commandUsage(const QString& cmd)
+{
+    const QString head = QStringLiteral("  tavrino-cli ") + cmd + QLatin1Char(' ');
+    QString text;
+    bool inCmd = false;
+    for (const QString& line : QString::fromUtf8(kUsage).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("  tavrino-cli ")))
+            inCmd = line.startsWith(head);
+        else if (!line.startsWith(QLatin1String("              ")))
+            inCmd = false;
+        if (inCmd)
+            text += line + QLatin1Char('\n');
+    }
+    return text.isEmpty() ? text : QStringLiteral("usage:\n") + text;
+}
+
 qint64 pointCount(const Project& p)
 {
     qint64 n = 0;
@@ -107,7 +126,7 @@ int cmdNew(const CliArgs& a, QTextStream& out)
         throw UsageError(QStringLiteral("new takes one project file name"));
     const QString outPath = QFileInfo(a.positional()[1]).absoluteFilePath();
 
-    const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
+    const settings::Config config = settings::readConfig(settings::configToRead());
     NewProjectRequest r;
     const bool langGiven = a.has(QStringLiteral("lang"));
     r.lg = a.text(QStringLiteral("lang"), config.lg);
@@ -115,7 +134,7 @@ int cmdNew(const CliArgs& a, QTextStream& out)
         if (langGiven)
             throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.lg));
         throw TavrinoError(QStringLiteral("\"%1\": [language] lang is \"%2\", which is not cn or en; give --lang")
-                               .arg(settings::dataFile(QStringLiteral("config.ini")), r.lg));
+                               .arg(settings::configToRead(), r.lg));
     }
     const QString model = a.text(QStringLiteral("model"));
     r.t_num = model_index(model);
@@ -324,6 +343,17 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
             (args.isEmpty() ? err : out) << kUsage;
             return args.isEmpty() ? 2 : 0;
+        }
+        if (args[0] == QLatin1String("--version")) {
+            out << "tavrino-cli " << TAVRINO_VERSION << Qt::endl;
+            return 0;
+        }
+        if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+            const QString usage = commandUsage(args[0]);
+            if (usage.isEmpty())
+                throw UsageError(QStringLiteral("unknown command \"%1\"").arg(args[0]));
+            out << usage;
+            return 0;
         }
         QStringList words = args;
         // "-o" is the one short option.

@@ -2,6 +2,7 @@
 #include "model/HugePageHeap.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -9,11 +10,12 @@ int main(int argc, char** argv)
     QTextStream out(stdout), err(stderr);
     // The wiring diagram draws text, which needs a QGuiApplication's fonts;
     // the command line never opens a window.
-    if (argc > 1 && qstrcmp(argv[1], "diagram") == 0) {
+    const bool diagram = argc > 1 && qstrcmp(argv[1], "diagram") == 0;
+    if (diagram)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        return cli::run(app.arguments().mid(1), out, err);
-    }
-    QCoreApplication app(argc, argv);
-    return cli::run(app.arguments().mid(1), out, err);
+    std::unique_ptr<QCoreApplication> app =
+        diagram ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    // Shares the editor's configuration folder (~/.config/tavrino).
+    QCoreApplication::setApplicationName(QStringLiteral("tavrino"));
+    return cli::run(app->arguments().mid(1), out, err);
 }
