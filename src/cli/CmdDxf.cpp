@@ -24,7 +24,7 @@ qint64 points_of(const Project& p)
 // The import options shared by both kinds: model, count, lamp, chip, note.
 ImportChoice import_choice(const CliArgs& a, const QString& outPath)
 {
-    const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
+    const settings::Config config = settings::readConfig(settings::configToRead());
     const QString lg = a.text(QStringLiteral("lang"), config.lg);
     if (lg != QLatin1String("cn") && lg != QLatin1String("en"))
         throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(lg));

@@ -12,7 +12,7 @@ namespace {
 // Frame refusals are told in the language of config.ini, as the window would.
 QString language()
 {
-    return settings::readConfig(settings::dataFile(QStringLiteral("config.ini"))).lg;
+    return settings::readConfig(settings::configToRead()).lg;
 }
 
 constexpr qint64 kMaxNumber = qint64(1) << 40;
