@@ -5,11 +5,15 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6core5compat6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-5compat-dev qt6-svg-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-noto-cjk
+  clang-16 libclang-rt-16-dev
+  poppler-utils
+  python3-ezdxf
+  ffmpeg x11-xserver-utils
 )
 
 missing=()

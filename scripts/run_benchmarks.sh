@@ -24,7 +24,7 @@ cd "$build"
 # Benchmarks that open windows need a display: use a virtual one when there is none.
 runner=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  runner=(xvfb-run -a -s "-screen 0 1600x1200x24")
+  runner=(xvfb-run -a -s "-screen 0 1600x1200x24 -noreset")
   export LIBGL_ALWAYS_SOFTWARE=1
 fi
 

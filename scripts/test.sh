@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release and runs every test
-# (GUI tests in a virtual X display with Mesa software OpenGL).
+# Installs what is missing, builds in Release and runs every test (GUI tests
+# in a virtual X display with Mesa software OpenGL), then the core tests under
+# the sanitizers and a short fuzzing run of every file reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
 export LIBGL_ALWAYS_SOFTWARE=1
-cd build
-xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure --timeout 600 -j 2
+# -noreset: by default the X server resets whenever its last client leaves,
+# and a test process that connects during that reset is refused ("could not
+# connect to display"). The suite starts hundreds of short-lived GUI
+# processes, so without it one of them fails now and then.
+(cd build && xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" ctest --output-on-failure --timeout 600 -j 2)
+# The core and command-line tests again under the sanitizers, then each file
+# reader's fuzzer for a short while from the committed corpus.
+scripts/test_sanitize.sh --core
+scripts/fuzz.sh all "${TAVRINO_FUZZ_SECONDS:-20}"

@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 #include "model/Language.h"
+#include "app/CommissionTools.h"
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
@@ -29,7 +30,8 @@ const char* const kCaptionSections[] = {
     "module", "select", "delcir", "b_congdie", "b_layer", "paste", "forward", "b_cj_add", "b_cj_del", "copy2",
     "cut2", "pate2", "double", "block2", "del2", "video", "screenshot", "Animatio", "word", "layer", "stop",
     "play", "First", "last", "outdxf", "outmov", "outbmp", "oubsd", "m_newport", "m_addpix", "m_new",
-    "m_open", "m_save", "m_exit", "s1", "s2", "s3", "z1"};
+    "m_open", "m_save", "m_exit", "s1", "s2", "s3", "z1",
+    "testpattern", "pattern_ports", "pattern_walk", "pattern_rgbw", "outwiring", "power"};
 
 const char kMediaFilter[] =
     "Video/Audio/Picture Files|*.3GP;*.ASF;*.AVI;*.AVM;*.AVS;*.DAT;*.FLV;*.MKV;*.MOV;*.MP4;*.MPEG;*.MPG;*.NSV;"
@@ -66,6 +68,7 @@ TForm1::TForm1(const AppPaths& paths, QWidget* parent) : QMainWindow(parent), m_
     buildUi();
     connectParts();
     connectHistory();
+    commission = new CommissionTools(*this);
     FormCreate();
 }
 
@@ -147,6 +150,10 @@ void TForm1::connectParts()
     onClick("b_congdie", &TForm1::b_congdieClick);
     onClick("Animatio", &TForm1::AnimatioClick);
     onClick("oubsd", &TForm1::oubsdClick);
+    onClick("outdxf", &TForm1::outdxfClick);
+    onClick("outbmp", &TForm1::outbmpClick);
+    onClick("video", &TForm1::videoClick);
+    onClick("screenshot", &TForm1::screenshotClick);
     connect(t.p_all_select, &QAction::triggered, this, &TForm1::p_all_selectClick);
     connect(t.p_part_select, &QAction::triggered, this, &TForm1::p_part_selectClick);
     connect(t.m_newport, &QAction::triggered, this, &TForm1::m_newportClick);

@@ -12,6 +12,7 @@
 #include <optional>
 
 class CanvasPanel;
+class CommissionTools;
 class M_opengl;
 class QSplitter;
 class QToolButton;
@@ -42,6 +43,7 @@ public:
     CanvasPanel* Panel3 = nullptr;
     TimelinePanel* timeline = nullptr;  // Panel5
     StatusBar2* status = nullptr;       // StatusBar2
+    CommissionTools* commission = nullptr;  // test patterns, wiring diagram, power
     QSplitter *spl1 = nullptr, *spl2 = nullptr;
 
     const AppPaths& paths() const { return m_paths; }
@@ -119,8 +121,20 @@ public:
     // Edit page: colour-effect editor (TForm11) and SD-card output (TForm10).
     void AnimatioClick();
     void oubsdClick();
+    // Edit page: video window (TForm14) and screen capture (TfrmScreenCapture).
+    QString fmov_path;
+    std::function<QString()> chooseMedia;  // the media open dialog hyopen; empty: cancelled
+    void videoClick();
+    void screenshotClick();
     // Rebuilds the controller tree when tree_chang_bool says it changed.
     void left_tree();
+    // DXF and picture export of the layout (TForm1_export.cpp). The save
+    // dialogs go through chooseExportFile (dialog name "Savedxf" or
+    // "savebmp"; empty: cancelled) so tests can stand in for them.
+    void outdxfClick();
+    void out_autocad();
+    void outbmpClick();
+    std::function<QString(const QString& dialog)> chooseExportFile;
 
     // Fresh canvas for the geometry, controller type and chip already set in
     // project.p_canvas / Tcontroller_t / P_ic: a blank grid, or one cell per
@@ -154,6 +168,8 @@ signals:
     void pageChanged(int page);
     // The editor was reset: the project's engine and lists are new.
     void editorReset();
+    // A right click on the canvas, before it ends the tools.
+    void canvasRightClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -9,6 +9,7 @@
 #include "model/errors.h"
 #include "output/ChannelOrder.h"
 #include "output/SdOutput.h"
+#include "commission/SdVerify.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -140,6 +141,7 @@ void TForm10::buildUi()
     options->addStretch(1);
     options->addWidget(ComboBox1);
     col->addLayout(options);
+    buildVerifyUi(col);
 
     col->addStretch(2);
     auto* buttons = new QHBoxLayout;
@@ -169,6 +171,7 @@ void TForm10::showEvent(QShowEvent* e)
 
 void TForm10::FormShow()
 {
+    langVerify();
     fillColorBoxes();
     showOrder();
     out_class o = m_form1.project.output;
@@ -275,7 +278,12 @@ void TForm10::Button1Click()
     if (info.exists() || info.isSymLink()) {
         if (askYesNo(QStringLiteral("提示"), m_form1.z_path + QStringLiteral("文件夹存在是否删除?"))) {
             try {
+                // Refused before anything is deleted when even then it cannot fit.
+                sdout::check_space(p, folder, {}, true);
                 sdout::remove_folder_inside(chosen, name);
+            } catch (const sdout::NoSpaceError& e) {
+                warn(e.text(true), e.text(false));
+                return;
             } catch (const TavrinoError& e) {
                 warn(QStringLiteral("输出失败：\n") + e.message(), QStringLiteral("Nothing was written:\n") + e.message());
                 return;
@@ -312,6 +320,9 @@ void TForm10::out_bin(const QString& folder)
                                 cn ? QStringLiteral("取消") : QStringLiteral("Cancel"));
         options.progress = progress.callback();
         sdout::out_bin(p, folder, options);
+    } catch (const sdout::NoSpaceError& e) {
+        warn(e.text(true), e.text(false));
+        return;
     } catch (const sdout::ExportCancelled&) {
         warn(QStringLiteral("输出已取消"), QStringLiteral("Output cancelled"));
         return;
@@ -323,6 +334,14 @@ void TForm10::out_bin(const QString& folder)
              QStringLiteral("Not enough memory to write %1").arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    messageBox(QStringLiteral("warn"), QStringLiteral("OUT OK"));
+    if (const auto lost = sdout::ports_beyond_positions(p); !lost.empty())
+        warn(QStringLiteral("以下端口的点数超过控制器的位置数，多出的点没有输出：\n") + sdout::overflow_text(lost, true),
+             QStringLiteral("These ports hold more points than the controller has positions; the extra points are not in "
+                            "the files:\n")
+                 + sdout::overflow_text(lost, false));
+    QString verified;
+    if (verifyAfterWriting->isChecked() && !verify(folder, &verified))
+        return;
+    messageBox(QStringLiteral("warn"), verified.isEmpty() ? QStringLiteral("OUT OK") : QStringLiteral("OUT OK\n") + verified);
     close();
 }

@@ -34,6 +34,10 @@ public:
     QCheckBox* CheckBox1 = nullptr;  // PWM
     QComboBox* ComboBox1 = nullptr;  // "ALL", shown only
     QPushButton *Button1 = nullptr, *Button2 = nullptr;
+    // Reading the card back (TForm10_verify.cpp): after every write when
+    // checked (the default), or on its own for a card written earlier.
+    QCheckBox* verifyAfterWriting = nullptr;
+    QPushButton* verifyCard = nullptr;
 
     // Hooks so tests can answer for the user.
     std::function<QString()> chooseFolder;  // empty: cancelled
@@ -47,6 +51,8 @@ public:
     void cl_ordcolor(const QString& s, int j);
     void Button1Click();
     void Button2Click();
+    // Chooses the folder OK would write into and compares it with the project.
+    void verifyCardClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -60,6 +66,16 @@ private:
     // the outcome; success closes the dialog.
     void out_bin(const QString& folder);
     void warn(const QString& chinese, const QString& english);
+    // The verify controls, in the dialog's column.
+    void buildVerifyUi(class QBoxLayout* col);
+    void langVerify();
+    // Compares folder with what OK writes. True when every file matches
+    // (line: the summary); false after a message naming the first
+    // difference, or when cancelled.
+    bool verify(const QString& folder, QString* line);
+    // The output folder inside the chosen one; empty after a message when
+    // the configured name is not a plain folder name.
+    QString outputFolder(const QString& chosen);
 
     TForm1& m_form1;
     bool m_updating = false;  // the lists are being refilled: ignore their signals

@@ -356,8 +356,9 @@ void TForm11::f11_openClick()
     if (path.isEmpty())
         return;
     effects::ColourList colours;
+    qint64 padded = 0;
     try {
-        colours = effects::load_cli(path);
+        colours = effects::load_cli(path, &padded);
     } catch (const TavrinoError& e) {
         refused(QStringLiteral("颜色文件读取失败"), e);
         return;
@@ -370,7 +371,13 @@ void TForm11::f11_openClick()
     }
     StringGrid1->setColCount(int(m_editor.Tcolortlist.size()));
     StringGrid1->setCol(m_editor.dangqian_js - 1);
-    say(QStringLiteral("调入完成"), QStringLiteral("Loading complete"));
+    if (padded > 0)
+        say(QStringLiteral("调入完成。文件比它声明的颜色数短，缺少的 %1 个颜色按黑色补上").arg(padded),
+            QStringLiteral("Loading complete. The file is shorter than the colour count it declares; the %1 missing "
+                           "colours were added as black")
+                .arg(padded));
+    else
+        say(QStringLiteral("调入完成"), QStringLiteral("Loading complete"));
     set_frams_rect();
 }
 

@@ -151,6 +151,7 @@ void TForm1::Panel3MouseDown(Qt::MouseButton button, QPoint pos)
         if (button == Qt::RightButton) {
             if (auto c = loadCursor(QStringLiteral("12.cur")))
                 Panel3->setCursor(*c);
+            emit canvasRightClick();
             timeline->tim_mov->stop();  // the frame editor's area operation ends
             toolbar->releaseAll();
         }

@@ -3,12 +3,25 @@
 #include "model/HugePageHeap.h"
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
+#include <cstring>
+#include <tavrino_version.h>
 
 int main(int argc, char** argv)
 {
+    // Answered before QApplication, which needs a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tavrino %s\n", TAVRINO_VERSION);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: tavrino [PROJECT.mvx]\n       tavrino --version\n");
+        return 0;
+    }
     use_huge_page_heap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavrino"));
+    QApplication::setApplicationVersion(QStringLiteral(TAVRINO_VERSION));
     TForm1 w;
     createToolWindows(w);
     w.show();

@@ -2,6 +2,7 @@
 // Shared by the command files of tavrino-cli.
 #include "cli/CliArgs.h"
 #include "document/Project.h"
+#include "output/SdOutput.h"
 #include <QTextStream>
 #include <memory>
 
@@ -16,5 +17,28 @@ std::unique_ptr<Project> load(const QString& path, QTextStream& err);
 int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err);
 // tavrino-cli export-sd … (CmdExportSd.cpp)
 int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err);
+// --order, --max and --pwm as export-sd takes them (CmdExportSd.cpp).
+std::array<ord_color, 4> parse_order(const QString& s, int RGB_Class);
+std::array<uint8_t, 4> parse_max(const QString& s);
+sdout::ExportOptions output_options(const CliArgs& a, int RGB_Class);
+// tavrino-cli verify-sd … (CmdVerify.cpp)
+int cmdVerifySd(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli pattern … (CmdPattern.cpp)
+int cmdPattern(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli diagram … (CmdDiagram.cpp)
+int cmdDiagram(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli info … --power (CmdPower.cpp)
+int cmdPower(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli import-dxf, import-picture, export-dxf, export-picture … (CmdDxf.cpp)
+int cmdImportDxf(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdImportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdExportDxf(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdExportPicture(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli video … and capture … (CmdVideo.cpp)
+int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli frames … and white … (CmdFrames.cpp)
+int cmdFrames(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdWhite(const CliArgs& a, QTextStream& out, QTextStream& err);
 
 }  // namespace cli

@@ -46,7 +46,11 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
     const bool hasScene = a.has(QStringLiteral("scene"));
     const int scene = hasScene ? int(a.number(QStringLiteral("scene"), 0, 1 << 30)) : 0;
 
-    const effects::ColourList colours = effects::load_cli(colorsPath);
+    qint64 padded = 0;
+    const effects::ColourList colours = effects::load_cli(colorsPath, &padded);
+    if (padded > 0)
+        err << "tavrino-cli: notice: \"" << colorsPath << "\" is shorter than the colour count it declares; " << padded
+            << " missing colours are taken as black" << Qt::endl;
     auto p = load(path, err);
     if (hasScene) {
         if (size_t(scene) >= p->ZTcolor_list.size())

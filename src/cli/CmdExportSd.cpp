@@ -9,8 +9,6 @@
 
 namespace cli {
 
-namespace {
-
 // "GRB" (W implied last) or a permutation of all four letters, checked
 // against what the output dialog offers on each channel for the lamp type.
 std::array<ord_color, 4> parse_order(const QString& s, int RGB_Class)
@@ -64,12 +62,25 @@ std::array<uint8_t, 4> parse_max(const QString& s)
     return max;
 }
 
+namespace {
+
 QString plural(qint64 n, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 }  // namespace
+
+sdout::ExportOptions output_options(const CliArgs& a, int RGB_Class)
+{
+    sdout::ExportOptions o;
+    if (a.has(QStringLiteral("order")))
+        o.output.rgb_ord = parse_order(a.text(QStringLiteral("order")), RGB_Class);
+    if (a.has(QStringLiteral("max")))
+        o.output.color_max = parse_max(a.text(QStringLiteral("max")));
+    o.pwm = a.has(QStringLiteral("pwm"));
+    return o;
+}
 
 int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
 {
@@ -85,14 +96,9 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (sdout::bytes_per_pixel(t.RGB_Class) == 0)
         throw TavrinoError(QStringLiteral("%1: unknown lamp type %2; nothing to write").arg(path).arg(t.RGB_Class));
 
-    sdout::ExportOptions o;
-    if (a.has(QStringLiteral("order")))
-        o.output.rgb_ord = parse_order(a.text(QStringLiteral("order")), t.RGB_Class);
-    if (a.has(QStringLiteral("max")))
-        o.output.color_max = parse_max(a.text(QStringLiteral("max")));
-    o.pwm = a.has(QStringLiteral("pwm"));
+    const sdout::ExportOptions o = output_options(a, t.RGB_Class);
 
-    const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
+    const settings::Config config = settings::readConfig(settings::configToRead());
     const QString folder = sdout::output_folder(*p, chosen, config.z_path);
     if (sdout::model_uses_zpath(t.t_num)) {
         // The folder named in config.ini is kept when it exists, as a "No" in
@@ -112,6 +118,9 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
             << "); the files hold their headers only" << Qt::endl;
 
     const sdout::ExportResult r = sdout::out_bin(*p, folder, o);
+    if (const auto lost = sdout::ports_beyond_positions(*p); !lost.empty())
+        err << "tavrino-cli: notice: points beyond the ports' positions are not in the files:\n"
+            << sdout::overflow_text(lost, false) << Qt::endl;
     out << "Wrote " << plural(r.controllers, "controller", "controllers") << " × "
         << plural(qint64(p->ZTcolor_list.size()), "scene", "scenes") << " (" << plural(r.files, "file", "files")
         << ", " << plural(r.bytes, "byte", "bytes") << ") to " << QDir::toNativeSeparators(folder) << Qt::endl;

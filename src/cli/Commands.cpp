@@ -6,12 +6,15 @@
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectLoad.h"
+#include "model/SafeWrite.h"
 #include "model/Settings.h"
 #include "model/TIC_Class.h"
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <tavrino_version.h>
 
 namespace cli {
 
@@ -25,8 +28,24 @@ z_canvas_class headlessCanvas()
 std::unique_ptr<Project> load(const QString& path, QTextStream& err)
 {
     projectfile::LoadResult r = projectfile::open_checked(path, headlessCanvas());
-    for (const QString& n : r.notices)
-        err << "tavrino-cli: notice: " << n << Qt::endl;
+    // The window shows each box as it comes; here each says its piece once,
+    // in the language of config.ini.
+    const bool english = settings::readConfig(settings::configToRead()).lg != QLatin1String("cn");
+    QStringList said;
+    for (const QString& n : r.notices) {
+        if (said.contains(n))
+            continue;
+        said << n;
+        QString text = n;
+        if (n == QStringLiteral("有控制器信息"))
+            text = english ? QStringLiteral("the project has controllers, but its \"dat\" folder is missing")
+                           : QStringLiteral("有控制器信息，但缺少 \"dat\" 文件夹");
+        else if (n == QStringLiteral("没有布局信息"))
+            text = english ? QStringLiteral("no layout information: the \"dat\" folder is missing") : n;
+        else if (n == QLatin1String("no file tcontroller.bin"))
+            text = english ? n : QStringLiteral("没有 tcontroller.bin 文件");
+        err << "tavrino-cli: notice: " << text << Qt::endl;
+    }
     return std::move(r.project);
 }
 
@@ -44,11 +63,48 @@ const char* const kUsage =
     "  tavrino-cli export-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...|RGBW|...] [--max R,G,B,W] [--pwm]\n"
     "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
     "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli verify-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...] [--max R,G,B,W] [--pwm]\n"
+    "  tavrino-cli pattern PROJECT.mvx ports|walk|rgbw [--scene N]\n"
+    "  tavrino-cli diagram PROJECT.mvx OUT.pdf|OUT.svg|OUT.png [--controller N]\n"
+    "  tavrino-cli info PROJECT.mvx --power [--ma M] [--volts V]\n"
+    "  tavrino-cli import-dxf DRAWING.dxf OUT.mvx --model M --points-per-port V --lamp RGB|RGBW|W --chip NAME\n"
+    "              [--lang cn|en] [--note TEXT] [--skip-other-texts]\n"
+    "  tavrino-cli import-picture PICTURE OUT.mvx --model M --points-per-port V --lamp RGB|RGBW|W --chip NAME\n"
+    "              [--lang cn|en] [--note TEXT]\n"
+    "  tavrino-cli export-dxf PROJECT.mvx OUT.dxf\n"
+    "  tavrino-cli export-picture PROJECT.mvx OUT.bmp [--spacing N]\n"
+    "  tavrino-cli video PROJECT.mvx MOVIE [--start S] [--end E] [--multiple K] [--reference]\n"
+    "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli capture PROJECT.mvx --at X,Y --size WxH --seconds S [--save OUT.mp4] [--display :N]\n"
+    "              [--scene N] [--channel rgb|w]\n"
+    "  tavrino-cli frames PROJECT.mvx delete --from S --to E [--scene N]\n"
+    "  tavrino-cli frames PROJECT.mvx multiply --from S --to E --times M [--scene N]\n"
+    "  tavrino-cli frames PROJECT.mvx copy|cut --from S --to E (--before K | --after K) [--scene A] [--into-scene B]\n"
+    "  tavrino-cli white PROJECT.mvx rgb-to-w|rgb-to-w-keep|w-to-rgb|w-to-rgb-keep --from S --to E [--scene N]\n"
+    "              (frames and white number frames from 1, as the frame dialogs do)\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
-    "Y 0..rows); cells, scenes and frames count from 0. V is the per-port count as typed in\n"
-    "the new-project dialog; the chip \"DMX512标准\" sets it to 512.\n";
+    "Y 0..rows); cells, scenes, frames, controllers and ports count from 0. V is the per-port\n"
+    "count as typed in the new-project dialog; the chip \"DMX512标准\" sets it to 512.\n";
+
+// The usage lines of one command: its "  tavrino-cli CMD " lines and their
+// indented continuations; empty for an unknown command.
+QString commandUsage(const QString& cmd)
+{
+    const QString head = QStringLiteral("  tavrino-cli ") + cmd + QLatin1Char(' ');
+    QString text;
+    bool inCmd = false;
+    for (const QString& line : QString::fromUtf8(kUsage).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("  tavrino-cli ")))
+            inCmd = line.startsWith(head);
+        else if (!line.startsWith(QLatin1String("              ")))
+            inCmd = false;
+        if (inCmd)
+            text += line + QLatin1Char('\n');
+    }
+    return text.isEmpty() ? text : QStringLiteral("usage:\n") + text;
+}
 
 qint64 pointCount(const Project& p)
 {
@@ -71,11 +127,16 @@ int cmdNew(const CliArgs& a, QTextStream& out)
         throw UsageError(QStringLiteral("new takes one project file name"));
     const QString outPath = QFileInfo(a.positional()[1]).absoluteFilePath();
 
-    const settings::Config config = settings::readConfig(settings::dataFile(QStringLiteral("config.ini")));
+    const settings::Config config = settings::readConfig(settings::configToRead());
     NewProjectRequest r;
+    const bool langGiven = a.has(QStringLiteral("lang"));
     r.lg = a.text(QStringLiteral("lang"), config.lg);
-    if (r.lg != QLatin1String("cn") && r.lg != QLatin1String("en"))
-        throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.lg));
+    if (r.lg != QLatin1String("cn") && r.lg != QLatin1String("en")) {
+        if (langGiven)
+            throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.lg));
+        throw TavrinoError(QStringLiteral("\"%1\": [language] lang is \"%2\", which is not cn or en; give --lang")
+                               .arg(settings::configToRead(), r.lg));
+    }
     const QString model = a.text(QStringLiteral("model"));
     r.t_num = model_index(model);
     if (r.t_num < 0)
@@ -96,7 +157,8 @@ int cmdNew(const CliArgs& a, QTextStream& out)
     const QString catalogue = settings::dataFile(QStringLiteral("Con_icType.dll"));
     const CatalogueResult cat = load_catalogue_file(catalogue, r.lg, model);
     if (!cat.modelFound)
-        throw TavrinoError(QStringLiteral("没有IC型号联系厂家"));
+        throw TavrinoError(QStringLiteral("没有IC型号联系厂家: the %1 catalogue of \"%2\" has no model \"%3\"")
+                               .arg(r.lg, catalogue, model));
     if (!find_chip(cat.families, chipName, &r.chip)) {
         QStringList names;
         for (const auto& fam : cat.families)
@@ -221,9 +283,13 @@ int cmdRender(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString png = a.text(QStringLiteral("o"));
     auto p = load(a.positional()[1], err);
     const QImage img = render_frame(*p, scene, frame, cell);
-    QImageWriter writer(png, "png");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(img))
         throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(png, writer.errorString()));
+    write_whole_file(png, bytes);
     out << "Rendered scene " << scene << " frame " << frame << " (" << pointCount(*p) << " points) to " << png << " ("
         << img.width() << " x " << img.height() << " px)" << Qt::endl;
     return 0;
@@ -279,17 +345,31 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             (args.isEmpty() ? err : out) << kUsage;
             return args.isEmpty() ? 2 : 0;
         }
+        if (args[0] == QLatin1String("--version")) {
+            out << "tavrino-cli " << TAVRINO_VERSION << Qt::endl;
+            return 0;
+        }
+        if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+            const QString usage = commandUsage(args[0]);
+            if (usage.isEmpty())
+                throw UsageError(QStringLiteral("unknown command \"%1\"").arg(args[0]));
+            out << usage;
+            return 0;
+        }
         QStringList words = args;
         // "-o" is the one short option.
         for (QString& w : words)
             if (w == QLatin1String("-o"))
                 w = QStringLiteral("--o");
-        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm")});
+        const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm"), QStringLiteral("power"),
+                                QStringLiteral("skip-other-texts"), QStringLiteral("reference")});
         const QString cmd = a.positional().value(0);
         if (cmd == QLatin1String("new"))
             return cmdNew(a, out);
         if (cmd == QLatin1String("wire"))
             return cmdWire(a, out, err);
+        if (cmd == QLatin1String("info") && a.has(QStringLiteral("power")))
+            return cmdPower(a, out, err);
         if (cmd == QLatin1String("info"))
             return cmdInfo(a, out, err);
         if (cmd == QLatin1String("render"))
@@ -298,12 +378,37 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdEffect(a, out, err);
         if (cmd == QLatin1String("export-sd"))
             return cmdExportSd(a, out, err);
+        if (cmd == QLatin1String("verify-sd"))
+            return cmdVerifySd(a, out, err);
+        if (cmd == QLatin1String("pattern"))
+            return cmdPattern(a, out, err);
+        if (cmd == QLatin1String("diagram"))
+            return cmdDiagram(a, out, err);
+        if (cmd == QLatin1String("import-dxf"))
+            return cmdImportDxf(a, out, err);
+        if (cmd == QLatin1String("import-picture"))
+            return cmdImportPicture(a, out, err);
+        if (cmd == QLatin1String("export-dxf"))
+            return cmdExportDxf(a, out, err);
+        if (cmd == QLatin1String("export-picture"))
+            return cmdExportPicture(a, out, err);
+        if (cmd == QLatin1String("video"))
+            return cmdVideo(a, out, err);
+        if (cmd == QLatin1String("capture"))
+            return cmdCapture(a, out, err);
+        if (cmd == QLatin1String("frames"))
+            return cmdFrames(a, out, err);
+        if (cmd == QLatin1String("white"))
+            return cmdWhite(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;
         return 2;
     } catch (const TavrinoError& e) {
         err << "tavrino-cli: error: " << e.message() << Qt::endl;
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "tavrino-cli: error: not enough memory for this command" << Qt::endl;
         return 1;
     } catch (const std::exception& e) {
         err << "tavrino-cli: error: " << e.what() << Qt::endl;

@@ -1,5 +1,6 @@
 // Assembling a project from its text and binary files, and writing them.
 #include "document/ProjectFile.h"
+#include "layout/LayoutCheck.h"
 #include "layout/Tp_back_dot.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
@@ -104,9 +105,45 @@ void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d,
 
 }  // namespace
 
+void check_saveable(const Project& p, const QByteArray& t, const QString& textName)
+{
+    auto refuse = [&](const QString& why) {
+        throw TavrinoError(QStringLiteral("\"%1\" was not saved: %2").arg(textName, why));
+    };
+    // Names are whole lines of the text file.
+    const std::pair<const char*, QString> names[] = {{"chip name", p.P_ic.com_name}, {"model name", p.Tcontroller_t.t_name}};
+    for (const auto& [what, name] : names)
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
+            refuse(QStringLiteral("the %1 \"%2\" holds a line break").arg(QLatin1String(what), name));
+    // Whatever the loader would refuse or read differently is never written.
+    ProjectText back;
+    try {
+        back = parse_project_text(t, textName);
+    } catch (const FileFormatError& e) {
+        refuse(QStringLiteral("it would not load back: ") + e.message());
+    }
+    const tcontrooler_type& type = p.Tcontroller_t;
+    if (back.chip.com_name != p.P_ic.com_name || back.type.t_name != type.t_name || back.h != p.p_canvas.h
+        || back.w != p.p_canvas.w || back.type.port_n != type.port_n || back.type.port_nmax != type.port_nmax
+        || back.type.port_nmax_t != type.port_nmax_t || size_t(back.controllers) != p.Tcontroller.size()
+        || back.sceneFrames.size() != p.ZTcolor_list.size())
+        refuse(QStringLiteral("its text would read back differently"));
+    for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci)
+        for (const auto& port : p.Tcontroller[ci]->portlist)
+            for (const auto& L : port.dot_cs)
+                if (!(L.dot_t.x >= 0 && L.dot_t.x < float(p.p_canvas.w) && L.dot_t.y >= 0 && L.dot_t.y < float(p.p_canvas.h)))
+                    refuse(QStringLiteral("a point of controller %1 lies at column %2, row %3, outside the grid of %4 × %5 cells")
+                               .arg(ci)
+                               .arg(double(L.dot_t.x))
+                               .arg(double(L.dot_t.y))
+                               .arg(p.p_canvas.h)
+                               .arg(p.p_canvas.w));
+}
+
 void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat, const ProgressFn& progress)
 {
     const QByteArray t = project_text(p);
+    check_saveable(p, t, textName);
     qint64 total = t.size();
     for (const auto& c : p.Tcontroller)
         for (const auto& port : c->portlist)
@@ -149,7 +186,13 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
     qint64 pointBytesWanted = 0;
     for (const auto& port : text.ports)
         pointBytesWanted += qint64(port.count) * kPointRecordSize;
-    const qint64 pointBytesPresent = points ? std::min(points->size(), pointBytesWanted) : 0;
+    // Missing records would become phantom points on cell (0, 0).
+    if (points && points->size() < pointBytesWanted)
+        throw FileFormatError(QStringLiteral("\"%1\" holds %2 bytes; the light points the project file declares need %3")
+                                  .arg(dat.pathOf(pointsFileName()))
+                                  .arg(points->size())
+                                  .arg(pointBytesWanted));
+    const qint64 pointBytesPresent = points ? pointBytesWanted : 0;
 
     std::unique_ptr<QIODevice> picture = folder && cells > 0 ? dat.open(pictureFileName()) : nullptr;
     if (picture && picture->size() < cells * kPictureRecordSize)
@@ -164,12 +207,18 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
     qint64 frameBytesWanted = 0;
     for (size_t n = 0; n < text.sceneFrames.size(); ++n) {
         const qint64 frames = text.sceneFrames[n];
-        if (frames == 0 || !folder)
+        if (frames == 0)
             continue;
         const QString name = sceneFileName(qint64(n));
-        const std::unique_ptr<QIODevice> file = dat.open(name);
+        // Frames that were not read would be lost for good by the next save.
+        const std::unique_ptr<QIODevice> file = folder ? dat.open(name) : nullptr;
         if (!file)
-            continue;
+            throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3, but \"%4\" is "
+                                                 "missing or is not a file")
+                                      .arg(textName)
+                                      .arg(frames)
+                                      .arg(n)
+                                      .arg(dat.pathOf(name)));
         if (cells == 0)
             throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3 but its grid has no cells")
                                       .arg(textName)
@@ -244,9 +293,10 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                 port.color = decl.color;
                 if (decl.count == 0)
                     continue;
-                // Bytes the file lacks read as zeros.
-                block.assign(size_t(decl.count) * kPointRecordSize, 0);
+                block.resize(size_t(decl.count) * kPointRecordSize);
                 const qint64 got = read_up_to(*points, reinterpret_cast<char*>(block.data()), qint64(block.size()));
+                if (got != qint64(block.size()))
+                    throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, points->errorString()));
                 prog.add(got);
                 port.dot_cs.resize(size_t(decl.count));
                 port.dot.resize(size_t(decl.count));
@@ -299,6 +349,15 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                         list[size_t(L.layer - 1)] = a;
                 }
             }
+
+        // A cell shows its top point: the last of its list (the walk above
+        // ends on the last point in port order, which on a stack wired out of
+        // port order is not the top one).
+        for (size_t cell = 0; cell < gridCells.size(); ++cell) {
+            const TPixList& list = grid.cellAssignments(cell);
+            if (!list.empty())
+                gridCells[cell].t_array = list.back();
+        }
 
         // Wiring continues after the last point of the last port that holds
         // points; every controller's own cursor sits after its last point.
@@ -373,6 +432,12 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
             prog.add(frameBytes);
         }
     }
+
+    // Flags and layers come from the records; damaged ones would leave the
+    // grid and the ports disagreeing, which every later edit trusts.
+    if (const QStringList problems = check_layout(p, 3); !problems.isEmpty())
+        throw FileFormatError(QStringLiteral("\"%1\": the light points do not agree with the grid: %2")
+                                  .arg(dat.pathOf(pointsFileName()), problems.join(QStringLiteral("; "))));
 
     p.ZTColor_n = 0;
     p.TotalFrames = int32_t(p.ZTcolor_list[0].ZTcolor.size());

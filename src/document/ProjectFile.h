@@ -60,11 +60,11 @@ struct ProjectText {
     QString remark;
 };
 
-// Parses the text (UTF-8 when valid, else GBK). With portLines false the port
+// Parses the text (GB18030, never guessed to be UTF-8). With portLines false the port
 // lines are skipped, not parsed. Every count is checked against sane limits;
 // a problem throws FileFormatError naming `fileName`, the line and the fault.
 ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName, bool portLines = true);
-// The text of a project, in GBK; in UTF-8 when some character has no GBK form.
+// The text of a project in GB18030 (GBK bytes wherever GBK has the character).
 QByteArray project_text(const Project& p);
 
 // Where the binary files are read from: the "dat" folder, or memory in tests.
@@ -114,7 +114,14 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<QIODevice>>> m_open;
 };
 
-// Writes the text to `text` and the binary files through `dat`. Throws
+// Refuses (TavrinoError naming the file and the reason) a project whose
+// files the loader would refuse or read back differently: a name holding a
+// line break, a count or colour beyond the loader's limits, a point off the
+// grid. `text` is project_text(p).
+void check_saveable(const Project& p, const QByteArray& text, const QString& textName);
+
+// Checks the project (check_saveable), then writes the text to `text` and
+// the binary files through `dat`. Throws
 // TavrinoError on a write failure, OperationCancelled on cancel.
 void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat,
                   const ProgressFn& progress = {});
@@ -137,13 +144,34 @@ LoadResult load_project(const QByteArray& text, const QString& textName, DatSour
                         const z_canvas_class& geometry, const ProgressFn& progress = {});
 
 // File versions. savePrj writes the project to its p_savepath (or `path`):
-// every file is written beside its target and all are renamed into place
-// only when all were written, the ".mvx" last, so a failed or cancelled save
-// leaves the previous project as it was.
+// every file is written beside its target and flushed, then a journal naming
+// them all is put in place, then they are renamed over their targets. A save
+// that fails or is cancelled before the journal leaves the previous project
+// as it was; once the journal stands, whoever finds it (the save itself, the
+// next save or open) finishes the renames. A kill at any moment therefore
+// leaves the old project or the new one, never a mix. Only regular files are
+// written; a symbolic link is followed to the file it names.
 void savePrj(const Project& p, const ProgressFn& progress = {});
 void savePrj(const Project& p, const QString& path, const ProgressFn& progress = {});
-// Opens a project file; p_savepath of the result is `path`.
+// Opens a project file (a link is resolved once: p_savepath of the result and
+// its "dat" folder are the link's target's). An interrupted save of it is
+// finished or cleaned away first.
 LoadResult open(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress = {});
+
+// Pieces of the above, for the command line and tests.
+bool isRegularFile(const QString& path);
+QString resolvedProjectPath(const QString& path);
+// Completes the renames of a committed save's journal and removes it;
+// `afterEach` is told the index of each rename done.
+void finishJournal(const QString& projectPath, const std::function<void(int)>& afterEach = {});
+// finishJournal, then removes the staged files an interrupted save left.
+void recoverInterruptedSave(const QString& projectPath);
+namespace test_hooks {
+// Called at each step of a save's commit (0: staged files flushed, 1: journal
+// written, 2: journal in place, 3+k: rename k done), so a test can stop the
+// process there.
+void setCommitHook(std::function<void(int)> hook);
+}  // namespace test_hooks
 
 // Moves a loaded project into `target` (which keeps its view and output
 // settings); the grid's assignment lists are handed over, not copied.

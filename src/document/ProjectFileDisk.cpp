@@ -8,8 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace projectfile {
 
@@ -17,11 +23,111 @@ namespace {
 
 constexpr qint64 kMaxTextBytes = qint64(256) << 20;
 
-// Files written beside their targets and renamed into place together: the
-// old targets are moved aside first, so a failed rename puts them all back.
+QString systemReason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Flushes a file or folder to the disk, so a power cut after the journal is
+// in place cannot leave it pointing at files that never reached the disk.
+void syncPath(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)(folder ? ::fsync(fd) : ::fdatasync(fd));
+    ::close(fd);
+}
+
+// rename(2): replaces the target in one step.
+void move(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw TavrinoError(QStringLiteral("Cannot replace \"%1\": %2").arg(to, systemReason(errno)));
+}
+
+QString journalPath(const QString& projectPath)
+{
+    return projectPath + QStringLiteral(".saving");
+}
+
+// A staged file's name: the target, eight hex digits, ".part".
+bool isStagedName(const QString& fileName)
+{
+    static const QRegularExpression re(QStringLiteral("\\.[0-9a-f]{8}\\.(part|old)$"));
+    return re.match(fileName).hasMatch();
+}
+
+QString uniqueBeside(const QString& target, const char* tag)
+{
+    for (;;) {
+        const QString name = QStringLiteral("%1.%2.%3")
+                                 .arg(target)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                                 .arg(QLatin1String(tag));
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+std::function<void(int)>& commitHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+void step(int n)
+{
+    if (commitHook())
+        commitHook()(n);
+}
+
+// The journal names, relative to the project's folder, each staged file and
+// the file it replaces. It is complete (its last line is "end") and put in
+// place by a rename only once every staged file is on the disk; from then on
+// the save is done, and whoever finds the journal finishes the renames.
+struct Journal {
+    std::vector<std::pair<QString, QString>> moves;  // staged → target
+
+    QByteArray bytes() const
+    {
+        QByteArray out("tavrino-save 1\n");
+        for (const auto& [from, to] : moves)
+            out += from.toUtf8() + '\t' + to.toUtf8() + '\n';
+        return out + "end\n";
+    }
+
+    static std::optional<Journal> parse(const QByteArray& bytes)
+    {
+        const QList<QByteArray> lines = bytes.split('\n');
+        if (lines.size() < 3 || lines.first() != "tavrino-save 1" || lines[lines.size() - 2] != "end"
+            || !lines.last().isEmpty())
+            return std::nullopt;
+        Journal j;
+        for (qsizetype k = 1; k < lines.size() - 2; ++k) {
+            const QList<QByteArray> parts = lines[k].split('\t');
+            if (parts.size() != 2)
+                return std::nullopt;
+            const QString from = QString::fromUtf8(parts[0]), to = QString::fromUtf8(parts[1]);
+            // Only names inside the project's folder and its "dat" folder.
+            for (const QString& name : {from, to})
+            {
+                const QStringList parts = name.split(QLatin1Char('/'));
+                if (parts.size() > 2 || parts.contains(QString()) || parts.contains(QStringLiteral("."))
+                    || parts.contains(QStringLiteral("..")))
+                    return std::nullopt;
+            }
+            j.moves.emplace_back(from, to);
+        }
+        return j;
+    }
+};
+
+// Files written beside their targets; commit() makes the whole set take its
+// place as one step through the journal.
 class StagedFiles : public DatSink {
 public:
-    explicit StagedFiles(const QString& folder) : m_folder(folder) {}
+    StagedFiles(const QString& projectPath, const QString& folder) : m_project(projectPath), m_folder(folder) {}
     ~StagedFiles() override { discard(); }
 
     QIODevice* create(const QString& name) override { return stage(pathOf(name)); }
@@ -29,48 +135,58 @@ public:
 
     QIODevice* stage(const QString& target)
     {
-        if (QFileInfo(target).isDir())
+        const QFileInfo info(target);
+        if (info.isDir())
             throw TavrinoError(QStringLiteral("Cannot write \"%1\": a folder of that name is in the way").arg(target));
+        if (info.exists() && !isRegularFile(target))
+            throw TavrinoError(QStringLiteral("Cannot write \"%1\": it is not a regular file").arg(target));
         Entry e;
         e.target = target;
         e.file = std::make_unique<QFile>(uniqueBeside(target, "part"));
         if (!e.file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw TavrinoError(QStringLiteral("Cannot write beside \"%1\": %2").arg(target, e.file->errorString()));
-        if (QFileInfo::exists(target))
+        if (info.exists())
             e.file->setPermissions(QFile::permissions(target));
         m_entries.push_back(std::move(e));
         return m_entries.back().file.get();
     }
 
-    // Closes every staged file and renames them over their targets, the
-    // entry staged first (the text file) last.
     void commit()
     {
+        const QDir base = QFileInfo(m_project).absoluteDir();
+        Journal journal;
         for (Entry& e : m_entries) {
             if (!e.file->flush() || e.file->error() != QFileDevice::NoError)
                 throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.target, e.file->errorString()));
+            if (::fdatasync(e.file->handle()) != 0)
+                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.target, systemReason(errno)));
             e.file->close();
             if (e.file->error() != QFileDevice::NoError)
                 throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.target, e.file->errorString()));
+            journal.moves.emplace_back(base.relativeFilePath(e.file->fileName()), base.relativeFilePath(e.target));
         }
-        if (!m_entries.empty())
-            std::rotate(m_entries.begin(), m_entries.begin() + 1, m_entries.end());
-        try {
-            for (Entry& e : m_entries) {
-                if (QFileInfo::exists(e.target)) {
-                    e.backup = uniqueBeside(e.target, "old");
-                    move(e.target, e.backup);
-                }
-                move(e.file->fileName(), e.target);
-                e.done = true;
+        step(0);
+        const QString jpath = journalPath(m_project);
+        {
+            QFile j(uniqueBeside(jpath, "part"));
+            const QByteArray bytes = journal.bytes();
+            if (!j.open(QIODevice::WriteOnly | QIODevice::NewOnly) || j.write(bytes) != bytes.size() || !j.flush()
+                || ::fdatasync(j.handle()) != 0) {
+                const QString why = j.errorString();
+                j.close();
+                j.remove();
+                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(j.fileName(), why));
             }
-        } catch (...) {
-            rollback();
-            throw;
+            j.close();
+            step(1);
+            move(j.fileName(), jpath);
         }
+        syncPath(base.path(), true);
+        // From here the new project stands: the renames only finish it.
         for (Entry& e : m_entries)
-            if (!e.backup.isEmpty())
-                QFile::remove(e.backup);
+            e.done = true;
+        step(2);
+        finishJournal(m_project, [](int k) { step(3 + k); });
         m_entries.clear();
     }
 
@@ -88,72 +204,120 @@ private:
     struct Entry {
         QString target;
         std::unique_ptr<QFile> file;
-        QString backup;
         bool done = false;
     };
 
-    static QString uniqueBeside(const QString& target, const char* tag)
-    {
-        for (;;) {
-            const QString name = QStringLiteral("%1.%2.%3")
-                                     .arg(target)
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                                     .arg(QLatin1String(tag));
-            if (!QFileInfo::exists(name))
-                return name;
-        }
-    }
-
-    // rename(2): replaces the target in one step.
-    static void move(const QString& from, const QString& to)
-    {
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
-        if (ec)
-            throw TavrinoError(
-                QStringLiteral("Cannot replace \"%1\": %2").arg(to, QString::fromLocal8Bit(ec.message().c_str())));
-    }
-
-    void rollback()
-    {
-        for (Entry& e : m_entries) {
-            std::error_code ec;
-            if (e.done)
-                std::filesystem::rename(QFile::encodeName(e.target).toStdString(),
-                                        QFile::encodeName(e.file->fileName()).toStdString(), ec);
-            if (!e.backup.isEmpty() && QFileInfo::exists(e.backup))
-                std::filesystem::rename(QFile::encodeName(e.backup).toStdString(),
-                                        QFile::encodeName(e.target).toStdString(), ec);
-            e.done = false;
-        }
-    }
-
+    QString m_project;
     QString m_folder;
     std::vector<Entry> m_entries;
 };
 
+// Removes the staged files an interrupted save left in a folder.
+void removeStaged(const QString& folder, const QString& prefix)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(prefix) && isStagedName(name))
+            QFile::remove(dir.filePath(name));
+}
+
 }  // namespace
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void finishJournal(const QString& projectPath, const std::function<void(int)>& afterEach)
+{
+    const QString jpath = journalPath(projectPath);
+    QFile f(jpath);
+    if (!f.exists())
+        return;
+    std::optional<Journal> j;
+    if (f.size() < (qint64(1) << 20) && f.open(QIODevice::ReadOnly))
+        j = Journal::parse(f.readAll());
+    f.close();
+    if (j) {
+        const QDir base = QFileInfo(projectPath).absoluteDir();
+        int k = 0;
+        for (const auto& [from, to] : j->moves) {
+            // A staged file already gone was renamed by an earlier attempt.
+            if (QFileInfo::exists(base.filePath(from)))
+                move(base.filePath(from), base.filePath(to));
+            if (afterEach)
+                afterEach(k++);
+        }
+        syncPath(base.filePath(QStringLiteral("dat")), true);
+    }
+    // A journal that is not whole was never put in place by a save.
+    if (!f.remove())
+        throw TavrinoError(QStringLiteral("Cannot remove \"%1\": %2").arg(jpath, f.errorString()));
+    syncPath(QFileInfo(projectPath).absolutePath(), true);
+}
+
+void recoverInterruptedSave(const QString& projectPath)
+{
+    finishJournal(projectPath);
+    const QFileInfo info(projectPath);
+    removeStaged(info.absolutePath(), info.fileName() + QLatin1Char('.'));
+    const QString dat = datFolder(projectPath);
+    if (QFileInfo(dat).isDir())
+        for (const QString& name : {pointsFileName(), pictureFileName(), QStringLiteral("mov")})
+            removeStaged(dat, name);
+}
+
+QString resolvedProjectPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    if (target.isEmpty())
+        throw TavrinoError(QStringLiteral("\"%1\" is a link to nothing").arg(path));
+    return target;
+}
+
+namespace test_hooks {
+void setCommitHook(std::function<void(int)> hook)
+{
+    commitHook() = std::move(hook);
+}
+}  // namespace test_hooks
 
 void savePrj(const Project& p, const ProgressFn& progress)
 {
     savePrj(p, p.p_savepath, progress);
 }
 
-void savePrj(const Project& p, const QString& path, const ProgressFn& progress)
+void savePrj(const Project& p, const QString& requested, const ProgressFn& progress)
 {
-    if (path.isEmpty())
+    if (requested.isEmpty())
         throw TavrinoError(QStringLiteral("The project has no file path"));
+    const QString path = resolvedProjectPath(requested);
+    if (QFileInfo::exists(path) && !isRegularFile(path))
+        throw TavrinoError(QStringLiteral("Cannot save over \"%1\": it is not a regular file").arg(path));
+    check_saveable(p, project_text(p), path);
+    recoverInterruptedSave(path);
     const QString dat = datFolder(path);
     if (!QDir().mkpath(dat))
         throw TavrinoError(QStringLiteral("Cannot create the folder \"%1\"").arg(dat));
-    StagedFiles files(dat);
+    StagedFiles files(path, dat);
     QIODevice* text = files.stage(path);
     save_project(p, *text, path, files, progress);
     files.commit();
 }
 
-LoadResult open(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress)
+LoadResult open(const QString& requested, const z_canvas_class& geometry, const ProgressFn& progress)
 {
+    const QString path = resolvedProjectPath(requested);
+    if (QFileInfo::exists(path) && !isRegularFile(path))
+        throw FileFormatError(QStringLiteral("Cannot open \"%1\": it is not a regular file").arg(path));
+    // An interrupted save is finished (or its leftovers removed) first, so
+    // the files read always belong together.
+    if (QFileInfo::exists(path) || QFileInfo::exists(journalPath(path)))
+        recoverInterruptedSave(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw FileFormatError(QStringLiteral("Cannot open the project file \"%1\": %2").arg(path, f.errorString()));

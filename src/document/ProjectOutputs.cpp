@@ -67,4 +67,29 @@ ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opt
     return out_bin(export_source(p), folder, opts);
 }
 
+SpaceCheck space_needed(Project& p, const QString& folder, const ExportOptions& opts, bool wholeFolder)
+{
+    p.tcontroller_to_color();
+    return space_needed(export_source(p), folder, opts, wholeFolder);
+}
+
+void check_space(Project& p, const QString& folder, const ExportOptions& opts, bool wholeFolder)
+{
+    p.tcontroller_to_color();
+    check_space(export_source(p), folder, opts, wholeFolder);
+}
+
+std::vector<PortOverflow> ports_beyond_positions(const Project& p)
+{
+    std::vector<PortOverflow> out;
+    const int64_t M = geometry_of(p).M;
+    for (size_t c = 0; c < p.Tcontroller.size(); ++c)
+        for (size_t port = 0; port < p.Tcontroller[c]->portlist.size(); ++port) {
+            const int64_t n = int64_t(p.Tcontroller[c]->portlist[port].dot_cs.size());
+            if (n > M)
+                out.push_back({int(c), int(port), n, M});
+        }
+    return out;
+}
+
 }  // namespace sdout

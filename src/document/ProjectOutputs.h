@@ -4,6 +4,7 @@
 #include "document/Project.h"
 #include "effects/ColourEffects.h"
 #include "output/SdOutput.h"
+#include "output/SdSpace.h"
 
 // The current scene with the grid and channel the generators need.
 effects::FrameTarget frame_target(Project& p);
@@ -32,4 +33,9 @@ QString output_folder(const Project& p, const QString& chosen, const QString& z_
 // Rebuilds the playback copy from the layout (the files must follow the
 // layout as it is now, not as the overview last showed it), then writes.
 ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opts);
+// The space check over the layout as it is now (the playback copy rebuilt).
+SpaceCheck space_needed(Project& p, const QString& folder, const ExportOptions& opts, bool wholeFolder = false);
+void check_space(Project& p, const QString& folder, const ExportOptions& opts, bool wholeFolder = false);
+// Ports of the layout holding more points than the file has positions.
+std::vector<PortOverflow> ports_beyond_positions(const Project& p);
 }  // namespace sdout

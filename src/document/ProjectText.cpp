@@ -129,21 +129,18 @@ QByteArray project_text(const Project& p)
             const tcontroller_cc* pc = size_t(port) < c->portlist.size() ? &c->portlist[size_t(port)] : nullptr;
             num(pc ? qint64(std::min(pc->dot.size(), pc->dot_cs.size())) : 0);
             const gl_color col = pc ? pc->color : gl_color{};
-            num(trunc_value(double(col.r) * 255.0));
-            num(trunc_value(double(col.g) * 255.0));
-            num(trunc_value(double(col.b) * 255.0));
-            num(trunc_value(double(col.a) * 255.0));
+            // A colour read from the far end of the line's range comes back
+            // a step beyond it through float rounding: keep it readable.
+            for (float v : {col.r, col.g, col.b, col.a})
+                num(std::clamp<qint64>(trunc_value(double(v) * 255.0), kInt32Min, kInt32Max));
         }
     s += t.beiz;
-    QByteArray out;
-    if (gbk::encode(s, &out))
-        return out;
-    return s.toUtf8();
+    return gbk::encode(s);
 }
 
 ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName, bool portLines)
 {
-    LineReader in(split_lines(gbk::decodeUtf8OrGbk(bytes)), fileName);
+    LineReader in(split_lines(gbk::decode(bytes)), fileName);
     ProjectText r;
     r.chip.ID = int32_t(in.number(QStringLiteral("chip entry"), kInt32Min, kInt32Max));
     r.chip.com_name = in.text(QStringLiteral("chip name"));
@@ -164,8 +161,9 @@ ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName,
     t.t_num = int32_t(in.number(QStringLiteral("model index"), 0, qint64(kControllerModels.size()) - 1));
     t.RGB_Class = int32_t(in.number(QStringLiteral("lamp type"), 0, qint64(kLampTypes.size()) - 1));
     t.port_n = in.number(QStringLiteral("ports per controller"), 1, 8);
-    t.port_nmax = in.number(QStringLiteral("pixels per port"), 0, kInt32Max);
-    t.port_nmax_t = in.number(QStringLiteral("points per port"), 0, kInt32Max);
+    // The hardware count is the typed count times the lamp factor (at most 3).
+    t.port_nmax = in.number(QStringLiteral("pixels per port"), 0, kMaxPointsPerPort * 3);
+    t.port_nmax_t = in.number(QStringLiteral("points per port"), 0, kMaxPointsPerPort);
     r.controllers = int32_t(in.number(QStringLiteral("controller count"), 0, kMaxControllers));
     const qint64 scenes = in.number(QStringLiteral("scene count"), 0, std::min<qint64>(kMaxScenes, in.remaining() - 1));
     r.sceneFrames.reserve(size_t(scenes));

@@ -99,18 +99,20 @@ private:
 inline constexpr int64_t kMaxCliColours = kMaxColours;
 
 // Colour-list file bytes: int32 count N, then N records r, g, b, w. Records
-// missing from a short file are zero colours; bytes after them are ignored.
-// A negative count, one above kMaxCliColours, or a file too short to hold
-// the count throws FileFormatError naming fileName.
-ColourList read_cli(const QByteArray& bytes, const QString& fileName);
-ColourList read_cli(QIODevice& dev, const QString& fileName);
+// missing from a short file are zero colours (their number goes to *padded,
+// for a notice); bytes after them are ignored. A negative count, one above
+// kMaxCliColours, or a file too short to hold the count throws
+// FileFormatError naming fileName (and saying so when the file is a colour
+// table text instead).
+ColourList read_cli(const QByteArray& bytes, const QString& fileName, qint64* padded = nullptr);
+ColourList read_cli(QIODevice& dev, const QString& fileName, qint64* padded = nullptr);
 QByteArray cli_bytes(const ColourList& colours);
 // Colour table text: r, g, b of each colour with width-padding commas,
 // CR LF after every 16th colour.
 QByteArray txt_bytes(const ColourList& colours);
 
 // File wrappers. Failures throw TavrinoError naming the file.
-ColourList load_cli(const QString& path);
+ColourList load_cli(const QString& path, qint64* padded = nullptr);
 void save_cli(const QString& path, const ColourList& colours);  // replaces the file whole
 bool save_txt(const QString& path, const ColourList& colours);   // false (no file) when empty
 

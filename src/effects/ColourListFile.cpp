@@ -1,21 +1,41 @@
 // Colour-list (.cli) and colour-table text (.txt) files.
 #include "effects/ColourEffects.h"
+#include "model/SafeWrite.h"
 #include "model/errors.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
 namespace effects {
 
-ColourList read_cli(QIODevice& dev, const QString& fileName)
+namespace {
+
+// The colour-table text this program writes starts with digits, spaces and
+// commas ("255,  0   ,").
+bool looksLikeTableText(const char* head)
+{
+    for (int k = 0; k < 4; ++k) {
+        const char c = head[k];
+        if (!((c >= '0' && c <= '9') || c == ',' || c == ' ' || c == '\r' || c == '\n'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ColourList read_cli(QIODevice& dev, const QString& fileName, qint64* padded)
 {
     char head[4];
     if (dev.read(head, 4) != 4)
         throw FileFormatError(QStringLiteral("\"%1\" is too short to hold a colour count").arg(fileName));
     const int32_t n = qFromLittleEndian<int32_t>(head);
+    if ((n < 0 || n > kMaxCliColours) && looksLikeTableText(head))
+        throw FileFormatError(QStringLiteral("\"%1\" is not a colour list (.cli): it looks like a colour table text (.txt), "
+                                             "which can be written but not read")
+                                  .arg(fileName));
     if (n < 0)
         throw FileFormatError(QStringLiteral("\"%1\" declares a negative colour count (%2)").arg(fileName).arg(n));
     if (n > kMaxCliColours)
@@ -32,15 +52,17 @@ ColourList read_cli(QIODevice& dev, const QString& fileName)
             break;
         got += r;
     }
+    if (padded)
+        *padded = n - got / 4;
     return out;
 }
 
-ColourList read_cli(const QByteArray& bytes, const QString& fileName)
+ColourList read_cli(const QByteArray& bytes, const QString& fileName, qint64* padded)
 {
     QByteArray copy = bytes;
     QBuffer buf(&copy);
     buf.open(QIODevice::ReadOnly);
-    return read_cli(buf, fileName);
+    return read_cli(buf, fileName, padded);
 }
 
 QByteArray cli_bytes(const ColourList& colours)
@@ -70,39 +92,24 @@ QByteArray txt_bytes(const ColourList& colours)
     return out;
 }
 
-ColourList load_cli(const QString& path)
+ColourList load_cli(const QString& path, qint64* padded)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw TavrinoError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
-    return read_cli(f, path);
+    return read_cli(f, path, padded);
 }
-
-namespace {
-
-void write_whole(const QString& path, const QByteArray& bytes)
-{
-    if (QFileInfo(path).isDir())
-        throw TavrinoError(QStringLiteral("Cannot write \"%1\": a folder of that name is in the way").arg(path));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
-}
-
-}  // namespace
 
 void save_cli(const QString& path, const ColourList& colours)
 {
-    write_whole(path, cli_bytes(colours));
+    write_whole_file(path, cli_bytes(colours));
 }
 
 bool save_txt(const QString& path, const ColourList& colours)
 {
     if (colours.empty())
         return false;
-    write_whole(path, txt_bytes(colours));
+    write_whole_file(path, txt_bytes(colours));
     return true;
 }
 

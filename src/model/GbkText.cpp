@@ -1,5 +1,6 @@
 #include "model/GbkText.h"
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -20,74 +21,90 @@ public:
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
     bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t cd() const { return m_cd; }
+
+    // Converts as much as it can; stops at the first byte sequence it cannot
+    // convert (returns false) or at the end (true). Output is appended.
+    bool convert(const char*& src, size_t& left, QByteArray& out)
+    {
+        char buf[4096];
+        while (left > 0) {
+            char* in = const_cast<char*>(src);
+            char* dst = buf;
+            size_t room = sizeof buf;
+            const size_t r = iconv(m_cd, &in, &left, &dst, &room);
+            out.append(buf, dst - buf);
+            src = in;
+            if (r == size_t(-1) && errno != E2BIG)
+                return false;
+        }
+        return true;
+    }
 
 private:
     iconv_t m_cd;
 };
 
+// Length in bytes of the UTF-8 sequence that starts with b (1 for junk).
+int utf8Length(unsigned char b)
+{
+    if (b >= 0xF0)
+        return 4;
+    if (b >= 0xE0)
+        return 3;
+    if (b >= 0xC0)
+        return 2;
+    return 1;
+}
+
 }  // namespace
 
-bool encode(const QString& text, QByteArray* out)
+QByteArray encode(const QString& text)
 {
-    Iconv cv("GBK", "UTF-8");
-    if (!cv.ok())
-        return false;
-    QByteArray in = text.toUtf8();
-    QByteArray result(in.size() * 2 + 16, Qt::Uninitialized);
-    char* src = in.data();
-    size_t srcLeft = size_t(in.size());
-    char* dst = result.data();
-    size_t dstLeft = size_t(result.size());
-    while (srcLeft > 0) {
-        if (iconv(cv.cd(), &src, &srcLeft, &dst, &dstLeft) == size_t(-1))
-            return false;  // EILSEQ: no GBK form (E2BIG cannot happen: 2 bytes per UTF-8 byte suffice)
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    Iconv toGbk("GBK", "UTF-8");
+    Iconv to18030("GB18030", "UTF-8");
+    const char* src = utf8.constData();
+    size_t left = size_t(utf8.size());
+    while (left > 0) {
+        if (toGbk.ok() && toGbk.convert(src, left, out))
+            break;
+        // The next character has no GBK form: its GB18030 form alone.
+        size_t n = std::min(size_t(utf8Length(uchar(*src))), left);
+        const char* one = src;
+        size_t oneLeft = n;
+        if (!to18030.ok() || !to18030.convert(one, oneLeft, out))
+            out.append('?');
+        src += n;
+        left -= n;
     }
-    result.truncate(int(dst - result.data()));
-    *out = result;
-    return true;
+    return out;
 }
 
 QString decode(const QByteArray& bytes)
 {
-    Iconv cv("UTF-8", "GBK");
+    Iconv cv("UTF-8", "GB18030");
     if (!cv.ok())
         return QString::fromLatin1(bytes);
-    QByteArray in = bytes;
-    QByteArray result(in.size() * 3 + 16, Qt::Uninitialized);
-    char* src = in.data();
-    size_t srcLeft = size_t(in.size());
-    char* dst = result.data();
-    size_t dstLeft = size_t(result.size());
-    static const char kReplacement[] = "\xEF\xBF\xBD";
-    while (srcLeft > 0) {
-        if (iconv(cv.cd(), &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
-            continue;
-        if (errno != EILSEQ && errno != EINVAL)
-            break;
-        // Skip one bad byte; the output has room (3 bytes out per byte in).
-        if (dstLeft < 3)
-            break;
-        std::copy(kReplacement, kReplacement + 3, dst);
-        dst += 3;
-        dstLeft -= 3;
+    QByteArray utf8;
+    utf8.reserve(bytes.size() * 3 / 2);
+    const char* src = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (!cv.convert(src, left, utf8)) {
+        // Skip one bad byte.
+        utf8.append("\xEF\xBF\xBD");
         ++src;
-        --srcLeft;
+        --left;
     }
-    result.truncate(int(dst - result.data()));
-    return QString::fromUtf8(result);
+    return QString::fromUtf8(utf8);
 }
 
-QString decodeUtf8OrGbk(const QByteArray& bytes)
+QString decodeUtf8OrGb18030(const QByteArray& bytes)
 {
-    QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString s = utf8.decode(b);
-    if (!utf8.hasError())
-        return s;
-    return decode(b);
+    const QString s = utf8.decode(bytes);
+    return utf8.hasError() ? decode(bytes) : s;
 }
 
 }  // namespace gbk

@@ -24,12 +24,28 @@ QString dataFile(const QString& name)
     return beside;
 }
 
-QString configPath()
+// The written config.ini lives in the user's folder when the program folder
+// is not writable, or when the program is installed (its data in
+// ../share/tavrino, nothing beside it): even root must not write into /usr/bin.
+static bool userKeepsConfig()
 {
     const QString dir = programDir();
-    if (QFileInfo(dir).isWritable())
-        return QDir(dir).filePath(QStringLiteral("config.ini"));
-    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!QFileInfo(dir).isWritable())
+        return true;
+    return !QFileInfo::exists(QDir(dir).filePath(QStringLiteral("config.ini"))) &&
+           QFileInfo::exists(dataFile(QStringLiteral("config.ini")));
+}
+
+static QString userConfigDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+QString configPath()
+{
+    if (!userKeepsConfig())
+        return QDir(programDir()).filePath(QStringLiteral("config.ini"));
+    const QString userDir = userConfigDir();
     const QString user = QDir(userDir).filePath(QStringLiteral("config.ini"));
     if (!QFileInfo::exists(user)) {
         QDir().mkpath(userDir);
@@ -38,6 +54,16 @@ QString configPath()
             QFile::copy(shipped, user);
     }
     return user;
+}
+
+QString configToRead()
+{
+    if (userKeepsConfig()) {
+        const QString user = QDir(userConfigDir()).filePath(QStringLiteral("config.ini"));
+        if (QFileInfo::exists(user))
+            return user;
+    }
+    return dataFile(QStringLiteral("config.ini"));
 }
 
 Config readConfig(const QString& path)

@@ -15,6 +15,9 @@ QString dataFile(const QString& name);
 // The config.ini to read and write. An unwritable program folder (installed
 // program) keeps the written copy in the user's configuration folder.
 QString configPath();
+// The config.ini to read without writing: the user's copy when there is one
+// (see configPath), else the shipped one.
+QString configToRead();
 
 struct Config {
     QString lg = QStringLiteral("cn");

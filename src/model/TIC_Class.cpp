@@ -1,103 +1,172 @@
 #include "model/TIC_Class.h"
 #include "model/Language.h"
 #include "model/errors.h"
-#include <QDomDocument>
+#include <QXmlStreamReader>
 #include <QFile>
 
-QDomElement get_node_dg(const QString& model, const QDomElement& start)
-{
-    if (start.isNull() || !start.hasChildNodes())
-        return {};
-    const QDomNamedNodeMap attrs = start.attributes();
-    for (int i = 0; i < attrs.count(); ++i) {
-        const QDomAttr a = attrs.item(i).toAttr();
-        if (a.name() == QLatin1String("name") && a.value() == model)
-            return start;
-    }
-    for (QDomNode n = start.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (!n.isElement())
-            continue;
-        QDomElement found = get_node_dg(model, n.toElement());
-        if (!found.isNull())
-            return found;
-    }
-    return {};
-}
+namespace {
 
-static int intAttr(const QDomElement& e, const char* name)
-{
-    if (!e.hasAttribute(QLatin1String(name)))
-        return 0;
-    const QString v = e.attribute(QLatin1String(name));
-    bool ok = false;
-    const int n = v.trimmed().toInt(&ok);
-    if (!ok)
-        throw FileFormatError(QStringLiteral("'%1' is not a valid integer value (attribute \"%2\" of element <%3>, line %4)")
-                                  .arg(v, QLatin1String(name), e.tagName())
-                                  .arg(e.lineNumber()));
-    return n;
-}
+// The catalogue as the stream gives it. Whitespace between elements is no
+// child node, as a DOM parser drops it too.
+class CatalogueReader {
+public:
+    CatalogueReader(QIODevice& dev, const QString& fileName) : m_xml(&dev), m_file(fileName) {}
 
-IcList load_ic_families(const QDomElement& modelElement)
-{
-    IcList out;
-    for (QDomElement fam = modelElement.firstChildElement(); !fam.isNull(); fam = fam.nextSiblingElement()) {
-        ic_class f;
-        f.com_name = fam.attribute(QStringLiteral("name"));
-        f.controllerID = intAttr(fam, "ID");
-        auto family = std::make_unique<TIC_Class>(f);
-        for (QDomElement chip = fam.firstChildElement(); !chip.isNull(); chip = chip.nextSiblingElement()) {
-            ic_class c;
-            c.com_name = chip.tagName();
-            c.ff_chip = intAttr(chip, "cchip");
-            c.controllerID = intAttr(chip, "ID");
-            const QDomNode first = chip.firstChild();
-            if (first.isText())
-                c.dedescribe = first.toText().data().trimmed();
-            family->add(c);
+    CatalogueResult read(int want, const QString& lg, const QString& model)
+    {
+        CatalogueResult r;
+        if (!next() || m_xml.tokenType() != QXmlStreamReader::StartElement)
+            fail();
+        int idx = -1;
+        bool found = false;
+        while (next()) {
+            if (m_xml.tokenType() == QXmlStreamReader::StartElement && depth() == 2) {
+                ++idx;
+                if (idx == want) {
+                    found = true;
+                    r.modelFound = findModel(model);
+                    if (r.modelFound)
+                        r.families = families();
+                }
+            }
         }
-        out.push_back(std::move(family));
+        if (m_xml.hasError())
+            fail();
+        if (!found)
+            throw FileFormatError(QStringLiteral("The chip catalogue \"%1\" has no catalogue number %2 for the language \"%3\"")
+                                      .arg(m_file)
+                                      .arg(want + 1)
+                                      .arg(lg));
+        return r;
     }
-    return out;
-}
+
+private:
+    int depth() const { return m_depth; }
+
+    // The next token that is not blank; false at the end or on an error.
+    bool next()
+    {
+        for (;;) {
+            m_xml.readNext();
+            switch (m_xml.tokenType()) {
+            case QXmlStreamReader::StartElement:
+                if (++m_depth > kMaxCatalogueDepth)
+                    throw FileFormatError(
+                        QStringLiteral("The chip catalogue \"%1\" nests elements deeper than %2 levels (line %3)")
+                            .arg(m_file)
+                            .arg(kMaxCatalogueDepth)
+                            .arg(m_xml.lineNumber()));
+                return true;
+            case QXmlStreamReader::EndElement:
+                m_endedDepth = m_depth--;
+                return true;
+            case QXmlStreamReader::Characters:
+                if (m_xml.isWhitespace())
+                    continue;
+                return true;
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+            case QXmlStreamReader::EntityReference:
+                return true;
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return false;
+            default:
+                continue;
+            }
+        }
+    }
+
+    [[noreturn]] void fail()
+    {
+        throw FileFormatError(QStringLiteral("The chip catalogue \"%1\" is not valid XML: %2 (line %3, column %4)")
+                                  .arg(m_file, m_xml.hasError() ? m_xml.errorString() : QStringLiteral("no root element"))
+                                  .arg(m_xml.lineNumber())
+                                  .arg(m_xml.columnNumber()));
+    }
+
+    int intAttr(const QXmlStreamAttributes& attrs, const char* name, const QString& tag, qint64 line)
+    {
+        if (!attrs.hasAttribute(QLatin1String(name)))
+            return 0;
+        const QString v = attrs.value(QLatin1String(name)).toString();
+        bool ok = false;
+        const int n = v.trimmed().toInt(&ok);
+        if (!ok)
+            throw FileFormatError(
+                QStringLiteral("The chip catalogue \"%1\": '%2' is not a valid integer value (attribute \"%3\" of element <%4>, line %5)")
+                    .arg(m_file, v, QLatin1String(name), tag)
+                    .arg(line));
+        return n;
+    }
+
+    // From the start of the chosen catalogue: on return true the reader
+    // stands on the first child of the model's element.
+    bool findModel(const QString& model)
+    {
+        const int top = m_depth;  // the catalogue element
+        bool candidate = m_xml.attributes().value(QLatin1String("name")) == model;
+        while (next()) {
+            if (candidate && !(m_xml.tokenType() == QXmlStreamReader::EndElement))
+                return true;  // the candidate has child nodes
+            if (m_xml.tokenType() == QXmlStreamReader::EndElement && m_endedDepth == top)
+                return false;
+            candidate = m_xml.tokenType() == QXmlStreamReader::StartElement
+                        && m_xml.attributes().value(QLatin1String("name")) == model;
+        }
+        return false;
+    }
+
+    // The families below the model element; the reader stands on its first
+    // child and is left after the element's end.
+    IcList families()
+    {
+        IcList out;
+        const int modelDepth = m_depth - (m_xml.tokenType() == QXmlStreamReader::StartElement ? 1 : 0);
+        do {
+            if (m_xml.tokenType() == QXmlStreamReader::EndElement && m_endedDepth == modelDepth)
+                return out;
+            if (m_xml.tokenType() != QXmlStreamReader::StartElement || m_depth != modelDepth + 1)
+                continue;
+            ic_class f;
+            const QXmlStreamAttributes fa = m_xml.attributes();
+            f.com_name = fa.value(QLatin1String("name")).toString();
+            f.controllerID = intAttr(fa, "ID", m_xml.name().toString(), m_xml.lineNumber());
+            auto family = std::make_unique<TIC_Class>(f);
+            while (next()) {
+                if (m_xml.tokenType() == QXmlStreamReader::EndElement && m_endedDepth == modelDepth + 1)
+                    break;
+                if (m_xml.tokenType() != QXmlStreamReader::StartElement || m_depth != modelDepth + 2)
+                    continue;
+                ic_class c;
+                const QXmlStreamAttributes ca = m_xml.attributes();
+                c.com_name = m_xml.name().toString();
+                c.ff_chip = intAttr(ca, "cchip", c.com_name, m_xml.lineNumber());
+                c.controllerID = intAttr(ca, "ID", c.com_name, m_xml.lineNumber());
+                // Its first child node, when that is text, describes it.
+                if (next() && m_xml.tokenType() == QXmlStreamReader::Characters)
+                    c.dedescribe = m_xml.text().toString().trimmed();
+                family->add(c);
+                if (m_xml.tokenType() == QXmlStreamReader::EndElement && m_endedDepth == modelDepth + 1)
+                    break;
+            }
+            out.push_back(std::move(family));
+        } while (next());
+        return out;
+    }
+
+    QXmlStreamReader m_xml;
+    QString m_file;
+    int m_depth = 0;
+    int m_endedDepth = 0;
+};
+
+}  // namespace
 
 CatalogueResult load_catalogue(QIODevice& dev, const QString& fileName, const QString& lg, const QString& model)
 {
-    QDomDocument doc;
-    QString err;
-    int line = 0, col = 0;
-    if (!doc.setContent(&dev, &err, &line, &col)) {
-        throw FileFormatError(QStringLiteral("The chip catalogue \"%1\" is not valid XML: %2 (line %3, column %4)")
-                                  .arg(fileName, err)
-                                  .arg(line)
-                                  .arg(col));
-    }
-    const QDomElement root = doc.documentElement();
-    const int want = lang::chinese(lg) ? 0 : 1;
-    QDomElement catalogue;
-    int idx = 0;
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++idx) {
-        if (idx == want) {
-            catalogue = e;
-            break;
-        }
-    }
-    if (catalogue.isNull())
-        throw FileFormatError(QStringLiteral("The chip catalogue \"%1\" has no catalogue number %2 for the language \"%3\"")
-                                  .arg(fileName)
-                                  .arg(want + 1)
-                                  .arg(lg));
-    CatalogueResult r;
-    const QDomElement m = get_node_dg(model, catalogue);
-    if (m.isNull())
-        return r;
-    r.modelFound = true;
-    try {
-        r.families = load_ic_families(m);
-    } catch (const FileFormatError& e) {
-        throw FileFormatError(QStringLiteral("The chip catalogue \"%1\": %2").arg(fileName, e.message()));
-    }
-    return r;
+    CatalogueReader reader(dev, fileName);
+    return reader.read(lg == QLatin1String("cn") ? 0 : 1, lg, model);
 }
 
 CatalogueResult load_catalogue_file(const QString& path, const QString& lg, const QString& model)

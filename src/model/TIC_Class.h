@@ -1,7 +1,6 @@
 #pragma once
 // The chip catalogue: families of LED driver chips per controller model.
 #include "model/records.h"
-#include <QDomElement>
 #include <memory>
 #include <vector>
 
@@ -21,22 +20,19 @@ public:
 
 using IcList = std::vector<std::unique_ptr<TIC_Class>>;
 
-// Depth-first search for the element of a model: the first element with child
-// nodes whose attribute "name" equals the model name. Null when none.
-QDomElement get_node_dg(const QString& model, const QDomElement& start);
-
-// Families and chips below a model element. A non-integer "ID" or "cchip"
-// throws FileFormatError naming the attribute and the value.
-IcList load_ic_families(const QDomElement& modelElement);
-
 struct CatalogueResult {
     IcList families;
     bool modelFound = false;
 };
 
 // Reads the catalogue, picks child 0 for "cn" and child 1 for any other
-// language, and loads the model's families. A missing or malformed file throws
-// FileFormatError naming the file and the problem.
+// language, and loads the families of the model's element: the first element,
+// depth first, with child nodes whose attribute "name" is the model. A
+// non-integer "ID" or "cchip" names the attribute and the value. The file is
+// streamed and nesting is limited (kMaxCatalogueDepth), so a hostile file
+// cannot keep it busy. A missing or malformed file throws FileFormatError
+// naming the file and the problem.
+inline constexpr int kMaxCatalogueDepth = 64;
 CatalogueResult load_catalogue(QIODevice& dev, const QString& fileName, const QString& lg, const QString& model);
 CatalogueResult load_catalogue_file(const QString& path, const QString& lg, const QString& model);
 

@@ -1,4 +1,5 @@
 #include "output/SdOutput.h"
+#include "output/SdSpace.h"
 #include "model/ControllerModels.h"
 #include "model/TController_Class.h"
 #include <QDir>
@@ -233,6 +234,13 @@ std::array<uint8_t, kHeaderSize> make_header(const FileGeometry& g, int64_t F, i
     for (size_t i = 1; i < h.size(); ++i)
         h[i] = uint8_t(fill(rng));
 
+    set_header_fields(h, g, F, C, V, firstController);
+    return h;
+}
+
+void set_header_fields(std::array<uint8_t, kHeaderSize>& h, const FileGeometry& g, int64_t F, int32_t C, int32_t V,
+                       bool firstController)
+{
     auto at = [&h](int off, int64_t v) { h[size_t(h[0] + off)] = uint8_t(v & 0xFF); };
     const int64_t L = g.L();
     if (g.t_num == QX_W) {
@@ -274,7 +282,6 @@ std::array<uint8_t, kHeaderSize> make_header(const FileGeometry& g, int64_t F, i
         at(16, 0);
     }
     h[511] = h[509] ^ h[510];
-    return h;
 }
 
 QString output_folder(const tcontrooler_type& t, const QString& chosen, const QString& z_path)
@@ -312,6 +319,7 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
     if (!is_known_model(g.t_num) || folder.trimmed().isEmpty() || bytes_per_pixel(g.RGB_Class) == 0)
         return res;
     const QString root = folder.trimmed();
+    check_space(p, root, opts);
     make_folder(root);
 
     const bool accepted = chip_accepted(g.t_num, p.chip.controllerID, p.chip.ff_chip);
@@ -379,6 +387,20 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
         ++res.controllers;
     }
     return res;
+}
+
+QString overflow_text(const std::vector<PortOverflow>& ports, bool chinese)
+{
+    QStringList lines;
+    for (const PortOverflow& o : ports)
+        lines << (chinese ? QStringLiteral("控制器%1 端口%2：%3 个点，只有 %4 个位置，%5 个点不输出")
+                          : QStringLiteral("controller %1 port %2: %3 points, %4 positions, %5 left out"))
+                     .arg(o.controller + 1)
+                     .arg(o.port + 1)
+                     .arg(o.points)
+                     .arg(o.positions)
+                     .arg(o.points - o.positions);
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace sdout

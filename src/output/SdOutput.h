@@ -73,6 +73,10 @@ FileGeometry geometry_of(const tcontrooler_type&);
 // byte 0 is then overwritten with F bits 16..23 and read back as K.
 std::array<uint8_t, kHeaderSize> make_header(const FileGeometry&, int64_t F, int32_t C, int32_t V,
                                              bool firstController, std::mt19937& rng);
+// Writes the fixed fields into a header whose byte 0 holds K and whose other
+// bytes are filler, byte 511 last; make_header is random filler plus this.
+void set_header_fields(std::array<uint8_t, kHeaderSize>& h, const FileGeometry&, int64_t F, int32_t C, int32_t V,
+                       bool firstController);
 
 struct ExportOptions {
     // color_max and rgb_ord are read; pwm_bool is not. Default: 100 % and R, G, B, W.
@@ -83,6 +87,9 @@ struct ExportOptions {
     // Called after every frame and before every file is committed, with bytes
     // done / total; returning false cancels.
     std::function<bool(int64_t done, int64_t total)> progress;
+    // Free bytes of the file system holding a folder; empty: asked of the
+    // system. Tests inject.
+    std::function<int64_t(const QString& folder)> freeSpace;
 };
 
 struct ExportResult {
@@ -94,6 +101,7 @@ struct ExportResult {
 class ExportCancelled : public TavrinoError {
 public:
     ExportCancelled() : TavrinoError(QStringLiteral("Export cancelled")) {}
+    explicit ExportCancelled(const QString& msg) : TavrinoError(msg) {}
 };
 
 // The folder the files go to: "QX-W" the chosen folder itself, the others
@@ -113,6 +121,18 @@ void remove_folder_inside(const QString& parent, const QString& name);
 // file that failed, ExportCancelled when progress returns false; either way
 // the file being written is left out, earlier files stay complete.
 ExportResult out_bin(const ExportSource&, const QString& folder, const ExportOptions&);
+
+// A port wired with more points than the model's file has positions for
+// (port_nmax): the points past the last position are not in the files.
+struct PortOverflow {
+    int controller = 0;  // from 0
+    int port = 0;        // from 0
+    int64_t points = 0;
+    int64_t positions = 0;
+};
+// One line per port for a message: "controller 1 port 2: 3000 points, 2048
+// positions, 952 left out" (cn: "控制器1 端口2：…").
+QString overflow_text(const std::vector<PortOverflow>&, bool chinese);
 
 // One controller's frame encoder: dot cell indices and per-channel tables
 // precomputed, each frame a gather.

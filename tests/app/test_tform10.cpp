@@ -132,9 +132,13 @@ protected:
 
     QString output(const QString& file) const { return QDir(chosen).filePath(QStringLiteral("LED_OUT/") + file); }
 
+    // "OUT OK", followed by the verify line when the card was read back.
     bool okShown() const
     {
-        return std::find(boxes.begin(), boxes.end(), MessageRecord{QStringLiteral("warn"), QStringLiteral("OUT OK")}) != boxes.end();
+        return std::any_of(boxes.begin(), boxes.end(), [](const MessageRecord& m) {
+            return m.caption == QLatin1String("warn") &&
+                   (m.text == QLatin1String("OUT OK") || m.text.startsWith(QLatin1String("OUT OK\n")));
+        });
     }
 
     void keep(TForm10& d, const char* name)

@@ -184,3 +184,67 @@ TEST(Cli, FailuresExitNonZeroWithAClearMessageAndChangeNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The command-line program beside data files of the test's own making.
+struct OwnData {
+    QTemporaryDir dir;
+    QString cli;
+    OwnData(const QByteArray& config, const QByteArray& catalogue)
+    {
+        cli = dir.filePath(QStringLiteral("tavrino-cli"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TAVRINO_CLI), cli));
+        for (const auto& [name, bytes] : {std::pair{"config.ini", config}, std::pair{"Con_icType.dll", catalogue}}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+    }
+    CliRun run(const QStringList& args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(cli, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+};
+
+QByteArray shipped(const char* name)
+{
+    QFile f(QStringLiteral(TAVRINO_DATA_DIR "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(Cli, MessagesNameTheFileAndFieldAndNoticesComeOnceInTheLanguage)
+{
+    {
+        OwnData d("[language]\nlang=fr\n", shipped("Con_icType.dll"));
+        const CliRun r = d.run(newArgs(QStringLiteral("a.mvx"), 2, 2));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(d.dir.filePath(QStringLiteral("config.ini")))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("[language] lang"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("--lang:"))) << r.err.toStdString();
+    }
+    {
+        OwnData d(shipped("config.ini"), "<r><cn><m name=\"QX-A\"><f name=\"F\" ID=\"1\"><C cchip=\"1\" ID=\"2\"/></f></m></cn></r>");
+        const CliRun r = d.run(newArgs(QStringLiteral("a.mvx"), 2, 2));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(d.dir.filePath(QStringLiteral("Con_icType.dll")))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("no model \"QX-B\""))) << r.err.toStdString();
+    }
+    {
+        OwnData d("[language]\nlang=en\n[zpath]\npath=out\n", shipped("Con_icType.dll"));
+        ASSERT_EQ(d.run(newArgs(QStringLiteral("a.mvx"), 2, 2)).code, 0);
+        ASSERT_EQ(d.run({"wire", "a.mvx", "point", "--at", "1,1"}).code, 0);
+        ASSERT_TRUE(QDir(d.dir.filePath(QStringLiteral("dat"))).removeRecursively());
+        const CliRun r = d.run({"info", "a.mvx"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(QStringLiteral("notice:")), 3) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(QStringLiteral("\"dat\" folder is missing")), 2) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("没有"))) << r.err.toStdString();
+    }
+}
+
+}  // namespace

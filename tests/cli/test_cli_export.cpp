@@ -205,3 +205,24 @@ TEST(CliExportSd, Refusals)
 }
 
 }  // namespace
+
+namespace {
+
+// RGBW on QX-C: 2048 points may be wired on a port, but a port's file holds
+// 2048 × 3/4 = 1536 positions; the export says which port loses how many.
+TEST(CliExportSd, PortsWithMorePointsThanPositionsAreNamed)
+{
+    QTemporaryDir dir;
+    CliRun r = cli(dir, {"new", "show.mvx", "--rows", "40", "--cols", "50", "--model", "QX-C", "--points-per-port",
+                         "2048", "--lamp", "RGBW", "--chip", "WS2811"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "50,40"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = cli(dir, {"export-sd", "show.mvx", "out"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("controller 1 port 1: 2000 points, 1536 positions, 464 left out")))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("left out")), 1);
+}
+
+}  // namespace

@@ -105,15 +105,19 @@ TEST(ColourListFile, ShortFileGivesZeroColoursAndTrailingBytesAreIgnored)
         const char* name;
         QByteArray bytes;
         ColourList want;
+        qint64 padded;  // colours the notice reports as added
     } cases[] = {
-        {"two of four records", cliFile(4, two), {two[0], two[1], {}, {}}},
-        {"half a record", cliFile(2, {two[0]}) + QByteArray("\x05\x06", 2), {two[0], {5, 6, 0, 0}}},
-        {"count only", cliFile(3, {}), ColourList(3)},
-        {"bytes after the records", cliFile(1, two, "junk"), {two[0]}},
-        {"zero count", cliFile(0, two), {}},
+        {"two of four records", cliFile(4, two), {two[0], two[1], {}, {}}, 2},
+        {"half a record", cliFile(2, {two[0]}) + QByteArray("\x05\x06", 2), {two[0], {5, 6, 0, 0}}, 1},
+        {"count only", cliFile(3, {}), ColourList(3), 3},
+        {"bytes after the records", cliFile(1, two, "junk"), {two[0]}, 0},
+        {"zero count", cliFile(0, two), {}, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(read_cli(c.bytes, QStringLiteral("x.cli")), c.want) << c.name;
+    for (const Case& c : cases) {
+        qint64 padded = -1;
+        EXPECT_EQ(read_cli(c.bytes, QStringLiteral("x.cli"), &padded), c.want) << c.name;
+        EXPECT_EQ(padded, c.padded) << c.name;
+    }
 }
 
 TEST(ColourListFile, BadCountsAreRefusedNamingTheFile)
@@ -137,6 +141,14 @@ TEST(ColourListFile, BadCountsAreRefusedNamingTheFile)
             EXPECT_TRUE(e.message().contains(QLatin1String("bad name.cli"))) << c.name << ": "
                                                                               << e.message().toStdString();
         }
+    }
+    // A colour table text where a list belongs is named as such.
+    try {
+        read_cli(txt_bytes(colours(3)), QStringLiteral("table.txt"));
+        ADD_FAILURE() << "accepted";
+    } catch (const FileFormatError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("colour table text"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1String("declares"))) << e.message().toStdString();
     }
     // The limit itself is accepted.
     EXPECT_EQ(read_cli(cliFile(int32_t(kMaxCliColours), {}), QStringLiteral("x")).size(), size_t(kMaxCliColours));

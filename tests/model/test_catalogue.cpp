@@ -163,6 +163,30 @@ TEST(Catalogue, MalformedOrIncompleteFileNamesTheFile)
     }
 }
 
+// A file of 200 000 nested elements is refused at once, not parsed for
+// minutes; nesting within the limit still reads.
+TEST(Catalogue, DeepNestingIsRefused)
+{
+    QByteArray deep = "<r><cn>";
+    for (int k = 0; k < 200000; ++k)
+        deep += "<x>";
+    try {
+        load(deep, "cn", "QX-B", "deep.dll");
+        ADD_FAILURE() << "no error";
+    } catch (const FileFormatError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("deep.dll"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("deeper than 64"))) << e.message().toStdString();
+    }
+    QByteArray ok = "<r><cn>";
+    for (int k = 0; k < 58; ++k)
+        ok += "<x>";
+    ok += "<m name=\"QX-B\"><f name=\"F\" ID=\"1\"><C1 cchip=\"1\" ID=\"2\"/></f></m>";
+    for (int k = 0; k < 58; ++k)
+        ok += "</x>";
+    ok += "</cn></r>";
+    EXPECT_EQ(chipNames(load(ok, "cn", "QX-B")), QStringList{QStringLiteral("C1")});
+}
+
 TEST(Catalogue, MissingFileNamesThePath)
 {
     try {

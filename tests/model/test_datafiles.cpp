@@ -181,6 +181,8 @@ const QStringList kToolWindowSections = {
     "flash_l1", "flash_l2", "flash_b1", "flash_b2", "flash_b3", "flash_b4",
     "f5_star", "f5_end", "f5_cancel", "f5_copy", "f7_star", "f7_end", "f7_cancel", "f7_cut",
     "f8_star", "f8_end", "f8_cancel", "f8_del", "f9_star", "f9_end", "f9_cancel", "f9_raise"};
+const QStringList kCommissionSections = {"testpattern", "pattern_ports", "pattern_walk", "pattern_rgbw",
+                                         "outwiring",   "power",         "verifyAfterWriting", "verifyCard"};
 // Captions that are the same word in every language.
 const QStringList kLatinInChinese = {"home"};
 
@@ -192,7 +194,8 @@ TEST(ShippedLangFile, EveryCaptionInBothLanguages)
     ASSERT_EQ(raw.status(), QSettings::NoError);
     const settings::LangFile lang(path);
 
-    for (const QStringList* group : {&kMainSections, &kNewProjectSections, &kModuleSections, &kToolWindowSections}) {
+    for (const QStringList* group :
+         {&kMainSections, &kNewProjectSections, &kModuleSections, &kToolWindowSections, &kCommissionSections}) {
         for (const QString& section : *group) {
             SCOPED_TRACE(section.toStdString());
             for (const char* code : {"cn", "en"}) {

@@ -1,5 +1,4 @@
 // The project file: byte layout, text lines, scenes, picture, round trip.
-#include "model/GbkText.h"
 #include "test_projectfile_util.h"
 #include <QStringDecoder>
 #include <cmath>
@@ -133,34 +132,53 @@ TEST(ProjectFileText, RemarkIsWrittenRawAndReadBackWithoutLineBreaks)
     EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("xy"));
 }
 
-TEST(ProjectFileText, ChineseTextIsGbkAndUtf8IsAlsoRead)
+TEST(ProjectFileText, ChineseTextIsGbkBothWays)
 {
-    auto p = blank(2, 2);
-    p->P_ic.com_name = QStringLiteral("DMX512标准");
-    p->Tcontroller_t.beiz = QStringLiteral("展厅");
-    auto s = saveToMemory(*p);
-    EXPECT_EQ(lines(s->text)[1], QByteArray("DMX512\xB1\xEA\xD7\xBC"));
-    auto loaded = loadFromMemory(*s);
-    EXPECT_EQ(loaded.project->P_ic.com_name, QStringLiteral("DMX512标准"));
-    EXPECT_EQ(loaded.project->Tcontroller_t.beiz, QStringLiteral("展厅"));
-
-    // The same text written by a UTF-8 editor.
-    s->text = gbk::decode(s->text).toUtf8();
-    ASSERT_TRUE(s->text.contains("DMX512标准"));
-    loaded = loadFromMemory(*s);
-    EXPECT_EQ(loaded.project->P_ic.com_name, QStringLiteral("DMX512标准"));
-    EXPECT_EQ(loaded.project->Tcontroller_t.beiz, QStringLiteral("展厅"));
+    // Byte values from the GBK code chart. "一楼" and "什么" are also valid
+    // UTF-8 and must not be read as "һ¥" or "ʲô".
+    struct Case {
+        const char* name;
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {"chip name", QStringLiteral("DMX512标准"), QByteArray("DMX512\xB1\xEA\xD7\xBC")},
+        {"first floor", QStringLiteral("一楼"), QByteArray("\xD2\xBB\xC2\xA5")},
+        {"what", QStringLiteral("什么"), QByteArray("\xCA\xB2\xC3\xB4")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = blank(2, 2);
+        p->P_ic.com_name = c.text;
+        p->Tcontroller_t.t_name = c.text;
+        p->Tcontroller_t.beiz = c.text;
+        auto s = saveToMemory(*p);
+        EXPECT_EQ(lines(s->text)[1], c.bytes);
+        EXPECT_EQ(lines(s->text)[6], c.bytes);
+        EXPECT_TRUE(s->text.endsWith(c.bytes));
+        auto loaded = loadFromMemory(*s);
+        EXPECT_EQ(loaded.project->P_ic.com_name, c.text);
+        EXPECT_EQ(loaded.project->Tcontroller_t.t_name, c.text);
+        EXPECT_EQ(loaded.project->Tcontroller_t.beiz, c.text);
+    }
 }
 
-TEST(ProjectFileText, TextWithoutAGbkFormIsKeptAsUtf8)
+TEST(ProjectFileText, TextWithoutAGbkFormIsKeptInGb18030)
 {
     auto p = blank(2, 2);
-    p->Tcontroller_t.beiz = QStringLiteral("stage 🎆 left");
+    // The emoji has no GBK form: it takes GB18030's four bytes (94 39 BD 32
+    // for U+1F386 by the standard's linear mapping), the Chinese around it GBK's.
+    p->Tcontroller_t.beiz = QStringLiteral("舞台🎆左");
     auto s = saveToMemory(*p);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(s->text);
-    EXPECT_FALSE(utf8.hasError());
-    EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("stage 🎆 left"));
+    EXPECT_TRUE(s->text.endsWith(QByteArray("\xCE\xE8\xCC\xA8\x94\x39\xBD\x32\xD7\xF3"))) << s->text.toHex(' ').constData();
+    EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("舞台🎆左"));
+}
+
+TEST(ProjectFileText, BrokenBytesBecomeReplacementCharacters)
+{
+    auto p = blank(2, 2);
+    auto s = saveToMemory(*p);
+    s->text += QByteArray("a\xFF\x81");
+    EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("a\uFFFD\uFFFD"));
 }
 
 TEST(ProjectFileScenes, OneFilePerSceneAndEmptyScenesAreNotRead)

@@ -1,33 +1,15 @@
 // The project file on disk: the "dat" folder, safe saving, hostile files.
 #include "test_projectfile_util.h"
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include "model/ViewSink.h"
+#include <sys/stat.h>
 
 using namespace pftest;
 using namespace projectfile;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Every file below a folder, by relative path, with its bytes.
-QMap<QString, QByteArray> snapshot(const QString& dir)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        out[QDir(dir).relativeFilePath(f)] = readFile(f);
-    }
-    return out;
-}
 
 std::unique_ptr<Project> withFrames(int frames, int seed)
 {
@@ -104,11 +86,26 @@ TEST(ProjectFileDisk, AFileWhereTheDatFolderShouldBeIsAClearError)
     EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("1.mvx"))));
 }
 
-TEST(ProjectFileDisk, MissingBinaryFilesGiveNoticesAndAnEmptyPart)
+// A copy of the saved files without those named, for damaging one part.
+void copyWithout(const QMap<QString, QByteArray>& files, const QStringList& remove, const QString& to)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (it.key() != QLatin1String("1.mvx") && remove.contains(QLatin1String("dat")))
+            continue;
+        if (remove.contains(it.key()))
+            continue;
+        QDir().mkpath(QFileInfo(to + QLatin1Char('/') + it.key()).path());
+        QFile f(to + QLatin1Char('/') + it.key());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+}
+
+TEST(ProjectFileDisk, MissingPointsGiveNoticesAndAnEmptyLayout)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("1.mvx"));
-    auto p = withFrames(2, 1);
+    auto p = withFrames(0, 1);
     p->Tcontroller_t.beiz = QStringLiteral("remark");
     savePrj(*p, path);
 
@@ -116,57 +113,70 @@ TEST(ProjectFileDisk, MissingBinaryFilesGiveNoticesAndAnEmptyPart)
         const char* name;
         QStringList remove;
         QStringList notices;
-        size_t controllers;
-        size_t frames;
     } cases[] = {
-        {"no points file", {"dat/tcontroller.bin"}, {"no file tcontroller.bin"}, 0, 2},
-        {"no scene file", {"dat/mov0.bin"}, {}, 1, 0},
-        {"no dat folder", {"dat"}, {"有控制器信息", "no file tcontroller.bin", "没有布局信息", "没有布局信息"}, 0, 0},
+        {"no points file", {"dat/tcontroller.bin"}, {"no file tcontroller.bin"}},
+        {"no dat folder", {"dat"}, {"有控制器信息", "no file tcontroller.bin", "没有布局信息"}},
     };
     const auto files = snapshot(tmp.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir copy;
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            if (it.key() != QLatin1String("1.mvx") && c.remove.contains(QLatin1String("dat")))
-                continue;
-            if (c.remove.contains(it.key()))
-                continue;
-            QDir().mkpath(QFileInfo(copy.filePath(it.key())).path());
-            QFile f(copy.filePath(it.key()));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(it.value());
-        }
+        copyWithout(files, c.remove, copy.path());
         auto loaded = open(copy.filePath(QStringLiteral("1.mvx")), panel());
         EXPECT_EQ(loaded.notices, c.notices);
-        EXPECT_EQ(loaded.project->Tcontroller.size(), c.controllers);
-        EXPECT_EQ(loaded.project->currentScene().ZTcolor.size(), c.frames);
+        EXPECT_EQ(loaded.project->Tcontroller.size(), 0u);
         // The port lines never end up in the remark.
         EXPECT_EQ(loaded.project->Tcontroller_t.beiz, QStringLiteral("remark"));
         EXPECT_EQ(loaded.project->z_pbackdot->cellCount(), 64u);
     }
 }
 
-TEST(ProjectFileDisk, AShortPointsFileGivesZeroFilledPoints)
+// Frames or points that cannot be read are refused: loading them as empty
+// would let the next save wipe them for good.
+TEST(ProjectFileDisk, UnreadablePointsAndFramesAreRefused)
 {
-    auto p = blank(3, 3);
-    addPoint(*p, 0, 0, 2, 2);
-    addPoint(*p, 0, 0, 2, 1);
-    auto s = saveToMemory(*p);
-    s->dat.files[pointsFileName()].truncate(kPointRecordSize + 10);
-    // The program refuses such a file: the zero point lies on no cell of its own.
-    EXPECT_THROW(loadFromMemory(*s), FileFormatError);
-    auto loaded = decodeFromMemory(*s);
-    const auto& port = loaded.project->Tcontroller[0]->portlist[0];
-    ASSERT_EQ(port.dot_cs.size(), 2u);
-    EXPECT_EQ(port.dot_cs[0].dot_t.x, 2);
-    // The second record keeps its first 10 bytes (position, colour, size)
-    // and reads zeros from there on.
-    EXPECT_EQ(port.dot_cs[1].dot_t.x, 0);
-    EXPECT_EQ(port.dot_cs[1].dot_t.y, 0);
-    EXPECT_FALSE(port.dot_cs[1].has_cir);
-    EXPECT_EQ(port.dot_cs[1].layer, 0);
-    EXPECT_EQ(loaded.project->z_pbackdot->cellAssignments(0).size(), 1u);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("1.mvx"));
+    auto p = withFrames(2, 1);
+    savePrj(*p, path);
+    const auto files = snapshot(tmp.path());
+
+    struct Case {
+        const char* name;
+        QStringList remove;
+        std::function<void(const QString& dir)> damage;
+        QStringList expected;
+    } cases[] = {
+        {"no scene file", {"dat/mov0.bin"}, {}, {"dat/mov0.bin", "2 frames for scene 0"}},
+        {"no dat folder", {"dat"}, {}, {"dat/mov0.bin", "missing"}},
+        {"scene file is a folder",
+         {"dat/mov0.bin"},
+         [](const QString& dir) { QDir().mkpath(dir + QStringLiteral("/dat/mov0.bin")); },
+         {"dat/mov0.bin", "not a file"}},
+        {"short points file",
+         {},
+         [](const QString& dir) {
+             QFile f(dir + QStringLiteral("/dat/tcontroller.bin"));
+             ASSERT_TRUE(f.resize(kPointRecordSize + 10));
+         },
+         {"dat/tcontroller.bin", "holds 38 bytes", "need 56"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir copy;
+        copyWithout(files, c.remove, copy.path());
+        if (c.damage)
+            c.damage(copy.path());
+        const auto before = snapshot(copy.path());
+        try {
+            open(copy.filePath(QStringLiteral("1.mvx")), panel());
+            ADD_FAILURE() << "loaded";
+        } catch (const FileFormatError& e) {
+            for (const QString& piece : c.expected)
+                EXPECT_TRUE(e.message().contains(piece)) << e.message().toStdString();
+        }
+        EXPECT_EQ(snapshot(copy.path()), before);
+    }
 }
 
 // One folder per hostile file: show.mvx with its dat folder, and
@@ -256,6 +266,57 @@ TEST(ProjectFileDisk, AMissingProjectFileIsAClearError)
     } catch (const FileFormatError& e) {
         EXPECT_TRUE(e.message().contains(path));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Only regular files are opened or replaced; a link is followed once, and
+// the "dat" folder is the one beside the file it names.
+TEST(ProjectFileDisk, LinksAreFollowedAndOtherKindsOfFileRefused)
+{
+    QTemporaryDir tmp;
+    const QString real = tmp.filePath(QStringLiteral("real/1.mvx"));
+    QDir().mkpath(tmp.filePath(QStringLiteral("real")));
+    QDir().mkpath(tmp.filePath(QStringLiteral("links")));
+    auto p = withFrames(2, 3);
+    savePrj(*p, real);
+    const QString link = tmp.filePath(QStringLiteral("links/1.mvx"));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    auto loaded = open(link, panel());
+    EXPECT_EQ(loaded.project->p_savepath, real);
+    EXPECT_EQ(loaded.project->currentScene().ZTcolor, p->currentScene().ZTcolor);
+    // Saving through the link replaces the file it names and keeps the link.
+    loaded.project->Tcontroller_t.beiz = QStringLiteral("via link");
+    savePrj(*loaded.project, link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("links/dat"))));
+    EXPECT_EQ(open(real, panel()).project->Tcontroller_t.beiz, QStringLiteral("via link"));
+
+    const QString fifo = tmp.filePath(QStringLiteral("fifo.mvx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QString path;
+    } cases[] = {{"fifo", fifo}, {"device", QStringLiteral("/dev/null")}, {"folder", tmp.filePath(QStringLiteral("real"))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            open(c.path, panel());
+            ADD_FAILURE() << "opened";
+        } catch (const FileFormatError& e) {
+            EXPECT_TRUE(e.message().contains(c.path)) << e.message().toStdString();
+        }
+        try {
+            savePrj(*p, c.path);
+            ADD_FAILURE() << "saved";
+        } catch (const TavrinoError& e) {
+            EXPECT_TRUE(e.message().contains(c.path)) << e.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include "document/ProjectFile.h"
 #include "document/ProjectLoad.h"
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -115,6 +119,24 @@ inline QList<QByteArray> lines(const QByteArray& text)
     for (qsizetype i; (i = text.indexOf("\r\n", start)) >= 0; start = i + 2)
         out.append(text.mid(start, i - start));
     out.append(text.mid(start));
+    return out;
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every file below a folder, by relative path, with its bytes.
+inline QMap<QString, QByteArray> snapshot(const QString& dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        out[QDir(dir).relativeFilePath(f)] = readFile(f);
+    }
     return out;
 }
 

@@ -1,0 +1,404 @@
+#include "app/FrameEditor.h"
+#include "app/TForm1.h"
+#include "app/TimelineGrid.h"
+#include "app/TimelinePanel.h"
+#include "app/WidgetHelpers.h"
+#include "frames/FrameOps.h"
+#include "layout/Tp_back_dot.h"
+#include "model/Settings.h"
+#include "model/ViewSink.h"
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using frames::Field;
+
+FrameDialog::FrameDialog(TForm1& main, const char* name, const QString& title, std::vector<FieldSpec> fields,
+                         std::pair<QString, QString> action, std::pair<QString, QString> other, bool translated)
+    : QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint),
+      m_main(main),
+      m_specs(std::move(fields)),
+      m_actionName(action.first),
+      m_otherName(other.first),
+      m_translated(translated)
+{
+    setObjectName(QLatin1String(name));
+    setWindowTitle(title);
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    for (const FieldSpec& f : m_specs) {
+        auto* label = new QLabel(f.caption, this);
+        label->setObjectName(f.label);
+        m_labels.push_back(label);
+        m_edits.push_back(digitsEdit(this, f.edit, f.text));
+        grid->addWidget(label, row, 0);
+        grid->addWidget(m_edits.back(), row++, 1);
+    }
+    auto* buttons = new QHBoxLayout;
+    m_action = named(new QPushButton(action.second, this), action.first);
+    m_other = named(new QPushButton(other.second, this), other.first);
+    buttons->addStretch(1);
+    buttons->addWidget(m_action);
+    buttons->addWidget(m_other);
+    grid->addLayout(buttons, row, 0, 1, 2);
+}
+
+int64_t FrameDialog::number(int i) const
+{
+    return frames::field_number(m_edits.at(size_t(i))->text(), m_specs.at(size_t(i)).field);
+}
+
+void FrameDialog::showEvent(QShowEvent* e)
+{
+    if (m_translated) {
+        const settings::LangFile ini(m_main.paths().langFile);
+        for (size_t i = 0; i < m_specs.size(); ++i)
+            if (!m_specs[i].label.isEmpty())
+                m_labels[i]->setText(ini.caption(m_specs[i].label, m_main.lg));
+        m_action->setText(ini.caption(m_actionName, m_main.lg));
+        m_other->setText(ini.caption(m_otherName, m_main.lg));
+    }
+    if (onShow)
+        onShow();
+    QWidget::showEvent(e);
+}
+
+namespace {
+
+FrameDialog* rangeDialog(TForm1& m, const char* name, const char* title, const char* prefix, const char* action,
+                         const char* actionCaption, bool multiple)
+{
+    // Labels and buttons share the prefix of their window: f5_star, f5_end, f5_copy, f5_cancel.
+    const QString pre = QLatin1String(prefix);
+    std::vector<FrameDialog::FieldSpec> fields{
+        {"Edit1", pre + QStringLiteral("_star"), QStringLiteral("开始 "), QStringLiteral("1"), Field::Start},
+        {"Edit2", pre + QStringLiteral("_end"), QStringLiteral("结束 "), QStringLiteral("1"), Field::End},
+    };
+    if (multiple)
+        fields.push_back({"Edit3", QString(), QStringLiteral("倍数"), QStringLiteral("1"), Field::Multiple});
+    return new FrameDialog(m, name, QLatin1String(title), fields,
+                           {pre + QLatin1String(action), QString::fromUtf8(actionCaption)},
+                           {pre + QStringLiteral("_cancel"), QStringLiteral("取消")}, true);
+}
+
+}  // namespace
+
+FrameEditor::FrameEditor(TForm1& main) : QObject(&main), m_main(main)
+{
+    setObjectName(QStringLiteral("FrameEditor"));
+    TForm5 = rangeDialog(main, "TForm5", "Copy", "f5", "_copy", "复制", false);
+    TForm7 = rangeDialog(main, "TForm7", "cut", "f7", "_cut", "剪贴", false);
+    TForm8 = rangeDialog(main, "TForm8", "Form8", "f8", "_del", "删除", false);
+    TForm9 = rangeDialog(main, "TForm9", "raise", "f9", "_raise", "加倍", true);
+    TForm6 = new FrameDialog(main, "TForm6", QStringLiteral("Paste"), {{"Edit1", QString(), QStringLiteral("帧号"), QStringLiteral("1"), Field::FrameNumber}},
+                             {QStringLiteral("f6_Button1"), QStringLiteral("前粘贴")},
+                             {QStringLiteral("f6_Button2"), QStringLiteral("后粘贴")}, false);
+    for (FrameDialog* d : {TForm5, TForm6, TForm7, TForm8, TForm9}) {
+        main.registerToolWindow(d->objectName(), d);
+        if (d != TForm6)
+            connect(d->otherButton(), &QPushButton::clicked, d, &QWidget::close);
+    }
+    TForm8->onShow = [this] { TForm8->edit(1)->setText(QString::number(m_main.project.currentScene().ZTcolor.size())); };
+    TForm9->onShow = [this] {
+        const auto [l, r] = m_main.timeline->StringGrid1->selectedColumns();
+        TForm9->edit(0)->setText(QString::number(l + 1));
+        TForm9->edit(1)->setText(QString::number(r + 1));
+    };
+    connect(TForm5->actionButton(), &QPushButton::clicked, this, &FrameEditor::f5_copyClick);
+    connect(TForm7->actionButton(), &QPushButton::clicked, this, &FrameEditor::f7_cutClick);
+    connect(TForm8->actionButton(), &QPushButton::clicked, this, &FrameEditor::f8_delClick);
+    connect(TForm9->actionButton(), &QPushButton::clicked, this, &FrameEditor::f9_raiseClick);
+    connect(TForm6->actionButton(), &QPushButton::clicked, this, [this] { f6_pasteClick(true); });
+    connect(TForm6->otherButton(), &QPushButton::clicked, this, [this] { f6_pasteClick(false); });
+
+    PopupMenu3 = buildPopup("PopupMenu3", true, {"N5", "N10", "N11", "N8", "N7", "N9", "N14"});
+    PopupMenu5 = buildPopup("PopupMenu5", false,
+                            {"MenuItem1", "MenuItem3", "MenuItem4", "MenuItem5", "MenuItem6", "MenuItem8", "MenuItem10"});
+    for (auto [grid, menu] : {std::pair{m_main.timeline->StringGrid1, PopupMenu3}, {m_main.timeline->StringGrid2, PopupMenu5}}) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, menu,
+                [grid, menu](QPoint pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
+    }
+
+    auto onClick = [&](const char* name, void (FrameEditor::*handler)()) {
+        if (QToolButton* b = m_main.tool(QLatin1String(name)))
+            connect(b, &QToolButton::clicked, this, handler);
+    };
+    onClick("copy2", &FrameEditor::copy2Click);
+    onClick("cut2", &FrameEditor::cut2Click);
+    onClick("pate2", &FrameEditor::pate2Click);
+    onClick("del2", &FrameEditor::del2Click);
+    onClick("double", &FrameEditor::doubleClick);
+    onClick("block2", &FrameEditor::block2Click);
+    connect(m_main.timeline, &TimelinePanel::areaTick, this, &FrameEditor::quyu);
+    // Only a running area tool repaints the cells white: other tools keep their colours.
+    connect(&m_main, &TForm1::canvasRightClick, this, [this] {
+        if (m_main.timeline->tim_mov->isActive())
+            quyu_cancl();
+    });
+}
+
+QMenu* FrameEditor::buildPopup(const char* name, bool rgb, std::initializer_list<const char*> names)
+{
+    auto* menu = named(new QMenu(m_main.timeline), name);
+    const auto* n = names.begin();
+    auto add = [&](QMenu* m, const char* caption, void (FrameEditor::*handler)()) {
+        QAction* a = named(m->addAction(QString::fromUtf8(caption)), *n++);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    add(menu, "复制", &FrameEditor::N5Click);
+    QMenu* paste = menu->addMenu(QStringLiteral("粘贴"));
+    add(paste, "前面", &FrameEditor::N10Click);
+    add(paste, "后面", &FrameEditor::N11Click);
+    add(menu, "剪贴", &FrameEditor::N8Click);
+    add(menu, "删除", &FrameEditor::N7Click);
+    add(menu, "加倍", &FrameEditor::N9Click);
+    QMenu* white = named(menu->addMenu(QStringLiteral("颜色通道")), *n++);
+    using R = frames::WhiteRule;
+    if (rgb) {
+        connect(named(white->addAction(QStringLiteral("RGB通道的白->W通道(删除原RGB白)")), "RGBWRGB1"),
+                &QAction::triggered, this, [this] { whiteClick(R::RgbToW); });
+        connect(named(white->addAction(QStringLiteral("RGB通道的白->W通道(保留RGB白)")), "RGBWRGB2"),
+                &QAction::triggered, this, [this] { whiteClick(R::RgbToWKeep); });
+    } else {
+        connect(named(white->addAction(QStringLiteral("W通道->RGB通道的白(删除W)")), "MenuItem13"), &QAction::triggered,
+                this, [this] { whiteClick(R::WToRgb); });
+        connect(named(white->addAction(QStringLiteral("W通道->RGB通道的白(保留W)")), "MenuItem14"), &QAction::triggered,
+                this, [this] { whiteClick(R::WToRgbKeep); });
+    }
+    return menu;
+}
+
+std::pair<int, int> FrameEditor::selection() const
+{
+    const TimelinePanel& t = *m_main.timeline;
+    return (m_main.project.p_canvas.list_RGBWY_p == 1 ? t.StringGrid2 : t.StringGrid1)->selectedColumns();
+}
+
+bool FrameEditor::sceneEmpty() const
+{
+    return m_main.project.currentScene().ZTcolor.empty();
+}
+
+void FrameEditor::refresh()
+{
+    m_main.timelineRefresh();
+}
+
+void FrameEditor::message(const QString& text)
+{
+    m_main.messageBox(m_main.lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), text);
+}
+
+void FrameEditor::guarded(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const frames::FrameRefusal& e) {
+        message(e.text(m_main.lg));
+    }
+}
+
+void FrameEditor::copy2Click()
+{
+    if (!sceneEmpty())
+        m_main.showToolWindow(QStringLiteral("TForm5"));
+}
+
+void FrameEditor::cut2Click()
+{
+    if (!sceneEmpty())
+        m_main.showToolWindow(QStringLiteral("TForm7"));
+}
+
+void FrameEditor::pate2Click()
+{
+    if (!m_main.project.ZTcolor_copy.empty())
+        m_main.showToolWindow(QStringLiteral("TForm6"));
+}
+
+void FrameEditor::del2Click()
+{
+    if (!sceneEmpty())
+        m_main.showToolWindow(QStringLiteral("TForm8"));
+}
+
+void FrameEditor::doubleClick()
+{
+    if (!sceneEmpty())
+        m_main.showToolWindow(QStringLiteral("TForm9"));
+}
+
+void FrameEditor::block2Click()
+{
+    m_main.project.p_state.set_key_down(m_mk);
+}
+
+void FrameEditor::f5_copyClick()
+{
+    guarded([&] {
+        const int64_t s = TForm5->number(0), e = TForm5->number(1);
+        frames::copy_dialog(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, s, e);
+        refresh();
+        TForm5->close();
+    });
+}
+
+void FrameEditor::f7_cutClick()
+{
+    guarded([&] {
+        const int64_t s = TForm7->number(0), e = TForm7->number(1);
+        frames::cut_dialog(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, s, e);
+        refresh();
+        m_main.timeline->StringGrid1->setCol(0);
+        TForm7->close();
+    });
+}
+
+void FrameEditor::f8_delClick()
+{
+    guarded([&] {
+        const int64_t s = TForm8->number(0), e = TForm8->number(1);
+        frames::delete_dialog(m_main.project.currentScene().ZTcolor, s, e);
+        refresh();
+        m_main.timeline->StringGrid1->setCol(0);
+        TForm8->close();
+    });
+}
+
+void FrameEditor::f9_raiseClick()
+{
+    guarded([&] {
+        const int64_t s = TForm9->number(0), e = TForm9->number(1), m = TForm9->number(2);
+        frames::multiply_dialog(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, s, e, m);
+        refresh();
+        TForm9->close();
+    });
+}
+
+void FrameEditor::f6_pasteClick(bool before)
+{
+    guarded([&] {
+        const int64_t n = TForm6->number(0);
+        frames::paste_dialog(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, n, before,
+                             m_main.project.frame_size());
+        refresh();
+        TForm6->close();
+    });
+}
+
+void FrameEditor::N5Click()
+{
+    guarded([&] {
+        auto& clip = m_main.project.ZTcolor_copy;
+        if (sceneEmpty()) {
+            clip.clear();
+            return;
+        }
+        const auto [l, r] = selection();
+        frames::copy_frames(m_main.project.currentScene().ZTcolor, clip, l, r);
+        refresh();
+        message(frames::done_message(l, r, QStringLiteral("Copy 完成")));
+    });
+}
+
+void FrameEditor::N10Click()
+{
+    if (m_main.project.ZTcolor_copy.empty())
+        return;
+    guarded([&] {
+        frames::pase(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, selection().first,
+                     m_main.project.frame_size());
+        refresh();
+    });
+}
+
+void FrameEditor::N11Click()
+{
+    if (m_main.project.ZTcolor_copy.empty())
+        return;
+    guarded([&] {
+        frames::pase(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, selection().first + 1,
+                     m_main.project.frame_size());
+        refresh();
+    });
+}
+
+void FrameEditor::N8Click()
+{
+    if (sceneEmpty())
+        return;
+    guarded([&] {
+        const auto [l, r] = selection();
+        frames::cut_frames(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, l, r);
+        refresh();
+    });
+}
+
+void FrameEditor::N7Click()
+{
+    if (sceneEmpty())
+        return;
+    guarded([&] {
+        const auto [l, r] = selection();
+        frames::del(m_main.project.currentScene().ZTcolor, l, r);
+        refresh();
+        m_main.timeline->StringGrid1->setCol(0);
+        message(frames::done_message(l, r, QStringLiteral("Del 完成")));
+    });
+}
+
+void FrameEditor::N9Click()
+{
+    doubleClick();
+}
+
+void FrameEditor::whiteClick(frames::WhiteRule rule)
+{
+    if (sceneEmpty())
+        return;
+    guarded([&] {
+        const auto [l, r] = selection();
+        frames::convert_white(m_main.project.currentScene().ZTcolor, rule, l, r, false);
+        refresh();
+        message(frames::done_message(l, r, QStringLiteral("转换完成")));
+    });
+}
+
+void FrameEditor::quyu()
+{
+    Project& p = m_main.project;
+    auto& dots = p.z_pbackdot->z_back_dot.dot;
+    constexpr gl_color grey{0.3f, 0.3f, 0.3f, 0.3f}, cyan{0, 0.8f, 0.8f, 0};
+    for (z_back_array_class& d : dots)
+        d.color = grey;
+    const QPoint s = m_main.gestures.m_info_s, e = m_main.gestures.m_info_e_mov;
+    const gl_color mark = dir ? grey : cyan;
+    dir = !dir;
+    const int w = p.p_canvas.w;
+    for (int row = std::max(0, s.y()); row < e.y(); ++row)
+        for (int col = std::max(0, s.x()); col < e.x() && col < w; ++col) {
+            const size_t i = size_t(row) * size_t(w) + size_t(col);
+            if (i < dots.size())
+                dots[i].color = mark;
+        }
+    p.sink().updat_vabo_dot(dots);
+    emit m_main.timeline->repaintRequested();
+}
+
+void FrameEditor::quyu_cancl()
+{
+    m_main.timeline->tim_mov->stop();
+    Project& p = m_main.project;
+    auto& dots = p.z_pbackdot->z_back_dot.dot;
+    if (dots.empty())
+        return;
+    for (z_back_array_class& d : dots)
+        d.color = {1, 1, 1, 1};
+    p.sink().updat_vabo_dot(dots);
+}

@@ -1,0 +1,106 @@
+// The output dialog's card verify: after every write (when checked) and on
+// its own for a card written earlier.
+#include "app/ProgressRunner.h"
+#include "app/TForm1.h"
+#include "app/TForm10.h"
+#include "app/WidgetHelpers.h"
+#include "model/Settings.h"
+#include "commission/SdVerify.h"
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+void TForm10::buildVerifyUi(QBoxLayout* col)
+{
+    auto* row = new QHBoxLayout;
+    verifyAfterWriting = named(new QCheckBox(this), "verifyAfterWriting");
+    verifyAfterWriting->setChecked(true);
+    verifyCard = named(new QPushButton(this), "verifyCard");
+    row->addWidget(verifyAfterWriting);
+    row->addStretch(1);
+    row->addWidget(verifyCard);
+    col->addLayout(row);
+    connect(verifyCard, &QPushButton::clicked, this, &TForm10::verifyCardClick);
+    langVerify();
+}
+
+void TForm10::langVerify()
+{
+    // The dialog's own captions are fixed; these follow the language.
+    const settings::LangFile ini(m_form1.paths().langFile);
+    verifyAfterWriting->setText(ini.caption(QStringLiteral("verifyAfterWriting"), m_form1.lg));
+    verifyCard->setText(ini.caption(QStringLiteral("verifyCard"), m_form1.lg));
+}
+
+QString TForm10::outputFolder(const QString& chosen)
+{
+    const Project& p = m_form1.project;
+    if (!sdout::model_uses_zpath(p.Tcontroller_t.t_num))
+        return chosen;
+    const QString name = m_form1.z_path.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
+        name.contains(QLatin1Char('\\'))) {
+        warn(QStringLiteral("config.ini 中的输出文件夹名 \"%1\" 无效").arg(m_form1.z_path),
+             QStringLiteral("The output folder name \"%1\" in config.ini is not a plain folder name").arg(m_form1.z_path));
+        return {};
+    }
+    return sdout::output_folder(p, chosen, m_form1.z_path);
+}
+
+bool TForm10::verify(const QString& folder, QString* line)
+{
+    Project& p = m_form1.project;
+    const bool cn = m_form1.lg == QLatin1String("cn");
+    sdout::ExportOptions options;
+    options.output = p.output;
+    options.pwm = CheckBox1->isChecked();
+    sdout::VerifyResult r;
+    try {
+        ProgressRunner progress(this, cn ? QStringLiteral("正在校验 %1").arg(QDir::toNativeSeparators(folder))
+                                         : QStringLiteral("Verifying %1").arg(QDir::toNativeSeparators(folder)),
+                                cn ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+        options.progress = progress.callback();
+        r = sdout::verify_sd(p, folder, options);
+    } catch (const sdout::VerifyCancelled&) {
+        warn(QStringLiteral("校验已取消"), QStringLiteral("Verify cancelled"));
+        return false;
+    } catch (const TavrinoError& e) {
+        warn(QStringLiteral("校验失败：\n") + e.message(), QStringLiteral("Verify failed:\n") + e.message());
+        return false;
+    }
+    if (!r.ok()) {
+        const sdout::Difference& d = r.differences.front();
+        warn(QStringLiteral("SD 卡与工程不一致（%1 个文件中 %2 个不同）：\n%3").arg(r.files).arg(r.differences.size()).arg(d.text(true)),
+             QStringLiteral("The card differs from the project (%1 of %2 files):\n%3")
+                 .arg(r.differences.size())
+                 .arg(r.files)
+                 .arg(d.text(false)));
+        return false;
+    }
+    *line = cn ? QStringLiteral("校验通过：%1 个文件一致").arg(r.files)
+               : QStringLiteral("Verified: %1 %2").arg(r.files).arg(r.files == 1 ? QStringLiteral("file matches")
+                                                                                  : QStringLiteral("files match"));
+    return true;
+}
+
+void TForm10::verifyCardClick()
+{
+    if (!sdout::is_known_model(m_form1.project.Tcontroller_t.t_num))
+        return;
+    const QString chosen = chooseFolder();
+    if (chosen.isEmpty())
+        return;
+    const QString folder = outputFolder(chosen);
+    if (folder.isEmpty())
+        return;
+    if (!QFileInfo(folder).isDir()) {
+        warn(QStringLiteral("%1 不是文件夹").arg(QDir::toNativeSeparators(folder)),
+             QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    QString line;
+    if (verify(folder, &line))
+        messageBox(m_form1.lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), line);
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The video window "Mov Player": an analysis pass that counts the frames of
+// the chosen video, a small picture player, and capture passes that sample
+// the video's frames onto the grid and add them to the current scene.
+#include "media/FrameSampling.h"
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QToolButton;
+class TForm1;
+namespace media {
+class FramePump;
+struct DeliveredFrame;
+}
+
+class TForm14 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm14(TForm1& form1);
+    ~TForm14() override;
+
+    // "Play"
+    QLabel* Panel1 = nullptr;  // the player's picture
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr;  // play, stop, pause
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* lblCurrentPTS = nullptr;
+    QProgressBar *prbLeft = nullptr, *prbRight = nullptr;
+    QComboBox* cboAudioDevice = nullptr;
+    QSlider* trbSpeed = nullptr;
+    QPushButton* btnSpeed = nullptr;
+    QLabel* lblSpeed = nullptr;
+    // "Frame"
+    QSlider *TrackBar2 = nullptr, *TrackBar1 = nullptr;  // start, end
+    QLineEdit *Edit2 = nullptr, *Edit1 = nullptr;
+    // "Control"
+    QSlider* TrackBar3 = nullptr;  // capture multiple
+    QLineEdit* Edit3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;  // capture preview
+    QPushButton *flash_b2 = nullptr, *flash_b4 = nullptr;
+    QLabel* Panel2 = nullptr;  // covers the window during the analysis
+    QMenu* PopupMenu1 = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr;
+    QWidget* FPreviewForm = nullptr;
+    QLabel* FPreviewImage = nullptr;
+
+    bool ff_start = false;
+    int xfang = 1;
+    int in_bitmapW = 0, in_bitmapH = 0;
+    int jiep_pox = 0;
+    int jiep_beishu = 0;
+    int TotalFrames = 0;  // last frame delivered; the frame count after the analysis
+    int t_zj = 0;         // where the next captured frame goes
+    int zj = 0;           // source frames captured
+
+    std::function<void(const QString& caption, const QString& text)> messageBox;
+
+    void FormCreate();
+    void FormShow();
+    void langselec(const QString& lang);
+    void fen_xi();
+    void caiji(int W, int H);
+    void N1Click();
+    void N2Click();
+    void flash_b2Click();
+    void TrackBar1Change();
+    void TrackBar2Change();
+    void TrackBar3Change();
+    void trbSpeedChange();
+    // The player.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    // True while an analysis or capture pass runs.
+    bool busy() const;
+
+signals:
+    // An analysis or capture pass ended (after its message).
+    void passEnded();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void analysisDone(int generation, qint64 count, const QString& error);
+    void FOAWriteFrame(const media::DeliveredFrame& f);
+    void FOAWriteClose(const QString& error);
+    void drainCapture();
+    void stopAll();
+    void playerTick();
+    void mov_load(int startFrame = 1);
+    void seekToBar(QSlider* bar);
+    void showPicture(const media::DeliveredFrame& f);
+    QString message(const char* cn, const char* en) const;
+
+    TForm1& m_form1;
+    QString m_path;
+    std::thread m_analysis;
+    std::atomic<bool> m_cancelAnalysis{false};
+    int m_generation = 0;
+    bool m_analysing = false;
+    std::unique_ptr<media::FramePump> m_capture;
+    std::optional<media::VideoCapturePass> m_pass;
+    int m_written = 0;
+    // The player: pictures of Panel1's size paced by a timer.
+    std::unique_ptr<media::FramePump> m_player;
+    QTimer m_playTimer;
+    double m_fps = 25.0;
+    int m_playFrame = 0;
+    int m_playBase = 0;  // frames before the player's first picture (after a seek)
+    bool m_settingBars = false;
+    int m_showStep = 1;  // the pixel step computed on show
+};

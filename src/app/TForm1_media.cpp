@@ -1,0 +1,47 @@
+// The main window's video and screen-capture buttons.
+#include "app/TForm1.h"
+#include "app/TimelinePanel.h"
+#include "layout/Tp_back_dot.h"
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// "Name|*.A;*.B|Other|*.C" becomes "Name (*.A *.B);;Other (*.C)".
+QString qtFilter(const QString& vcl)
+{
+    const QStringList parts = vcl.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+void TForm1::videoClick()
+{
+    if (project.z_pbackdot->cellCount() <= 0)
+        return;
+    const QString path = chooseMedia ? chooseMedia()
+                                     : QFileDialog::getOpenFileName(this, QString(), QString(), qtFilter(hyopenFilter));
+    if (path.isEmpty())
+        return;
+    timeline->Timer1->stop();
+    fmov_path = path;
+    const QString ext = QFileInfo(path).suffix();
+    if (ext == QLatin1String("tol") || ext == QLatin1String("mvx"))
+        showToolWindow(QStringLiteral("TForm12"));
+    else
+        showToolWindow(QStringLiteral("TForm14"));
+}
+
+void TForm1::screenshotClick()
+{
+    if (project.z_pbackdot->cellCount() <= 0)
+        return;
+    showToolWindow(QStringLiteral("TfrmScreenCapture"));
+}

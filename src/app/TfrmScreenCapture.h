@@ -1,0 +1,100 @@
+#pragma once
+// The screen-capture window: a rectangle of the X11 screen, chosen with the
+// capture frame window or typed, grabbed 15 times a second, scaled to the
+// grid and added to the current scene; optionally recorded as an MP4 file.
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TForm1;
+class Tcreen_class;
+namespace media {
+class FramePump;
+class ScreenCaptureSource;
+}
+
+class TfrmScreenCapture : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmScreenCapture(TForm1& form1);
+    ~TfrmScreenCapture() override;
+
+    QLabel* lblStatus = nullptr;
+    QLineEdit* edtLeftTop = nullptr;
+    QLineEdit* edtWH = nullptr;
+    QCheckBox* CheckBox1 = nullptr;  // save video
+    QLineEdit* txtOutput = nullptr;
+    QPushButton *btnStart = nullptr, *btnStop = nullptr, *btnPause = nullptr, *btnResume = nullptr, *Button1 = nullptr;
+
+    int l = 0, t = 0, w = 0, h = 0;
+    int t_zj = 0;
+    QString saveFileName;  // SaveDialog1's file name
+
+    // Hooks so tests can answer for the user.
+    std::function<QString(const QString& proposed)> chooseSaveFile;  // empty: cancelled
+    std::function<void(const QString& caption, const QString& text)> messageBox;
+    // The X11 display to grab; $DISPLAY unless a test sets another.
+    QString display;
+
+    Tcreen_class* frameWindow() const { return m_frame; }
+    void updat_show(int hh, int ww, int tt, int ll);
+    void langselec(const QString& lang);
+    void btnStartClick();
+    void btnStopClick();
+    void btnPauseClick();
+    void btnResumeClick();
+    void Button1Click();
+    bool running() const { return m_pump != nullptr; }
+
+signals:
+    // A run ended (stopped or failed) and its frames are in the scene.
+    void runEnded();
+    // Grabbed frames were added; total counts this run's frames.
+    void framesAdded(int total);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void drain();
+    void finishRun(bool wait);
+    void showFrameWindow();
+
+    TForm1& m_form1;
+    QPointer<Tcreen_class> m_frame;
+    std::unique_ptr<media::FramePump> m_pump;
+    std::atomic<bool>* m_pauseFlag = nullptr;
+    std::atomic<bool>* m_stopFlag = nullptr;
+    qint64 m_started = 0;
+    int m_frames = 0;
+};
+
+// The capture frame window: frameless, translucent, always on top, dragged
+// by its title bar and resized by its grip; reports its client rectangle.
+class Tcreen_class : public QWidget {
+    Q_OBJECT
+public:
+    Tcreen_class();
+    int w = 0, h = 0, l = 0, t = 0;
+
+signals:
+    void rectChanged(int hh, int ww, int tt, int ll);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+
+private:
+    void report();
+};

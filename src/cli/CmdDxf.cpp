@@ -1,0 +1,129 @@
+// Drawings and pictures: import-dxf, import-picture, export-dxf, export-picture.
+#include "cli/CliCommon.h"
+#include "geometry/Export.h"
+#include "geometry/Import.h"
+#include "document/NewProject.h"
+#include "document/ProjectFile.h"
+#include "model/Settings.h"
+#include "model/TIC_Class.h"
+#include <QFileInfo>
+
+namespace cli {
+
+namespace {
+
+qint64 points_of(const Project& p)
+{
+    qint64 n = 0;
+    for (const auto& c : p.Tcontroller)
+        for (const auto& port : c->portlist)
+            n += qint64(port.dot.size());
+    return n;
+}
+
+// The import options shared by both kinds: model, count, lamp, chip, note.
+ImportChoice import_choice(const CliArgs& a, const QString& outPath)
+{
+    const settings::Config config = settings::readConfig(settings::configToRead());
+    const QString lg = a.text(QStringLiteral("lang"), config.lg);
+    if (lg != QLatin1String("cn") && lg != QLatin1String("en"))
+        throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(lg));
+    const QString model = a.text(QStringLiteral("model"));
+    const int t_num = model_index(model);
+    if (t_num < 0)
+        throw UsageError(QStringLiteral("--model: \"%1\" is not one of QX-W, QX-A, QX-B, QX-C, QX-D, QX-E").arg(model));
+    const QString lamp = a.text(QStringLiteral("lamp"));
+    const int RGB_Class = lamp_index(lamp);
+    if (RGB_Class < 0)
+        throw UsageError(QStringLiteral("--lamp: \"%1\" is not RGB, RGBW or W").arg(lamp));
+    const qint64 v = a.number(QStringLiteral("points-per-port"), 0, qint64(1) << 40);
+
+    ImportChoice choice;
+    choice.type = import_type(t_num, config.modelName(model), RGB_Class, v, a.text(QStringLiteral("note"), QString()));
+    choice.path = outPath;
+    choice.skipOtherTexts = a.has(QStringLiteral("skip-other-texts"));
+
+    const QString chipName = a.text(QStringLiteral("chip"));
+    const QString catalogue = settings::dataFile(QStringLiteral("Con_icType.dll"));
+    const CatalogueResult cat = load_catalogue_file(catalogue, lg, model);
+    if (!cat.modelFound)
+        throw TavrinoError(QStringLiteral("没有IC型号联系厂家"));
+    if (!find_chip(cat.families, chipName, &choice.chip)) {
+        QStringList names;
+        for (const auto& fam : cat.families)
+            for (const ic_class& c : fam->ic_sub)
+                names << c.com_name;
+        throw TavrinoError(QStringLiteral("No chip \"%1\" for %2 in the %3 catalogue of \"%4\"; its chips are: %5")
+                               .arg(chipName, model, lg, catalogue, names.join(QStringLiteral(", "))));
+    }
+    return choice;
+}
+
+int import_common(const CliArgs& a, QTextStream& out, QTextStream& err, bool drawing)
+{
+    const char* cmd = drawing ? "import-dxf" : "import-picture";
+    if (drawing)
+        a.allowOnly({"model", "points-per-port", "lamp", "chip", "lang", "note", "skip-other-texts"});
+    else
+        a.allowOnly({"model", "points-per-port", "lamp", "chip", "lang", "note"});
+    if (a.positional().size() != 3)
+        throw UsageError(QStringLiteral("%1 takes a %2 and a project file name")
+                             .arg(QLatin1String(cmd), QLatin1String(drawing ? "drawing" : "picture")));
+    const QString source = a.positional()[1];
+    const QString outPath = QFileInfo(a.positional()[2]).absoluteFilePath();
+    const ImportChoice choice = import_choice(a, outPath);
+
+    ImportResult r = drawing ? import_dxf_file(source, choice, headlessCanvas())
+                             : import_picture_file(source, choice, headlessCanvas());
+    for (const QString& n : r.notices)
+        err << "tavrino-cli: notice: " << n << Qt::endl;
+    projectfile::savePrj(*r.project);
+    const Project& p = *r.project;
+    out << "Imported " << source << " into " << outPath << ": " << p.p_canvas.h << " x " << p.p_canvas.w
+        << " cells, " << p.Tcontroller.size() << (p.Tcontroller.size() == 1 ? " controller, " : " controllers, ")
+        << points_of(p) << " points" << Qt::endl;
+    return 0;
+}
+
+}  // namespace
+
+int cmdImportDxf(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    return import_common(a, out, err, true);
+}
+
+int cmdImportPicture(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    return import_common(a, out, err, false);
+}
+
+int cmdExportDxf(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    a.allowOnly({});
+    if (a.positional().size() != 3)
+        throw UsageError(QStringLiteral("export-dxf takes a project file and a drawing file name"));
+    auto p = load(a.positional()[1], err);
+    if (p->Tcontroller.empty())
+        throw TavrinoError(QStringLiteral("\"%1\" has no controllers: there is nothing to draw").arg(a.positional()[1]));
+    const QString dxf = a.positional()[2];
+    geoexport::save_dxf(*p, dxf);
+    out << "Exported " << points_of(*p) << " points of " << p->Tcontroller.size()
+        << (p->Tcontroller.size() == 1 ? " controller" : " controllers") << " to " << dxf << Qt::endl;
+    return 0;
+}
+
+int cmdExportPicture(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    a.allowOnly({"spacing"});
+    if (a.positional().size() != 3)
+        throw UsageError(QStringLiteral("export-picture takes a project file and a picture file name"));
+    const int spacing = a.has(QStringLiteral("spacing")) ? int(a.number(QStringLiteral("spacing"), 1, 128)) : 16;
+    auto p = load(a.positional()[1], err);
+    const QString bmp = a.positional()[2];
+    geoexport::save_picture(*p, bmp, spacing);
+    out << "Exported " << points_of(*p) << " points to " << bmp << " (" << qint64(p->p_canvas.w) * spacing << " x "
+        << qint64(p->p_canvas.h) * spacing << " px)" << Qt::endl;
+    return 0;
+}
+
+}  // namespace cli

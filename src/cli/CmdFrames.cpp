@@ -1,0 +1,181 @@
+#include "cli/CliCommon.h"
+#include "frames/FrameOps.h"
+#include "frames/WhiteChannel.h"
+#include "document/ProjectFile.h"
+#include "model/Settings.h"
+#include <array>
+
+namespace cli {
+
+namespace {
+
+// Frame refusals are told in the language of config.ini, as the window would.
+QString language()
+{
+    return settings::readConfig(settings::configToRead()).lg;
+}
+
+constexpr qint64 kMaxNumber = qint64(1) << 40;
+
+int sceneOption(const CliArgs& a, const Project& p, const QString& name, int def)
+{
+    if (!a.has(name))
+        return def;
+    const qint64 n = a.number(name, 0, kMaxNumber);
+    if (n >= qint64(p.ZTcolor_list.size()))
+        throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
+                               .arg(n)
+                               .arg(p.ZTcolor_list.size()));
+    return int(n);
+}
+
+QString frameWord(qint64 n)
+{
+    return n == 1 ? QStringLiteral("frame") : QStringLiteral("frames");
+}
+
+struct PastePlace {
+    qint64 k = 0;
+    bool before = true;
+};
+
+PastePlace pastePlace(const CliArgs& a)
+{
+    const bool b = a.has(QStringLiteral("before")), f = a.has(QStringLiteral("after"));
+    if (b == f)
+        throw UsageError(QStringLiteral("give one of --before K or --after K"));
+    const QString name = b ? QStringLiteral("before") : QStringLiteral("after");
+    return {a.number(name, 0, kMaxNumber), b};
+}
+
+int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    if (a.positional().size() != 3)
+        throw UsageError(QStringLiteral("frames takes a project file and one of delete, multiply, copy, cut"));
+    const QString path = a.positional()[1];
+    const QString op = a.positional()[2];
+    if (op == QLatin1String("delete") || op == QLatin1String("multiply")) {
+        const bool mul = op == QLatin1String("multiply");
+        a.allowOnly(mul ? QSet<QString>{"from", "to", "times", "scene"} : QSet<QString>{"from", "to", "scene"});
+        const qint64 s = a.number(QStringLiteral("from"), 0, kMaxNumber);
+        const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
+        const qint64 m = mul ? a.number(QStringLiteral("times"), 0, kMaxNumber) : 0;
+        auto p = load(path, err);
+        const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->ZTColor_n);
+        auto& list = p->ZTcolor_list[size_t(scene)].ZTcolor;
+        const qint64 lo = std::min(s, e), hi = std::max(s, e);
+        if (mul)
+            frames::multiply_dialog(list, p->ZTcolor_copy, s, e, m);
+        else
+            frames::delete_dialog(list, s, e);
+        projectfile::savePrj(*p);
+        if (mul)
+            out << "Multiplied frames " << lo << " to " << hi << " by " << m << " in scene " << scene << " of " << path;
+        else
+            out << "Deleted frames " << lo << " to " << hi << " (" << hi - lo + 1 << " " << frameWord(hi - lo + 1)
+                << ") from scene " << scene << " of " << path;
+        out << "; the scene now has " << list.size() << " " << frameWord(qint64(list.size())) << Qt::endl;
+        return 0;
+    }
+    if (op != QLatin1String("copy") && op != QLatin1String("cut"))
+        throw UsageError(QStringLiteral("frames: \"%1\" is not delete, multiply, copy or cut").arg(op));
+    const bool cut = op == QLatin1String("cut");
+    a.allowOnly({"from", "to", "before", "after", "scene", "into-scene"});
+    const qint64 s = a.number(QStringLiteral("from"), 0, kMaxNumber);
+    const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
+    const PastePlace place = pastePlace(a);
+    auto p = load(path, err);
+    const int from = sceneOption(a, *p, QStringLiteral("scene"), p->ZTColor_n);
+    const int into = sceneOption(a, *p, QStringLiteral("into-scene"), from);
+    auto& source = p->ZTcolor_list[size_t(from)].ZTcolor;
+    auto& target = p->ZTcolor_list[size_t(into)].ZTcolor;
+    if (cut)
+        frames::cut_dialog(source, p->ZTcolor_copy, s, e);
+    else
+        frames::copy_dialog(source, p->ZTcolor_copy, s, e);
+    const qint64 n = qint64(p->ZTcolor_copy.size());
+    const QString side = place.before ? QStringLiteral("before") : QStringLiteral("after");
+    if (n == 0) {
+        // Only a copy whose end lies before its start gets here: it copies
+        // and pastes nothing, like the dialogs.
+        out << "Copied no frames (frame " << e << " comes before frame " << s << "); " << path << " is unchanged"
+            << Qt::endl;
+        return 0;
+    }
+    frames::paste_dialog(target, p->ZTcolor_copy, place.k, place.before, p->frame_size());
+    projectfile::savePrj(*p);
+    const qint64 lo = cut ? std::min(s, e) : s, hi = cut ? std::max(s, e) : e;
+    out << (cut ? "Cut" : "Copied") << " frames " << lo << " to " << hi << " (" << n << " " << frameWord(n)
+        << ") of scene " << from << " and pasted them " << side << " frame " << place.k << " of scene " << into
+        << " in " << path << "; scene " << into << " now has " << target.size() << " "
+        << frameWord(qint64(target.size()));
+    if (into != from)
+        out << ", scene " << from << " " << source.size() << " " << frameWord(qint64(source.size()));
+    out << Qt::endl;
+    return 0;
+}
+
+struct RuleName {
+    const char* name;
+    frames::WhiteRule rule;
+};
+
+constexpr std::array<RuleName, 4> kRules{{
+    {"rgb-to-w", frames::WhiteRule::RgbToW},
+    {"rgb-to-w-keep", frames::WhiteRule::RgbToWKeep},
+    {"w-to-rgb", frames::WhiteRule::WToRgb},
+    {"w-to-rgb-keep", frames::WhiteRule::WToRgbKeep},
+}};
+
+int whiteCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    a.allowOnly({"from", "to", "scene"});
+    if (a.positional().size() != 3)
+        throw UsageError(
+            QStringLiteral("white takes a project file and one of rgb-to-w, rgb-to-w-keep, w-to-rgb, w-to-rgb-keep"));
+    const QString path = a.positional()[1];
+    const QString kind = a.positional()[2];
+    const RuleName* rule = nullptr;
+    for (const RuleName& r : kRules)
+        if (kind == QLatin1String(r.name))
+            rule = &r;
+    if (!rule)
+        throw UsageError(
+            QStringLiteral("white: \"%1\" is not rgb-to-w, rgb-to-w-keep, w-to-rgb or w-to-rgb-keep").arg(kind));
+    const qint64 s = a.number(QStringLiteral("from"), 0, kMaxNumber);
+    const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
+    auto p = load(path, err);
+    const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->ZTColor_n);
+    auto& list = p->ZTcolor_list[size_t(scene)].ZTcolor;
+    const qint64 lo = std::min(s, e), hi = std::max(s, e);
+    frames::convert_white(list, rule->rule, lo - 1, hi - 1, false);
+    projectfile::savePrj(*p);
+    out << "Converted frames " << lo << " to " << hi << " (" << rule->name << ") in scene " << scene << " of " << path
+        << Qt::endl;
+    return 0;
+}
+
+// Refusals in the configured language; everything else as it is.
+template <typename F>
+int translated(F f)
+{
+    try {
+        return f();
+    } catch (const frames::FrameRefusal& e) {
+        throw TavrinoError(e.text(language()));
+    }
+}
+
+}  // namespace
+
+int cmdFrames(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    return translated([&] { return framesCommand(a, out, err); });
+}
+
+int cmdWhite(const CliArgs& a, QTextStream& out, QTextStream& err)
+{
+    return translated([&] { return whiteCommand(a, out, err); });
+}
+
+}  // namespace cli

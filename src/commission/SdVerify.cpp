@@ -1,0 +1,339 @@
+#include "commission/SdVerify.h"
+#include "document/Project.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#endif
+
+namespace sdout {
+
+namespace {
+
+constexpr int kQxW = 0;
+
+QString native(const QString& p)
+{
+    return QDir::toNativeSeparators(p);
+}
+
+QString hex(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// First index where a and b differ within n bytes, or -1.
+int64_t first_difference(const uint8_t* a, const uint8_t* b, int64_t n)
+{
+    if (n <= 0 || std::memcmp(a, b, size_t(n)) == 0)
+        return -1;
+    for (int64_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return i;
+    return -1;
+}
+
+// Reads up to n bytes; fewer only at the end of the file. -1 on an error.
+int64_t read_fully(QFile& f, uint8_t* to, int64_t n)
+{
+    int64_t got = 0;
+    while (got < n) {
+        const qint64 r = f.read(reinterpret_cast<char*>(to + got), n - got);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+}  // namespace
+
+QString Difference::text(bool chinese) const
+{
+    const QString f = native(path);
+    switch (kind) {
+    case Kind::Missing:
+        return chinese ? QStringLiteral("%1：文件缺失").arg(f) : QStringLiteral("%1: missing").arg(f);
+    case Kind::Unreadable:
+        return chinese ? QStringLiteral("%1：无法读取：%2").arg(f, reason)
+                       : QStringLiteral("%1: cannot be read: %2").arg(f, reason);
+    case Kind::Header:
+        if (expected < 0)
+            return chinese ? QStringLiteral("%1：文件头第 %2 字节为 0x%3，不是 0 … 63 的偏移").arg(f).arg(offset).arg(hex(found))
+                           : QStringLiteral("%1: header byte %2 is 0x%3, not an offset 0 … 63").arg(f).arg(offset).arg(hex(found));
+        return chinese ? QStringLiteral("%1：文件头第 %2 字节为 0x%3，应为 0x%4").arg(f).arg(offset).arg(hex(found), hex(expected))
+                       : QStringLiteral("%1: header byte %2 is 0x%3, expected 0x%4").arg(f).arg(offset).arg(hex(found), hex(expected));
+    case Kind::Frame:
+        return chinese ? QStringLiteral("%1：第 %2 帧，帧内第 %3 字节（文件第 %4 字节）为 0x%5，应为 0x%6")
+                             .arg(f)
+                             .arg(frame)
+                             .arg(frameOffset)
+                             .arg(offset)
+                             .arg(hex(found), hex(expected))
+                       : QStringLiteral("%1: frame %2, byte %3 of the frame (byte %4 of the file) is 0x%5, expected 0x%6")
+                             .arg(f)
+                             .arg(frame)
+                             .arg(frameOffset)
+                             .arg(offset)
+                             .arg(hex(found), hex(expected));
+    case Kind::Short:
+        if (frame < 0)
+            return chinese ? QStringLiteral("%1：%2 字节，应为 %3 字节；文件在文件头第 %4 字节处结束").arg(f).arg(size).arg(expectedSize).arg(offset)
+                           : QStringLiteral("%1: %2 bytes, expected %3; it ends inside the header at byte %4")
+                                 .arg(f)
+                                 .arg(size)
+                                 .arg(expectedSize)
+                                 .arg(offset);
+        return chinese ? QStringLiteral("%1：%2 字节，应为 %3 字节；文件在第 %4 帧帧内第 %5 字节（文件第 %6 字节）处结束")
+                             .arg(f)
+                             .arg(size)
+                             .arg(expectedSize)
+                             .arg(frame)
+                             .arg(frameOffset)
+                             .arg(offset)
+                       : QStringLiteral("%1: %2 bytes, expected %3; it ends in frame %4 at byte %5 of the frame (byte %6 of the file)")
+                             .arg(f)
+                             .arg(size)
+                             .arg(expectedSize)
+                             .arg(frame)
+                             .arg(frameOffset)
+                             .arg(offset);
+    case Kind::Long:
+        return chinese ? QStringLiteral("%1：%2 字节，应为 %3 字节；最后一帧之后多出 %4 字节").arg(f).arg(size).arg(expectedSize).arg(size - expectedSize)
+                       : QStringLiteral("%1: %2 bytes, expected %3; %4 bytes follow the last frame")
+                             .arg(f)
+                             .arg(size)
+                             .arg(expectedSize)
+                             .arg(size - expectedSize);
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// Verify
+
+namespace {
+
+// What verifying one file needs; shared read-only by the threads.
+struct VerifyJob {
+    const FileGeometry* g;
+    const Project* p;
+    const FrameEncoder* enc;
+    const std::vector<Frame>* frames;
+    QString path;
+    int controller, scene;
+    bool accepted;
+};
+
+// Compares one file; adds the bytes it is through to `done` as it goes,
+// calls tick (when given) after every chunk, and stops early when `stop` is
+// set. Returns whether it matched; d holds the first difference otherwise.
+bool verify_file(const VerifyJob& job, Difference& d, std::vector<uint8_t>& buf, std::vector<uint8_t>& encoded,
+                 std::atomic<int64_t>& done, const std::atomic<bool>& stop, const std::function<void()>& tick)
+{
+    const FileGeometry& g = *job.g;
+    const int64_t L = std::max<int64_t>(g.L(), 0);
+    const auto& frames = *job.frames;
+    const int64_t F = job.accepted && L > 0 ? int64_t(frames.size()) : 0;
+    const int64_t expectedSize = kHeaderSize + F * L;
+    d.path = job.path;
+    d.controller = job.controller;
+    d.scene = job.scene;
+    d.expectedSize = expectedSize;
+    int64_t counted = 0;
+    auto differ = [&](Difference::Kind kind) {
+        d.kind = kind;
+        done += expectedSize - counted;
+        return false;
+    };
+
+    const QFileInfo info(d.path);
+    if (!info.exists() && !info.isSymLink())
+        return differ(Difference::Kind::Missing);
+    QFile f(d.path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        d.reason = info.isFile() ? f.errorString() : QStringLiteral("not a file");
+        return differ(Difference::Kind::Unreadable);
+    }
+    d.size = f.size();
+
+    // Header: the file's own K and filler with the fields written over them.
+    std::array<uint8_t, kHeaderSize> head{};
+    const int64_t headLen = read_fully(f, head.data(), kHeaderSize);
+    if (headLen < 0) {
+        d.reason = f.errorString();
+        return differ(Difference::Kind::Unreadable);
+    }
+    std::array<uint8_t, kHeaderSize> want = head;
+    if (g.t_num != kQxW && headLen > 0) {
+        // K = 0 leaves the marker in byte 0 and the fields at 0x5A.
+        const int K = head[0] == 0x5A ? 0 : head[0];
+        if (K > 63) {
+            d.offset = 0;
+            d.found = head[0];
+            return differ(Difference::Kind::Header);
+        }
+        want[0] = uint8_t(K);
+    }
+    // The header counts the scene's frames even when the chip leaves them out.
+    set_header_fields(want, g, int64_t(frames.size()), job.p->P_ic.controllerID, job.p->P_ic.ff_chip, job.controller == 0);
+    const int64_t hd = first_difference(want.data(), head.data(), headLen);
+    if (hd >= 0) {
+        d.offset = hd;
+        d.expected = want[size_t(hd)];
+        d.found = head[size_t(hd)];
+        return differ(Difference::Kind::Header);
+    }
+    if (headLen < kHeaderSize) {
+        d.offset = headLen;
+        return differ(Difference::Kind::Short);
+    }
+    done += kHeaderSize;
+    counted += kHeaderSize;
+
+    // Frames, a chunk at a time: read, encode and compare while the chunk is
+    // still in the processor's cache.
+    const int64_t chunkFrames = L > 0 ? std::max<int64_t>(1, (int64_t(256) << 10) / L) : 1;
+    for (int64_t s = 0; s < F; s += chunkFrames) {
+        if (stop)
+            return false;
+        const int64_t count = std::min(chunkFrames, F - s);
+        buf.resize(size_t(count * L));
+        const int64_t got = read_fully(f, buf.data(), count * L);
+        if (got < 0) {
+            d.reason = f.errorString();
+            return differ(Difference::Kind::Unreadable);
+        }
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t present = std::clamp<int64_t>(got - i * L, 0, L);
+            job.enc->encode(frames[size_t(s + i)], encoded.data());
+            const int64_t at = first_difference(encoded.data(), buf.data() + i * L, present);
+            d.frame = s + i;
+            if (at >= 0) {
+                d.frameOffset = at;
+                d.offset = kHeaderSize + (s + i) * L + at;
+                d.expected = encoded[size_t(at)];
+                d.found = buf[size_t(i * L + at)];
+                return differ(Difference::Kind::Frame);
+            }
+            if (present < L) {
+                d.frameOffset = present;
+                d.offset = kHeaderSize + (s + i) * L + present;
+                return differ(Difference::Kind::Short);
+            }
+        }
+        done += count * L;
+        counted += count * L;
+        if (tick)
+            tick();
+    }
+    if (d.size > expectedSize) {
+        d.frame = -1;
+        d.offset = expectedSize;
+        return differ(Difference::Kind::Long);
+    }
+    return true;
+}
+
+}  // namespace
+
+VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions& opts)
+{
+    VerifyResult res;
+    const FileGeometry g = geometry_of(p);
+    if (!is_known_model(g.t_num))
+        throw TavrinoError(QStringLiteral("The controller model is not one of QX-W … QX-E; there are no SD files to compare"));
+    if (bytes_per_pixel(g.RGB_Class) == 0)
+        throw TavrinoError(QStringLiteral("Unknown lamp type %1; there are no SD files to compare").arg(g.RGB_Class));
+    const QString root = folderIn.trimmed();
+    p.tcontroller_to_color();
+
+    const bool accepted = chip_accepted(g.t_num, p.P_ic.controllerID, p.P_ic.ff_chip);
+    const int64_t L = std::max<int64_t>(g.L(), 0);
+    const ExportSource source = export_source(p);
+    std::vector<std::unique_ptr<FrameEncoder>> encoders;
+    std::vector<VerifyJob> jobs;
+    int64_t total = 0;
+    for (size_t q = 0; q < p.Tcontroller_color.size(); ++q) {
+        encoders.push_back(std::make_unique<FrameEncoder>(source, int(q), opts));
+        const QString dir = root + QLatin1Char('/') + QString::number(q + 1);
+        for (size_t r = 0; r < p.ZTcolor_list.size(); ++r) {
+            const auto& frames = p.ZTcolor_list[r].ZTcolor;
+            jobs.push_back({&g, &p, encoders.back().get(), &frames,
+                            dir + QLatin1Char('/') + QString::number(r) + QStringLiteral(".bin"), int(q), int(r), accepted});
+            total += kHeaderSize + (accepted ? int64_t(frames.size()) * L : 0);
+        }
+    }
+
+    // Files are compared on this thread and on helpers, a file each at a
+    // time; reading and encoding are both about as fast as memory, so the
+    // processors share the work. Only this thread reports progress.
+    std::vector<Difference> found(jobs.size());
+    std::vector<char> matched(jobs.size(), 0);
+    std::atomic<size_t> next{0};
+    std::atomic<int64_t> done{0};
+    std::atomic<bool> stop{false};
+    auto work = [&] {
+        std::vector<uint8_t> buf, encoded(size_t(std::max<int64_t>(L, 1)));
+        for (size_t i; !stop && (i = next++) < jobs.size();)
+            matched[i] = verify_file(jobs[i], found[i], buf, encoded, done, stop, {});
+    };
+    const unsigned hw = std::thread::hardware_concurrency();
+    const size_t helpers = std::min<size_t>(jobs.size() > 1 ? jobs.size() - 1 : 0, hw > 1 ? std::min(hw - 1, 3u) : 0);
+    std::vector<std::future<void>> running;
+    for (size_t h = 0; h < helpers; ++h)
+        running.push_back(std::async(std::launch::async, work));
+    auto finish = [&] {
+        stop = true;
+        for (auto& r : running)
+            if (r.valid())
+                r.wait();
+    };
+    try {
+        // This thread takes files too, reporting between them, then reports
+        // until the helpers are through.
+        std::vector<uint8_t> buf, encoded(size_t(std::max<int64_t>(L, 1)));
+        const std::function<void()> tick = [&] {
+            if (opts.progress && !opts.progress(done, total))
+                throw VerifyCancelled();
+        };
+        for (size_t i; (i = next++) < jobs.size();) {
+            matched[i] = verify_file(jobs[i], found[i], buf, encoded, done, stop, tick);
+            tick();
+        }
+        for (auto& r : running)
+            while (r.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                tick();
+        for (auto& r : running)
+            r.get();  // a helper's exception (out of memory) surfaces here
+        tick();
+    } catch (...) {
+        finish();
+        throw;
+    }
+
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ++res.files;
+        if (matched[i]) {
+            ++res.matching;
+            res.bytes += kHeaderSize + (accepted ? int64_t(jobs[i].frames->size()) * L : 0);
+        } else {
+            res.differences.push_back(found[i]);
+        }
+    }
+    return res;
+}
+
+}  // namespace sdout

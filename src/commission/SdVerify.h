@@ -1,0 +1,60 @@
+#pragma once
+// Reading an SD card back: does the output folder hold exactly what out_bin
+// would write for the project and output settings? And, before an export,
+// does the target have room for it?
+#include "output/SdOutput.h"
+#include "output/SdSpace.h"
+#include "document/ProjectOutputs.h"
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace sdout {
+
+// The first difference found in one file.
+struct Difference {
+    enum class Kind {
+        Missing,     // the file is not there
+        Unreadable,  // it is there but cannot be read (reason in `reason`)
+        Header,      // a fixed header byte differs
+        Frame,       // a frame byte differs
+        Short,       // every byte present matches, but the file ends early
+        Long,        // every expected byte matches, but more follow
+    };
+    Kind kind = Kind::Missing;
+    QString path;              // the file
+    int controller = 0;        // 0-based; the folder is controller + 1
+    int scene = 0;
+    int64_t frame = -1;        // frame of the difference; -1 in the header
+    int64_t frameOffset = -1;  // byte inside that frame
+    int64_t offset = -1;       // byte inside the file
+    int expected = -1, found = -1;  // the two bytes (Header, Frame)
+    int64_t expectedSize = 0, size = 0;
+    QString reason;
+    // One line naming the file, the frame and the byte offset.
+    QString text(bool chinese = false) const;
+};
+
+struct VerifyResult {
+    int files = 0;     // files expected
+    int matching = 0;  // of those, files found equal
+    int64_t bytes = 0; // bytes compared
+    std::vector<Difference> differences;  // at most one per file, in folder and scene order
+    bool ok() const { return differences.empty() && matching == files; }
+};
+
+class VerifyCancelled : public ExportCancelled {
+public:
+    VerifyCancelled() : ExportCancelled(QStringLiteral("Verify cancelled")) {}
+};
+
+// Compares the folder (as passed to out_bin) with what out_bin would write:
+// folders 1..n, one file per scene, each of the right length, every fixed
+// header field equal (the random filler and K excepted, K within 0..63), and
+// every frame byte equal. Each file is compared up to its first difference.
+// Rebuilds the playback copy, as the export does. opts.progress gets bytes
+// compared / total; returning false throws VerifyCancelled. An unknown model
+// or lamp type throws TavrinoError.
+VerifyResult verify_sd(Project&, const QString& folder, const ExportOptions&);
+
+}  // namespace sdout

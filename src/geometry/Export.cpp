@@ -1,0 +1,245 @@
+#include "geometry/Export.h"
+#include "document/Project.h"
+#include "model/errors.h"
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <cmath>
+
+#include "geometry/dxf_preamble.inc"
+
+namespace geoexport {
+
+namespace {
+
+class Writer {
+public:
+    QByteArray out;
+    void item(const char* s)
+    {
+        out += s;
+        out += "\r\n";
+    }
+    void item(const QByteArray& s)
+    {
+        out += s;
+        out += "\r\n";
+    }
+    void num(double v) { item(dxf_number(v)); }
+    void handle(int h) { item(QByteArray::number(h)); }
+};
+
+const char* colour_of(size_t i, size_t r)
+{
+    static const char* const colours[] = {"     1", "     3", "     5", "     2"};
+    return colours[(i + r) % 4];
+}
+
+void save_bytes(const QByteArray& bytes, const QString& path)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw TavrinoError(QStringLiteral("Cannot create \"%1\": %2").arg(path, f.errorString()));
+    if (f.write(bytes) != bytes.size())
+        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+    if (!f.commit())
+        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+}
+
+}  // namespace
+
+QByteArray dxf_preamble()
+{
+    Writer w;
+    for (const char* s : kPreamble)
+        w.item(s);
+    return w.out;
+}
+
+QByteArray dxf_number(double v)
+{
+    if (v == 0)
+        return "0";
+    if (v == std::trunc(v) && std::abs(v) < 1e15)
+        return QByteArray::number(qint64(v));
+    return QByteArray::number(v, 'g', 15);
+}
+
+QByteArray dxf_document(const Project& p)
+{
+    Writer w;
+    w.out = dxf_preamble();
+    int counter = 200;
+    const double can_h = double(p.p_canvas.h) * 16;
+    auto Y = [&](double v) { return (can_h - 1) - v; };
+    for (size_t i = 0; i < p.Tcontroller.size(); ++i) {
+        const TController_Class& c = *p.Tcontroller[i];
+        const size_t ports = std::min(size_t(std::max<int64_t>(c.port_n, 0)), c.portlist.size());
+        // Wires.
+        for (size_t r = 0; r < ports; ++r) {
+            const tcontroller_cc& port = c.portlist[r];
+            const size_t n = std::min(port.dot.size(), port.dot_cs.size());
+            for (size_t s = 0; s + 1 < n; ++s) {
+                const m_Tpoint A = port.dot_cs[s].dot_t, B = port.dot_cs[s + 1].dot_t;
+                if (A.x == -1 || A.y == -1 || B.x == -1 || B.y == -1)
+                    break;
+                w.item("  0");
+                w.item("LINE");
+                w.item("  5");
+                w.handle(++counter);
+                w.item("  8");
+                w.item("0");
+                w.item(" 62");
+                w.item(colour_of(i, r));
+                w.item(" 10");
+                w.num(A.x);
+                w.item(" 20");
+                w.num(std::trunc(Y(A.y)));
+                w.item(" 30");
+                w.item("0.0");
+                w.item(" 11");
+                w.num(B.x);
+                w.item(" 21");
+                w.num(std::trunc(Y(B.y)));
+                w.item(" 31");
+                w.item("0.0");
+            }
+        }
+        // Labels with their lead-in lines.
+        for (size_t r = 0; r < ports; ++r) {
+            const tcontroller_cc& port = c.portlist[r];
+            if (port.dot.empty() || port.dot_cs.empty())
+                continue;
+            const m_Tpoint A = port.dot_cs[0].dot_t;
+            if (A.x == -1 || A.y == -1)
+                break;
+            const double lx = double(A.x) - 1.5, ly = Y(A.y) + 0.5;
+            w.item("  0");
+            w.item("TEXT");
+            w.item("  5");
+            w.handle(++counter);
+            w.item("  8");
+            w.item("0");
+            w.item(" 62");
+            w.item(colour_of(i, r));
+            w.item(" 10");
+            w.num(lx);
+            w.item(" 20");
+            w.num(ly);
+            w.item(" 30");
+            w.item("0.0");
+            w.item(" 40");
+            w.item("1.0");
+            w.item("  1");
+            w.item("p" + QByteArray::number(qint64(i) * c.port_n + qint64(r) + 1));
+            w.item("  0");
+            w.item("LINE");
+            w.item("  5");
+            w.handle(++counter);
+            w.item("  8");
+            w.item("0");
+            w.item(" 62");
+            w.item(colour_of(i, r));
+            w.item(" 10");
+            w.num(lx);
+            w.item(" 20");
+            w.num(ly);
+            w.item(" 30");
+            w.item("0.0");
+            w.item(" 11");
+            w.num(A.x);
+            w.item(" 21");
+            w.num(Y(A.y));
+            w.item(" 31");
+            w.item("0.0");
+        }
+        // Points.
+        for (size_t r = 0; r < ports; ++r) {
+            const tcontroller_cc& port = c.portlist[r];
+            const size_t n = std::min(port.dot.size(), port.dot_cs.size());
+            for (size_t s = 0; s < n; ++s) {
+                const m_Tpoint P = port.dot_cs[s].dot_t;
+                if (P.x == -1 || P.y == -1)
+                    break;
+                counter += 8;
+                w.item("  0");
+                w.item("CIRCLE");
+                w.item("  5");
+                w.handle(counter);
+                w.item("  8");
+                w.item("0");
+                w.item(" 62");
+                w.item(colour_of(i, r));
+                w.item(" 10");
+                w.num(P.x);
+                w.item(" 20");
+                w.num(Y(P.y));
+                w.item(" 30");
+                w.item("0.0");
+                w.item(" 40");
+                w.item("0.5");
+            }
+        }
+    }
+    w.item("  0");
+    w.item("ENDSEC");
+    w.item("  0");
+    w.item("EOF");
+    return w.out;
+}
+
+void save_dxf(const Project& p, const QString& path)
+{
+    save_bytes(dxf_document(p), path);
+}
+
+QImage layout_picture(const Project& p, int spacing)
+{
+    if (spacing < 1)
+        throw TavrinoError(QStringLiteral("The spacing must be at least 1 pixel"));
+    const double wd = std::trunc(double(p.p_canvas.w) * spacing), hd = std::trunc(double(p.p_canvas.h) * spacing);
+    if (wd < 1 || hd < 1)
+        throw TavrinoError(QStringLiteral("The project has no grid to draw"));
+    if (wd > 32767 || hd > 32767 || wd * hd > double(1 << 27))
+        throw TavrinoError(QStringLiteral("A picture of %1 × %2 pixels is too large (at most 32767 a side and %3 "
+                                          "pixels); choose a smaller spacing")
+                               .arg(qint64(wd))
+                               .arg(qint64(hd))
+                               .arg(1 << 27));
+    QImage img(int(wd), int(hd), QImage::Format_RGB888);
+    if (img.isNull())
+        throw TavrinoError(QStringLiteral("Not enough memory for a picture of %1 × %2 pixels").arg(wd).arg(hd));
+    img.fill(Qt::black);
+    QPainter painter(&img);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::white);
+    const int c = int(std::trunc(double(spacing) / 2)) / 2;
+    for (const auto& ctl : p.Tcontroller)
+        for (const tcontroller_cc& port : ctl->portlist)
+            for (size_t k = 0; k < port.dot.size() && k < port.dot_cs.size(); ++k) {
+                // The point's position with the canvas origin at (0, 0).
+                const double x = double(port.dot_cs[k].dot_t.x) * spacing, y = double(port.dot_cs[k].dot_t.y) * spacing;
+                const int x1 = int(std::trunc(x - c)), y1 = int(std::trunc(y - c));
+                const int x2 = int(std::trunc(x + c)), y2 = int(std::trunc(y + c));
+                // The box is exclusive of its right and bottom edges.
+                painter.drawEllipse(QRect(x1, y1, std::max(x2 - x1 - 1, 0), std::max(y2 - y1 - 1, 0)));
+            }
+    painter.end();
+    return img;
+}
+
+void save_picture(const Project& p, const QString& path, int spacing)
+{
+    const QImage img = layout_picture(p, spacing);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw TavrinoError(QStringLiteral("Cannot create \"%1\": %2").arg(path, f.errorString()));
+    QImageWriter writer(&f, "bmp");
+    if (!writer.write(img))
+        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, writer.errorString()));
+    if (!f.commit())
+        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+}
+
+}  // namespace geoexport

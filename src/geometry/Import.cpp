@@ -1,0 +1,126 @@
+#include "geometry/Import.h"
+#include "geometry/DXF_Class.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "model/errors.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtEndian>
+#include <climits>
+#include <cstdlib>
+
+int import_port_n(int t_num, const QString& t_name)
+{
+    if (t_name == QLatin1String("QX-E2"))
+        return 8;
+    if (t_num < 0 || t_num >= int(kControllerModels.size()))
+        return 0;
+    return kControllerModels[size_t(t_num)].ports;
+}
+
+tcontrooler_type import_type(int t_num, const QString& t_name, int RGB_Class, int64_t v, const QString& notes)
+{
+    if (t_num < 0 || t_num >= int(kControllerModels.size()))
+        throw TavrinoError(QStringLiteral("Unknown controller model %1").arg(t_num));
+    if (RGB_Class < 0 || RGB_Class >= int(kLampTypes.size()))
+        throw TavrinoError(QStringLiteral("Unknown lamp type %1").arg(RGB_Class));
+    if (v < 1 || v > kMaxPointsPerPort)
+        throw TavrinoError(QStringLiteral("Max points per port must be 1 to %1, not %2").arg(kMaxPointsPerPort).arg(v));
+    tcontrooler_type t;
+    t.t_name = t_name.isEmpty() ? QLatin1String(kControllerModels[size_t(t_num)].name) : t_name;
+    t.t_num = t_num;
+    t.RGB_Class = RGB_Class;
+    t.beiz = notes;
+    t.port_n = import_port_n(t_num, t.t_name);
+    t.port_nmax = v;
+    t.port_nmax_t = v;
+    return t;
+}
+
+namespace {
+
+// The drawing read by `open` into a project of its own.
+template <class Open>
+ImportResult drawing_into_new_project(const ImportChoice& choice, const z_canvas_class& panel, const Open& open)
+{
+    DXF_Class dxf;
+    dxf.skipOtherTexts = choice.skipOtherTexts;
+    ImportResult r;
+    r.project = std::make_unique<Project>();
+    Project& p = *r.project;
+    p.p_canvas = panel;
+    p.Tcontroller_t = choice.type;
+    p.P_ic = choice.chip;
+    p.p_savepath = choice.path;
+    open(dxf, p);
+    r.statusText = canvas_status_text(p.p_canvas.h, p.p_canvas.w);
+    r.notices = dxf.notices;
+    return r;
+}
+
+}  // namespace
+
+ImportResult import_dxf(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
+                        const z_canvas_class& panel)
+{
+    return drawing_into_new_project(choice, panel,
+                                    [&](DXF_Class& d, Project& p) { d.opendxf(dev, fileName, p); });
+}
+
+ImportResult import_dxf_file(const QString& path, const ImportChoice& choice, const z_canvas_class& panel)
+{
+    return drawing_into_new_project(choice, panel, [&](DXF_Class& d, Project& p) { d.opendxf(path, p); });
+}
+
+ImportResult import_picture(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
+                            const z_canvas_class& panel)
+{
+    // A BMP's header is read here: the plugin refuses large ones without
+    // saying why.
+    QSize size;
+    const QByteArray head = dev.peek(26);
+    if (head.size() == 26 && head.startsWith("BM") && qFromLittleEndian<quint32>(head.constData() + 14) >= 40) {
+        const qint64 w = qFromLittleEndian<qint32>(head.constData() + 18);
+        const qint64 h = qFromLittleEndian<qint32>(head.constData() + 22);
+        size = QSize(int(std::min<qint64>(std::abs(w), INT_MAX)), int(std::min<qint64>(std::abs(h), INT_MAX)));
+    }
+    QImageReader reader(&dev);
+    reader.setAutoTransform(false);
+    if (!size.isValid())
+        size = reader.size();
+    if (size.isValid()
+        && (size.width() > kMaxGridSide || size.height() > kMaxGridSide
+            || int64_t(size.width()) * size.height() > kMaxGridCells))
+        throw FileFormatError(QStringLiteral("The picture \"%1\" has %2 × %3 pixels; one pixel is one grid cell and a "
+                                             "grid has at most %4 rows or columns and %5 cells")
+                                  .arg(fileName)
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(kMaxGridSide)
+                                  .arg(kMaxGridCells));
+    if (size.isValid() && (size.width() < 1 || size.height() < 1))
+        throw FileFormatError(QStringLiteral("The picture \"%1\" has no pixels").arg(fileName));
+    QImage img = reader.read();
+    if (img.isNull())
+        throw FileFormatError(QStringLiteral("Cannot read the picture \"%1\": %2").arg(fileName, reader.errorString()));
+    img = img.convertToFormat(QImage::Format_RGB888);
+
+    ImportResult r;
+    r.project = std::make_unique<Project>();
+    r.statusText = new_project_from_picture(*r.project, img, choice.type, choice.chip, choice.path, panel);
+    return r;
+}
+
+ImportResult import_picture_file(const QString& path, const ImportChoice& choice, const z_canvas_class& panel)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw FileFormatError(QStringLiteral("The picture \"%1\" does not exist").arg(path));
+    if (info.isDir())
+        throw FileFormatError(QStringLiteral("\"%1\" is a folder, not a picture").arg(path));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FileFormatError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
+    return import_picture(f, path, choice, panel);
+}

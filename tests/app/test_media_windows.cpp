@@ -1,0 +1,271 @@
+// The video window and the screen-capture window driven through their
+// buttons: frames land in the current scene as the ffmpeg tool decodes them.
+#include "AppFixture.h"
+#include "app/TForm14.h"
+#include "app/TfrmScreenCapture.h"
+#include "app/TimelinePanel.h"
+#include "app/ToolPages.h"
+#include "media/media_util.h"
+#include "media/xvfb_util.h"
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QToolButton>
+
+using namespace mediatest;
+
+namespace {
+
+// Saves a picture of the window when TAVRINO_SCREENSHOTS names a folder.
+void screenshot(QWidget* w, const char* name)
+{
+    const QString dirName = qEnvironmentVariable("TAVRINO_SCREENSHOTS");
+    if (!dirName.isEmpty())
+        w->grab().save(QDir(dirName).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+int worst_cell(const Frame& f, const uint8_t* ref, int gridW, int gridH, int w, int step, bool white)
+{
+    int worst = 0;
+    for (int y = 0; y < gridH; ++y)
+        for (int x = 0; x < gridW; ++x) {
+            const uint8_t* px = ref + (size_t(y) * step * w + size_t(x) * step) * 3;
+            const t_color c = f[size_t(y * gridW + x)];
+            const t_color want = white ? t_color{0, 0, 0, px[2]} : t_color{px[2], px[1], px[0], 0};
+            for (int k = 0; k < 4; ++k)
+                worst = std::max(worst, std::abs(int((&c.r)[k]) - int((&want.r)[k])));
+        }
+    return worst;
+}
+
+class MediaWindows : public AppFixture {
+protected:
+    TForm14* video = nullptr;
+    TfrmScreenCapture* screen = nullptr;
+
+    void open(int rows, int cols)
+    {
+        TForm1& f = start();
+        makeGrid(rows, cols);
+        video = new TForm14(f);
+        video->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
+        f.registerToolWindow(QStringLiteral("TForm14"), video);
+        screen = new TfrmScreenCapture(f);
+        screen->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
+        f.registerToolWindow(QStringLiteral("TfrmScreenCapture"), screen);
+    }
+    std::vector<Frame>& scene() { return form->project.currentScene().ZTcolor; }
+    // Runs the event loop until the scene holds n frames.
+    void waitForFrames(size_t n)
+    {
+        QSignalSpy added(screen, &TfrmScreenCapture::framesAdded);
+        while (scene().size() < n)
+            ASSERT_TRUE(added.wait(20000)) << scene().size() << " frames";
+    }
+
+    // Clicks "video" with `file` chosen and waits for the analysis.
+    void analyse(const QString& file)
+    {
+        form->chooseMedia = [file] { return file; };
+        QSignalSpy ended(video, &TForm14::passEnded);
+        form->tool(QStringLiteral("video"))->click();
+        ASSERT_TRUE(video->isVisible());
+        if (video->busy()) {
+            ASSERT_TRUE(ended.wait(60000));
+        }
+    }
+    void capture(QAction* item)
+    {
+        QSignalSpy ended(video, &TForm14::passEnded);
+        item->trigger();
+        ASSERT_TRUE(video->busy());
+        ASSERT_TRUE(ended.wait(60000));
+    }
+};
+
+TEST_F(MediaWindows, VideoAnalysisThenNormalAndReferenceCaptures)
+{
+    open(48, 64);
+    make_video(path("v.mp4"), QStringLiteral("testsrc2=s=640x480:r=25:d=0.6"), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    // The scene holds 2 frames before.
+    scene().assign(2, Frame(48 * 64, t_color{9, 9, 9, 0}));
+    form->timelineRefresh();
+    analyse(path("v.mp4"));
+    ASSERT_EQ(boxes, (std::vector<MessageRecord>{{"Analysis", "Media analysis completed"}}));
+    EXPECT_EQ(video->TotalFrames, 15);
+    EXPECT_EQ(video->xfang, 10);
+    EXPECT_EQ(video->TrackBar1->maximum(), 15);
+    EXPECT_EQ(video->TrackBar1->value(), 15);
+    EXPECT_EQ(video->Edit1->text(), QStringLiteral("15"));
+    EXPECT_FALSE(video->Panel2->isVisible());
+    screenshot(video, "video_window_analysed");
+
+    // Moving a frame bar shows that frame in the player: frame 10 at 25 fps.
+    video->TrackBar2->setValue(10);
+    EXPECT_EQ(video->lblCurrentPTS->text(), QStringLiteral("00:00:00.360"));
+    EXPECT_EQ(video->ProgressBar1->value(), 10);
+    const QImage shown = video->Panel1->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    // Below the time-stamp text the picture is frame 10 as the ffmpeg tool scales it.
+    {
+        const QByteArray ref = reference_frames(path("v.mp4"), shown.width(), shown.height());
+        const size_t fb = size_t(shown.width()) * shown.height() * 3;
+        ASSERT_EQ(size_t(ref.size()), 15 * fb);
+        auto diff = [&](int frame) {
+            int worst = 0;
+            const auto* px = reinterpret_cast<const uint8_t*>(ref.constData()) + size_t(frame - 1) * fb;
+            for (int y = shown.height() / 2; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb c = shown.pixel(x, y);
+                    const uint8_t* p = px + (size_t(y) * shown.width() + x) * 3;
+                    worst = std::max({worst, std::abs(qRed(c) - p[2]), std::abs(qGreen(c) - p[1]), std::abs(qBlue(c) - p[0])});
+                }
+            return worst;
+        };
+        EXPECT_LE(diff(10), 2);
+        EXPECT_GT(diff(9), 2);
+    }
+
+    video->TrackBar2->setValue(3);
+    video->TrackBar1->setValue(6);
+    capture(video->N1);
+    EXPECT_EQ(boxes.back(), (MessageRecord{"Morvex", "采集数据完成"}));
+    ASSERT_EQ(scene().size(), 6u);  // 2 + frames 3..6
+    const QByteArray small = reference_frames(path("v.mp4"), 64, 48);
+    const size_t fb = 64 * 48 * 3;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_LE(worst_cell(scene()[size_t(2 + k)], reinterpret_cast<const uint8_t*>(small.constData()) + size_t(2 + k) * fb,
+                             64, 48, 64, 1, false),
+                  2)
+            << k;
+    EXPECT_EQ(scene()[1][0], (t_color{9, 9, 9, 0}));
+    EXPECT_EQ(form->project.TotalFrames, 6);
+
+    // A reference capture of frame 15 continues after them, unscaled at step 10.
+    video->TrackBar2->setValue(15);
+    video->TrackBar1->setValue(15);
+    capture(video->N2);
+    ASSERT_EQ(scene().size(), 7u);
+    const QByteArray full = reference_frames(path("v.mp4"), 640, 480);
+    EXPECT_LE(worst_cell(scene()[6], reinterpret_cast<const uint8_t*>(full.constData()) + size_t(14) * 640 * 480 * 3, 64, 48,
+                         640, 10, false),
+              2);
+    EXPECT_EQ(form->project.TotalFrames, 7);
+    video->flash_b4->click();
+    EXPECT_FALSE(video->isVisible());
+}
+
+TEST_F(MediaWindows, VideoCaptureOnTheWhiteChannelWithAMultiple)
+{
+    open(12, 16);
+    make_video(path("v.mkv"), QStringLiteral("testsrc2=s=160x120:r=25:d=0.8"), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    form->project.p_canvas.list_RGBWY_p = 1;
+    analyse(path("v.mkv"));
+    ASSERT_EQ(video->TotalFrames, 20);
+    video->TrackBar3->setValue(-2);
+    EXPECT_EQ(video->Edit3->text(), QStringLiteral("-2"));
+    video->TrackBar2->setValue(1);
+    video->TrackBar1->setValue(2);
+    capture(video->N1);
+    ASSERT_EQ(scene().size(), 6u);  // each of frames 1 and 2 three times
+    const QByteArray ref = reference_frames(path("v.mkv"), 16, 12);
+    const size_t fb = 16 * 12 * 3;
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_LE(worst_cell(scene()[i], reinterpret_cast<const uint8_t*>(ref.constData()) + (i / 3) * fb, 16, 12, 16, 1, true), 2)
+            << i;
+    EXPECT_EQ(scene()[0], scene()[2]);
+}
+
+TEST_F(MediaWindows, AFileThatIsNotAVideoIsRefusedWithTheReason)
+{
+    open(12, 16);
+    QFile f(path("notes.mp4"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("not a video\n").repeated(100));
+    f.close();
+    analyse(path("notes.mp4"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("文件调入失败\nCannot open"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(video->ff_start);
+    video->N1->trigger();
+    EXPECT_FALSE(video->busy());
+    EXPECT_TRUE(scene().empty());
+}
+
+TEST_F(MediaWindows, ScreenCaptureThroughItsButtons)
+{
+    open(24, 32);
+    // The windows live on the test's display; the grab reads a private one.
+    Xvfb x(QStringLiteral("320x240"));
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    x.paint(QStringLiteral("#2060E0"));
+    screen->display = x.display();
+    form->show();
+    form->tool(QStringLiteral("screenshot"))->click();
+    ASSERT_TRUE(screen->isVisible());
+    ASSERT_NE(screen->frameWindow(), nullptr);
+    EXPECT_TRUE(screen->frameWindow()->isVisible());
+    // The fields follow the frame window: its left + 1, top + 1 and client size.
+    screen->frameWindow()->setGeometry(200, 100, 320, 240);
+    QApplication::processEvents();
+    EXPECT_EQ(screen->edtLeftTop->text(), QStringLiteral("%1,%2").arg(screen->frameWindow()->x() + 1).arg(screen->frameWindow()->y() + 1));
+    EXPECT_EQ(screen->edtWH->text(), QStringLiteral("320x240"));
+    screenshot(screen, "screen_capture_window");
+
+    // Typed text never reaches FFmpeg.
+    screen->edtLeftTop->setText(QStringLiteral("0 -i /etc/passwd"));
+    screen->btnStart->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Position"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(screen->running());
+
+    screen->edtLeftTop->setText(QStringLiteral("0,0"));
+    screen->edtWH->setText(QStringLiteral("64x48"));
+    screen->CheckBox1->setChecked(true);
+    const QString mp4 = path("rec.mp4");
+    screen->chooseSaveFile = [&](const QString& proposed) {
+        EXPECT_EQ(proposed, QStringLiteral("screen_capture.mp4"));
+        return mp4;
+    };
+    screen->btnStart->click();
+    ASSERT_TRUE(screen->running());
+    EXPECT_FALSE(screen->btnStart->isEnabled());
+    EXPECT_TRUE(screen->btnStop->isEnabled());
+    EXPECT_TRUE(screen->btnPause->isEnabled());
+    EXPECT_FALSE(screen->btnResume->isEnabled());
+    EXPECT_FALSE(screen->frameWindow()->isVisible());
+    waitForFrames(8);
+    screen->btnPause->click();
+    EXPECT_TRUE(screen->btnResume->isEnabled());
+    screen->btnResume->click();
+    waitForFrames(16);
+    EXPECT_TRUE(screen->lblStatus->text().startsWith(QStringLiteral("Frame number: "))) << screen->lblStatus->text().toStdString();
+    screenshot(screen, "screen_capture_running");
+    screen->btnStop->click();
+    EXPECT_FALSE(screen->running());
+    EXPECT_TRUE(screen->btnStart->isEnabled());
+    EXPECT_TRUE(screen->frameWindow()->isVisible());
+    EXPECT_EQ(form->project.TotalFrames, int(scene().size()));
+    for (const Frame& fr : scene())
+        for (const t_color c : fr)
+            ASSERT_TRUE(std::abs(c.r - 0x20) <= 6 && std::abs(c.g - 0x60) <= 6 && std::abs(c.b - 0xE0) <= 6 && c.w == 0)
+                << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    // The recording has the grid's size and every captured frame.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                            "stream=width,height,nb_read_frames", "-of", "csv=p=0", mp4});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), QStringLiteral("32,24,%1").arg(scene().size()).toStdString());
+    screen->Button1->click();
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(screen->frameWindow(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The import dialog over a real main window: DXF drawings and pictures
+// through the dialog in both languages, a refused drawing that leaves the
+// open project, and the DXF and picture export buttons.
+// TAVRINO_SCREENSHOTS=<dir> keeps import-dialog-cn.png, import-dialog-en.png
+// and imported-drawing.png.
+#include "AppFixture.h"
+#include "app/CanvasPanel.h"
+#include "app/SidePanel.h"
+#include "app/TForm4.h"
+#include "app/ToolPages.h"
+#include "geometry/Import.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+void keep(const QImage& img, const char* name)
+{
+    const QByteArray dir = qgetenv("TAVRINO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        img.save(QDir(QString::fromLocal8Bit(dir)).filePath(QLatin1String(name)));
+}
+
+QByteArray entity(const char* name, std::initializer_list<std::pair<const char*, QByteArray>> groups)
+{
+    QByteArray out = QByteArray("  0\n") + name + "\n";
+    for (const auto& [code, value] : groups)
+        out += QByteArray(code) + "\n" + value + "\n";
+    return out;
+}
+
+// Port 1 along row y = 4 (x 0..5), port 2 down column x = 8 (y 4..0).
+QByteArray two_port_drawing()
+{
+    QByteArray b;
+    auto chain = [&](const char* label, QPointF at, std::vector<QPointF> pts) {
+        b += entity("TEXT", {{" 10", QByteArray::number(at.x())}, {" 20", QByteArray::number(at.y())}, {" 30", "0"},
+                             {"  1", label}});
+        QPointF prev = at;
+        for (const QPointF& q : pts) {
+            b += entity("LINE", {{" 10", QByteArray::number(prev.x())}, {" 20", QByteArray::number(prev.y())},
+                                 {" 30", "0"}, {" 11", QByteArray::number(q.x())}, {" 21", QByteArray::number(q.y())},
+                                 {" 31", "0"}});
+            b += entity("CIRCLE", {{" 10", QByteArray::number(q.x())}, {" 20", QByteArray::number(q.y())},
+                                   {" 30", "0"}, {" 40", "0.5"}});
+            prev = q;
+        }
+    };
+    std::vector<QPointF> row, col;
+    for (int i = 0; i < 6; ++i)
+        row.push_back(QPointF(i, 4));
+    for (int i = 4; i >= 0; --i)
+        col.push_back(QPointF(8, i));
+    chain("P1", {-1.5, 4.5}, row);
+    chain("P2", {8.5, 5.5}, col);
+    return "  0\nSECTION\n  2\nENTITIES\n" + b + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+}  // namespace
+
+class ImportDialog : public ViewAppFixture {
+protected:
+    TForm4& startDialog()
+    {
+        TForm1& f = start();
+        f.show();
+        dlg = new TForm4(f);
+        dlg->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+        dlg->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
+        dlg->chooseFile = [this] { return nextFile; };
+        f.registerToolWindow(QStringLiteral("TForm4"), dlg);
+        return *dlg;
+    }
+
+    void chooseChip(const QString& name)
+    {
+        const auto items = dlg->TreeView1->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty()) << name.toStdString();
+        dlg->TreeView1->setCurrentItem(items.first());
+    }
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    TForm4* dlg = nullptr;
+    QString nextFile;
+};
+
+TEST_F(ImportDialog, DrawingThroughTheDialogInBothLanguages)
+{
+    TForm4& d = startDialog();
+    TForm1& f = *form;
+    write(QStringLiteral("plan.dxf"), two_port_drawing());
+
+    f.tool(QStringLiteral("i_dxf"))->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(d.isVisible());
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Input DXF"));
+    EXPECT_EQ(d.SpeedButton1->text(), QStringLiteral("Open DXF"));
+    EXPECT_EQ(d.lbl6->text(), QStringLiteral("端口最大点数："));
+    EXPECT_EQ(d.grp2->title(), QStringLiteral("控制器型号 "));
+    EXPECT_EQ(d.btn3->text(), QStringLiteral("确定"));
+    EXPECT_EQ(d.f4_skip->text(), QStringLiteral("跳过不是端口标注的文字"));
+    EXPECT_EQ(d.cbb1->currentData().toInt(), 2);
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("512"));
+    keep(d.grab().toImage(), "import-dialog-cn.png");
+
+    // Nothing chosen yet: the boxes, and nothing changes.
+    EXPECT_FALSE(d.btn3Click());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back(), (MessageRecord{QStringLiteral("提示"), QStringLiteral("选择IC型号")}));
+
+    d.cbb1->setCurrentIndex(d.cbb1->findData(3));  // QX-C
+    QStringList sizes;
+    for (int i = 0; i < d.ComboBox1->count(); ++i)
+        sizes << d.ComboBox1->itemText(i);
+    EXPECT_EQ(sizes, (QStringList{QStringLiteral("512"), QStringLiteral("1024")}));
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("512"));
+    chooseChip(QStringLiteral("TM1914"));
+    EXPECT_FALSE(d.btn3Click());
+    EXPECT_EQ(boxes.back(), (MessageRecord{QStringLiteral("提示"), QStringLiteral("请先选择dxf文件")}));
+
+    d.ComboBox1->setCurrentIndex(1);  // 1024
+    d.cbb2->setCurrentIndex(1);       // RGBW: no factor on imports
+    nextFile = path(QStringLiteral("plan.dxf"));
+    d.SpeedButton1Click();
+    EXPECT_EQ(d.Edit1->text(), QDir::toNativeSeparators(nextFile));
+    d.edt1->setText(path(QStringLiteral("plan.mvx")));
+    ASSERT_TRUE(d.btn3Click()) << (boxes.empty() ? "" : boxes.back().text.toStdString());
+    QApplication::processEvents();
+    EXPECT_FALSE(d.isVisible());
+
+    const Project& p = f.project;
+    EXPECT_EQ(p.p_canvas.h, 5);
+    EXPECT_EQ(p.p_canvas.w, 9);
+    EXPECT_EQ(p.Tcontroller_t.port_n, 2);
+    EXPECT_EQ(p.Tcontroller_t.port_nmax, 1024);
+    EXPECT_EQ(p.Tcontroller_t.port_nmax_t, 1024);
+    EXPECT_EQ(p.Tcontroller_t.RGB_Class, 1);
+    EXPECT_EQ(p.P_ic.com_name, QStringLiteral("TM1914"));
+    EXPECT_EQ(p.p_savepath, path(QStringLiteral("plan.mvx")));
+    ASSERT_EQ(p.Tcontroller.size(), 1u);
+    EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot.size(), 6u);
+    EXPECT_EQ(p.Tcontroller[0]->portlist[1].dot.size(), 5u);
+    EXPECT_EQ(p.Tcontroller[0]->portlist[1].dot_cs[0].dot_t.x, 8);  // column 8, row 0 first
+    EXPECT_EQ(p.Tcontroller[0]->portlist[1].dot_cs[0].dot_t.y, 0);
+    ASSERT_EQ(f.side->TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(f.side->TreeView1->topLevelItem(0)->child(1)->text(0), QStringLiteral("P2:5"));
+
+    // The imported drawing on the canvas: the wired points are drawn.
+    f.Panel3->update();
+    QApplication::processEvents();
+    const QImage canvas = f.grab().toImage();
+    const QPoint first = f.Panel3->mapTo(&f, QPoint(int(p.p_canvas.left_top.x), int(p.p_canvas.left_top.y)));
+    EXPECT_NE(QColor(canvas.pixel(first)), QColor(canvas.pixel(f.Panel3->mapTo(&f, QPoint(4, 4)))));
+    keep(canvas, "imported-drawing.png");
+
+    // English: the dialog's captions follow the language when shown again.
+    f.N3Click();
+    f.tool(QStringLiteral("i_dxf"))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(d.lbl6->text(), QStringLiteral("Max points per port:"));
+    EXPECT_EQ(d.btn3->text(), QStringLiteral("OK"));
+    EXPECT_EQ(d.f4_skip->text(), QStringLiteral("Skip texts that are not port labels"));
+    keep(d.grab().toImage(), "import-dialog-en.png");
+    d.close();
+}
+
+TEST_F(ImportDialog, RefusedDrawingLeavesTheOpenProject)
+{
+    TForm4& d = startDialog();
+    TForm1& f = *form;
+    write(QStringLiteral("plan.dxf"), two_port_drawing());
+    write(QStringLiteral("titled.dxf"),
+          QByteArray(two_port_drawing()).replace("  0\nENDSEC", entity("TEXT", {{" 10", "3"}, {" 20", "9"}, {" 30", "0"},
+                                                                                {"  1", "Cable plan"}})
+                                                                     + "  0\nENDSEC"));
+    f.tool(QStringLiteral("i_dxf"))->click();
+    QApplication::processEvents();
+    chooseChip(QStringLiteral("WS2811"));
+    nextFile = path(QStringLiteral("plan.dxf"));
+    d.SpeedButton1Click();
+    ASSERT_TRUE(d.btn3Click());
+    const size_t cells = f.project.z_pbackdot->cellCount();
+    ASSERT_EQ(f.project.Tcontroller.size(), 2u);  // QX-B: one port each
+
+    f.tool(QStringLiteral("i_dxf"))->click();
+    QApplication::processEvents();
+    nextFile = path(QStringLiteral("titled.dxf"));
+    d.SpeedButton1Click();
+    boxes.clear();
+    EXPECT_FALSE(d.btn3Click());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("\"Cable plan\" at (3, 9)"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(d.isVisible()) << boxes[0].text.toStdString();
+    EXPECT_EQ(f.project.Tcontroller.size(), 2u);
+    EXPECT_EQ(f.project.z_pbackdot->cellCount(), cells);
+
+    d.ComboBox1->setEditText(QStringLiteral("12a"));
+    EXPECT_FALSE(d.btn3Click());
+    EXPECT_TRUE(boxes.back().text.contains(QStringLiteral("12a"))) << boxes.back().text.toStdString();
+    d.ComboBox1->setEditText(QStringLiteral("512"));
+
+    d.f4_skip->setChecked(true);
+    boxes.clear();
+    ASSERT_TRUE(d.btn3Click());
+    ASSERT_EQ(boxes.size(), 1u);  // the notice listing the skipped title
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Cable plan")));
+}
+
+TEST_F(ImportDialog, PictureAndTheExportButtons)
+{
+    TForm4& d = startDialog();
+    TForm1& f = *form;
+    QImage img(40, 25, QImage::Format_RGB888);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 40; ++x)
+            img.setPixel(x, y, qRgb(x * 6, 255 - y * 10, x < 20 ? 40 : 220));
+    ASSERT_TRUE(img.save(path(QStringLiteral("pic.png"))));
+
+    f.tool(QStringLiteral("b_bmp"))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Input BMP"));
+    EXPECT_EQ(d.SpeedButton1->text(), QStringLiteral("Open BMP"));
+    chooseChip(QStringLiteral("WS2811"));
+    nextFile = path(QStringLiteral("pic.png"));
+    d.SpeedButton1Click();
+    ASSERT_TRUE(d.btn3Click()) << (boxes.empty() ? "" : boxes.back().text.toStdString());
+    Project& p = f.project;
+    EXPECT_EQ(p.p_canvas.h, 25);
+    EXPECT_EQ(p.p_canvas.w, 40);
+
+    // The picture's colours on the canvas, one pixel per cell centre.
+    f.Panel3->update();
+    QApplication::processEvents();
+    const QImage canvas = f.grab().toImage();
+    keep(canvas, "imported-picture.png");
+    int checked = 0;
+    for (int y = 0; y < 25; y += 8)
+        for (int x = 0; x < 40; x += 13) {
+            const QPoint at = f.Panel3->mapTo(&f, QPoint(int(p.p_canvas.left_top.x + x * p.p_canvas.jiange),
+                                                          int(p.p_canvas.left_top.y + y * p.p_canvas.jiange)));
+            // The one-pixel dot lands on the cell's pixel or a neighbour, as
+            // the rasteriser rounds; the nearest in colour of the 3 x 3 is it.
+            const QColor want(img.pixel(x, y));
+            int best = 1 << 30;
+            QColor got;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QColor c(canvas.pixel(at + QPoint(dx, dy)));
+                    const int dist = std::abs(c.red() - want.red()) + std::abs(c.green() - want.green())
+                                     + std::abs(c.blue() - want.blue());
+                    if (dist < best) {
+                        best = dist;
+                        got = c;
+                    }
+                }
+            EXPECT_LE(best, 6) << x << "," << y << " " << got.name().toStdString() << " " << want.name().toStdString();
+            ++checked;
+        }
+    EXPECT_EQ(checked, 16);
+
+    // Wire a few points, then export both ways through the buttons.
+    p.z_pbackdot->set_auto(1, 1, QPoint(2, 3), QPoint(7, 5));
+    QString asked;
+    f.chooseExportFile = [&](const QString& dialog) {
+        asked = dialog;
+        return path(dialog == QLatin1String("Savedxf") ? QStringLiteral("out.dxf") : QStringLiteral("out.bmp"));
+    };
+    boxes.clear();
+    f.tool(QStringLiteral("outdxf"))->click();
+    EXPECT_EQ(asked, QStringLiteral("Savedxf"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (MessageRecord{QStringLiteral("提示"), QStringLiteral("保存DXF完成")}));
+    ImportChoice c;
+    c.type = import_type(2, QString(), 0, 512, QString());
+    ImportResult back = import_dxf_file(path(QStringLiteral("out.dxf")), c, z_canvas_class{});
+    ASSERT_EQ(back.project->Tcontroller.size(), 1u);
+    const auto& port = back.project->Tcontroller[0]->portlist[0].dot_cs;
+    ASSERT_EQ(port.size(), 10u);
+    EXPECT_EQ(port[5].dot_t.x, 4);  // the second row runs back: columns 6 … 2, shifted by 2
+    EXPECT_EQ(port[5].dot_t.y, 1);
+
+    f.tool(QStringLiteral("outbmp"))->click();
+    EXPECT_EQ(asked, QStringLiteral("savebmp"));
+    EXPECT_EQ(QImage(path(QStringLiteral("out.bmp"))).size(), QSize(40 * 16, 25 * 16));
+    const QPointF origin(p.p_canvas.left_top.x, p.p_canvas.left_top.y);
+    EXPECT_EQ(QPointF(p.p_canvas.left_top.x, p.p_canvas.left_top.y), origin);
+}
+
+TEST_F(ImportDialog, ModelListFromTheSettings)
+{
+    {
+        QSettings ini(path(QStringLiteral("config.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("QX-W/name"), QString());
+        ini.setValue(QStringLiteral("QX-E/name"), QStringLiteral("QX-E2"));
+    }
+    TForm4& d = startDialog();
+    ASSERT_EQ(d.cbb1->count(), 5);
+    EXPECT_EQ(d.cbb1->itemText(0), QStringLiteral("QX-A"));
+    // The third model stays chosen, not the third entry left.
+    EXPECT_EQ(d.cbb1->currentText(), QStringLiteral("QX-B"));
+    EXPECT_EQ(d.cbb1->currentData().toInt(), 2);
+    d.cbb1->setCurrentIndex(d.cbb1->findText(QStringLiteral("QX-E2")));
+    EXPECT_EQ(d.ComboBox1->count(), 0);
+    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("512"));
+    EXPECT_EQ(form->project.Tcontroller_t.t_num, 5);
+    EXPECT_EQ(import_port_n(5, QStringLiteral("QX-E2")), 8);
+    d.cbb1->setCurrentIndex(d.cbb1->findText(QStringLiteral("QX-A")));
+    EXPECT_EQ(d.ComboBox1->itemText(0), QStringLiteral("256"));
+}

@@ -1,0 +1,199 @@
+#include "targets.h"
+#include "effects/ColourEffects.h"
+#include "geometry/DXF_Class.h"
+#include "geometry/Import.h"
+#include "document/NewProject.h"
+#include "layout/LayoutCheck.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
+#include "model/Settings.h"
+#include "model/TIC_Class.h"
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace fuzz {
+
+namespace {
+
+[[noreturn]] void fault(const char* what, const QString& detail = {})
+{
+    std::fprintf(stderr, "fuzz target fault: %s %s\n", what, detail.toLocal8Bit().constData());
+    std::abort();
+}
+
+// A refusal must say what is wrong and name the file.
+Outcome refused(const TavrinoError& e, const QString& file)
+{
+    if (e.message().isEmpty() || !e.message().contains(file))
+        fault("refusal without the file's name:", e.message());
+    return Outcome::Refused;
+}
+
+Outcome project(const uint8_t* data, size_t size)
+{
+    const QByteArray all = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    projectfile::MemoryDat dat;
+    qsizetype at = all.indexOf(kDatMarker);
+    const QByteArray text = all.left(at < 0 ? all.size() : at);
+    dat.exists = at >= 0;
+    while (at >= 0) {
+        const qsizetype nameStart = at + qsizetype(std::strlen(kDatMarker));
+        const qsizetype nl = all.indexOf('\n', nameStart);
+        if (nl < 0)
+            break;
+        const qsizetype next = all.indexOf(kDatMarker, nl + 1);
+        const QString name = QString::fromLatin1(all.mid(nameStart, nl - nameStart));
+        dat.files[name] = all.mid(nl + 1, (next < 0 ? all.size() : next) - nl - 1);
+        at = next;
+    }
+    // Blank grids of millions of cells are legitimate but make each run
+    // take seconds; the fuzzer learns more from small ones.
+    try {
+        const auto head = projectfile::parse_project_text(text, QStringLiteral("f.mvx"), false);
+        if (qint64(head.h) * head.w > (qint64(1) << 20))
+            return Outcome::Refused;
+    } catch (const TavrinoError&) {
+    }
+    z_canvas_class panel;
+    panel.w_width = 800;
+    panel.w_height = 600;
+    try {
+        const auto r = projectfile::load_project(text, QStringLiteral("f.mvx"), dat, panel);
+        const QStringList problems = check_layout(*r.project);
+        if (!problems.isEmpty())
+            fault("accepted an inconsistent layout:", problems.join(QLatin1Char('\n')));
+        return Outcome::Accepted;
+    } catch (const FileFormatError& e) {
+        const QString m = e.message();
+        if (m.isEmpty() || !(m.contains(QStringLiteral("f.mvx")) || m.contains(QStringLiteral("dat/"))))
+            fault("refusal without the file's name:", m);
+        return Outcome::Refused;
+    }
+}
+
+Outcome colourList(const uint8_t* data, size_t size)
+{
+    // Padding a short file to millions of black colours is right but slow;
+    // small paddings take the same path.
+    if (size >= 4) {
+        int32_t n;
+        std::memcpy(&n, data, 4);
+        if (n > 0 && qint64(n) > qint64(size) / 4 + 65536)
+            return Outcome::Refused;
+    }
+    try {
+        const auto list = effects::read_cli(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                            QStringLiteral("f.cli"));
+        if (list.size() > size_t(effects::kMaxCliColours))
+            fault("list beyond its limit");
+        return Outcome::Accepted;
+    } catch (const FileFormatError& e) {
+        return refused(e, QStringLiteral("f.cli"));
+    }
+}
+
+// The settings files are read through QSettings from a file: one folder for
+// the process, a new name for every input (QSettings caches by name).
+QString writeTemp(const char* name, const uint8_t* data, size_t size)
+{
+    static QTemporaryDir dir;
+    static int serial = 0;
+    const QString path = dir.filePath(QStringLiteral("%1.%2").arg(++serial).arg(QLatin1String(name)));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        fault("cannot write a temporary file");
+    return path;
+}
+
+Outcome config(const uint8_t* data, size_t size)
+{
+    const QString path = writeTemp("config.ini", data, size);
+    const settings::Config c = settings::readConfig(path);
+    QFile::remove(path);
+    if (c.lg.isNull() || c.z_path.isNull())
+        fault("config without defaults");
+    return Outcome::Accepted;
+}
+
+Outcome lang(const uint8_t* data, size_t size)
+{
+    const QString path = writeTemp("lang.ini", data, size);
+    {
+        settings::LangFile f(path);
+        for (const char* section : {"home", "f3_ok", "N2"})
+            for (const char* lg : {"cn", "en"})
+                (void)f.caption(QLatin1String(section), QLatin1String(lg));
+    }
+    QFile::remove(path);
+    return Outcome::Accepted;
+}
+
+Outcome catalogue(const uint8_t* data, size_t size)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (const char* lg : {"cn", "en"}) {
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::ReadOnly);
+        try {
+            (void)load_catalogue(buf, QStringLiteral("f.dll"), QLatin1String(lg), QStringLiteral("QX-B"));
+        } catch (const FileFormatError& e) {
+            return refused(e, QStringLiteral("f.dll"));
+        }
+    }
+    return Outcome::Accepted;
+}
+
+// A drawing through the reader and, when small enough, into a layout.
+Outcome dxf(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    DXF_Class d;
+    d.skipOtherTexts = size % 2 == 1;
+    try {
+        d.read(bytes, QStringLiteral("f.dxf"));
+        d.normalise();
+        d.parse_labels();
+        d.txt_add_lin();
+        if (int64_t(d.rows()) * d.cols() > 100000)
+            return Outcome::Refused;
+        Project p;
+        z_canvas_class c;
+        c.h = d.rows();
+        c.w = d.cols();
+        new_blank_project(p, import_type(3, QString(), 0, 1 + int64_t(size % 700), QString()), ic_class{}, QString(), c);
+        d.dxf_jiexi(p);
+        const QStringList problems = check_layout(p);
+        if (!problems.isEmpty())
+            fault("a drawing built an inconsistent layout:", problems.join(QLatin1Char('\n')));
+        return Outcome::Accepted;
+    } catch (const FileFormatError& e) {
+        return refused(e, QStringLiteral("f.dxf"));
+    } catch (const TavrinoError& e) {
+        if (e.message().isEmpty())
+            fault("a refusal without a message");
+        return Outcome::Refused;
+    }
+}
+
+}  // namespace
+
+const std::vector<Target>& targets()
+{
+    static const std::vector<Target> all = {
+        {"project", project}, {"colour_list", colourList}, {"config", config}, {"lang", lang}, {"catalogue", catalogue}, {"dxf", dxf},
+    };
+    return all;
+}
+
+const Target* find(const char* name)
+{
+    for (const Target& t : targets())
+        if (std::strcmp(t.name, name) == 0)
+            return &t;
+    return nullptr;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,124 @@
+// Projects from pictures: one cell per pixel in the picture's colours, and
+// pictures refused before anything is built.
+#include "dxf_util.h"
+#include "model/errors.h"
+#include <QBuffer>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace dxft;
+
+namespace {
+
+QImage pattern(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 6, y * 10, (x * 7 + y * 3) % 256));
+    return img;
+}
+
+QByteArray encoded(const QImage& img, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter w(&b, format);
+    w.setQuality(quality);
+    EXPECT_TRUE(w.write(img));
+    return bytes;
+}
+
+ImportResult picture(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer b(&copy);
+    b.open(QIODevice::ReadOnly);
+    return import_picture(b, QStringLiteral("pic"), choice(), z_canvas_class{});
+}
+
+// The header of a 24-bit BMP of w × h pixels with no pixels after it.
+QByteArray bmp_header(qint32 w, qint32 h)
+{
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    qToLittleEndian<quint32>(54, b.data() + 10);
+    qToLittleEndian<quint32>(40, b.data() + 14);
+    qToLittleEndian<qint32>(w, b.data() + 18);
+    qToLittleEndian<qint32>(h, b.data() + 22);
+    qToLittleEndian<quint16>(1, b.data() + 26);
+    qToLittleEndian<quint16>(24, b.data() + 28);
+    return b;
+}
+
+TEST(PictureImport, OneCellPerPixelInItsColours)
+{
+    const QImage img = pattern(40, 25);
+    for (const char* format : {"png", "bmp"}) {
+        SCOPED_TRACE(format);
+        ImportResult r = picture(encoded(img, format));
+        const Project& p = *r.project;
+        EXPECT_EQ(p.p_canvas.h, 25);
+        EXPECT_EQ(p.p_canvas.w, 40);
+        EXPECT_EQ(r.statusText, QStringLiteral("[画布:25 X 40]"));
+        ASSERT_EQ(p.z_pbackdot->cellCount(), 1000u);
+        ASSERT_EQ(p.bmp_dat.size(), 1000u);
+        for (int y = 0; y < 25; y += 6)
+            for (int x = 0; x < 40; x += 7) {
+                const QRgb c = img.pixel(x, y);
+                const gl_color want{qRed(c) / 255.f, qGreen(c) / 255.f, qBlue(c) / 255.f, 0};
+                EXPECT_EQ(p.z_pbackdot->z_back_dot.dot_cs[size_t(y * 40 + x)].d_color, want) << x << "," << y;
+                EXPECT_EQ(p.bmp_dat[size_t(y * 40 + x)].color, want);
+            }
+        EXPECT_EQ(p.Tcontroller.size(), 1u);
+        EXPECT_EQ(p.Tcontroller_t.port_nmax_t, 512);
+    }
+}
+
+TEST(PictureImport, JpegAndAlphaBecomeTwentyFourBit)
+{
+    QImage flat(16, 8, QImage::Format_RGB888);
+    flat.fill(qRgb(200, 40, 90));
+    ImportResult r = picture(encoded(flat, "jpg", 100));
+    const gl_color c = r.project->z_pbackdot->z_back_dot.dot_cs[37].d_color;
+    EXPECT_NEAR(c.r * 255, 200, 3);
+    EXPECT_NEAR(c.g * 255, 40, 3);
+    EXPECT_NEAR(c.b * 255, 90, 3);
+    EXPECT_EQ(c.a, 0);
+
+    QImage alpha(3, 2, QImage::Format_ARGB32);
+    alpha.fill(qRgba(255, 0, 0, 40));
+    ImportResult a = picture(encoded(alpha, "png"));
+    EXPECT_EQ(a.project->z_pbackdot->z_back_dot.dot_cs[5].d_color, (gl_color{1, 0, 0, 0}));
+}
+
+TEST(PictureImport, RefusedPictures)
+{
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } rows[] = {
+        {"huge", bmp_header(100000, 100000), "100000 × 100000 pixels"},
+        {"wide", bmp_header(70000, 1), "70000 × 1 pixels"},
+        {"zero", bmp_header(0, 0), "pic"},
+        {"empty", QByteArray(), "Cannot read the picture"},
+        {"junk", QByteArray(5000, '\x7f'), "Cannot read the picture"},
+    };
+    for (const Row& row : rows) {
+        try {
+            picture(row.bytes);
+            ADD_FAILURE() << row.name << " accepted";
+        } catch (const TavrinoError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(row.says))) << row.name << ": " << e.what();
+        }
+    }
+    QTemporaryDir dir;
+    EXPECT_THROW(import_picture_file(dir.path(), choice(), {}), FileFormatError);
+}
+
+}  // namespace
