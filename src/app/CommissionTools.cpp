@@ -125,6 +125,7 @@ void CommissionTools::patternClick(testpattern::Kind kind)
         notice(QStringLiteral("内存不足，无法生成测试图案"), QStringLiteral("Not enough memory for the test pattern"));
         return;
     }
+    m_form1.project.editedOutsideHistory(QStringLiteral("测试图案"));
     m_form1.timelineRefresh();
 }
 

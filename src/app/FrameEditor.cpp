@@ -187,6 +187,7 @@ bool FrameEditor::sceneEmpty() const
 
 void FrameEditor::refresh()
 {
+    m_main.project.editedOutsideHistory(QStringLiteral("帧编辑"));
     m_main.timelineRefresh();
 }
 

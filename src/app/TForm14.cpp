@@ -459,6 +459,7 @@ void TForm14::FOAWriteClose(const QString& error)
         messageBox(QStringLiteral("Morvex"), error);
     else
         messageBox(QStringLiteral("Morvex"), message("采集数据完成", "Data acquisition completed "));
+    m_form1.project.editedOutsideHistory(QStringLiteral("视频采集"));
     m_form1.timelineRefresh();
     emit passEnded();
 }
@@ -471,6 +472,7 @@ void TForm14::stopAll()
         m_capture->cancel();
         m_capture.reset();
         m_pass.reset();
+        m_form1.project.editedOutsideHistory(QStringLiteral("视频采集"));
         m_form1.timelineRefresh();
     }
     if (m_analysis.joinable()) {

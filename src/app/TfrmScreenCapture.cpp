@@ -277,6 +277,7 @@ void TfrmScreenCapture::drain()
             btnStart->setEnabled(true);
             for (QPushButton* b : {btnStop, btnPause, btnResume})
                 b->setEnabled(false);
+            m_form1.project.editedOutsideHistory(QStringLiteral("屏幕采集"));
             m_form1.timelineRefresh();
             if (!error.isEmpty())
                 messageBox(QStringLiteral("Tavrino Morvex"), error);
@@ -291,6 +292,7 @@ void TfrmScreenCapture::drain()
         added = true;
     }
     if (added) {
+        m_form1.project.editedOutsideHistory(QStringLiteral("屏幕采集"));
         m_form1.timelineRefresh();
         const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - m_started);
         lblStatus->setText(QStringLiteral("Frame number: %1; FPS: %2; Size: %3; Time: %4")

@@ -523,6 +523,30 @@ projectfile::LoadResult Project::load(const QString& path, const std::function<b
     return r;
 }
 
+namespace {
+
+// Stands for an edit the history cannot undo; nothing below it can be undone.
+class BarrierCommand : public ProjectCommand {
+public:
+    BarrierCommand(Project& p, const QString& name) : ProjectCommand(p, name, Project::FramesChange) {}
+    size_t bytes() const override { return sizeof *this; }
+
+private:
+    void apply(bool) override {}
+    void release() override {}
+};
+
+}  // namespace
+
+void Project::editedOutsideHistory(const QString& name)
+{
+    m_gesture = GestureKind::None;
+    m_history.clear();
+    m_history.push(new BarrierCommand(*this, name));
+    // The barrier also marks the document as changed.
+    m_floor = m_history.index();
+}
+
 void Project::clearHistory()
 {
     if (z_pbackdot)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <cstring>
 #include <QtEndian>
 #include <climits>
 #include <cstdlib>
@@ -79,10 +80,12 @@ ImportResult import_picture(QIODevice& dev, const QString& fileName, const Impor
     // A BMP's header is read here: the plugin refuses large ones without
     // saying why.
     QSize size;
-    const QByteArray head = dev.peek(26);
-    if (head.size() == 26 && head.startsWith("BM") && qFromLittleEndian<quint32>(head.constData() + 14) >= 40) {
-        const qint64 w = qFromLittleEndian<qint32>(head.constData() + 18);
-        const qint64 h = qFromLittleEndian<qint32>(head.constData() + 22);
+    const QByteArray peeked = dev.peek(26);
+    uchar head[26] = {};
+    std::memcpy(head, peeked.constData(), size_t(std::min<qsizetype>(peeked.size(), 26)));
+    if (peeked.size() == 26 && head[0] == 'B' && head[1] == 'M' && qFromLittleEndian<quint32>(head + 14) >= 40) {
+        const qint64 w = qFromLittleEndian<qint32>(head + 18);
+        const qint64 h = qFromLittleEndian<qint32>(head + 22);
         size = QSize(int(std::min<qint64>(std::abs(w), INT_MAX)), int(std::min<qint64>(std::abs(h), INT_MAX)));
     }
     QImageReader reader(&dev);

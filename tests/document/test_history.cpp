@@ -181,3 +181,31 @@ TEST(History, GestureWithNoChangeLeavesNoCommand)
 }
 
 }  // namespace
+
+namespace {
+
+// A frame edit the history does not record yet: what came before can no
+// longer be undone (it would take the wrong frames away), and the document
+// counts as changed even right after a save.
+TEST(History, AnEditOutsideTheHistoryEndsUndoAndMarksTheDocumentChanged)
+{
+    auto p = histtest::blank(3, 4);
+    Frame canvas;
+    ASSERT_EQ(p->runGenerator(effects::Generator::Whole, canvas, {{1, 2, 3, 4}}, 3), 3);
+    p->history().setClean();
+    auto& frames = p->currentScene().ZTcolor;
+    frames.erase(frames.begin());  // as the frame editor deletes frame 1
+    p->editedOutsideHistory(QStringLiteral("delete"));
+    EXPECT_FALSE(p->canUndo());
+    EXPECT_FALSE(p->history().isClean());
+    p->undo();
+    EXPECT_EQ(p->currentScene().ZTcolor.size(), 2u);
+    // New commands are recorded and undone as before.
+    ASSERT_EQ(p->runGenerator(effects::Generator::Whole, canvas, {{5, 5, 5, 5}}, 2), 2);
+    EXPECT_TRUE(p->canUndo());
+    p->undo();
+    EXPECT_EQ(p->currentScene().ZTcolor.size(), 2u);
+    EXPECT_FALSE(p->canUndo());
+}
+
+}  // namespace
