@@ -5,6 +5,8 @@
 # files and the committed corpus (tests/fuzz/corpus/TARGET, which every test
 # build also runs). Prints per target the executions, the coverage and any
 # crash with its reproducer; exits non-zero when one crashed.
+# TAVRINO_FUZZ_RUNS=N runs N inputs per target from seed 1 instead of for a
+# time: the same inputs every time, as CI needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
@@ -39,7 +41,13 @@ for t in "${targets[@]}"; do
   mkdir -p $build/work/$t $build/crashes/$t
   log=$build/$t.log
   set +e
-  nice ./$build/tests/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 \
+  if [ -n "${TAVRINO_FUZZ_RUNS:-}" ]; then
+    limit=(-runs="$TAVRINO_FUZZ_RUNS" -seed=1)
+    rm -rf $build/work/$t && mkdir -p $build/work/$t
+  else
+    limit=(-max_total_time="$seconds")
+  fi
+  nice ./$build/tests/fuzz_$t "${limit[@]}" -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 \
     -artifact_prefix=$build/crashes/$t/ $build/work/$t $build/seeds/$t >"$log" 2>&1
   rc=$?
   set -e

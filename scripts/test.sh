@@ -13,6 +13,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # processes, so without it one of them fails now and then.
 (cd build && xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" ctest --output-on-failure --timeout 600 -j 2)
 # The core and command-line tests again under the sanitizers, then each file
-# reader's fuzzer for a short while from the committed corpus.
+# reader's fuzzer from the committed corpus: a fixed seed and number of runs,
+# so every run tries the same inputs.
 scripts/test_sanitize.sh --core
-scripts/fuzz.sh all "${TAVRINO_FUZZ_SECONDS:-20}"
+TAVRINO_FUZZ_RUNS="${TAVRINO_FUZZ_RUNS:-2000}" scripts/fuzz.sh all

@@ -66,15 +66,29 @@ QString configToRead()
     return dataFile(QStringLiteral("config.ini"));
 }
 
+namespace {
+
+// An unquoted value holding a comma comes back from QSettings as a list;
+// it is still the text that was written ("LED,OUT" stays a folder name).
+QString text(const QSettings& ini, const QString& key)
+{
+    const QVariant v = ini.value(key, QStringLiteral("cn"));
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+}  // namespace
+
 Config readConfig(const QString& path)
 {
     Config c;
     QSettings ini(path, QSettings::IniFormat);
-    c.lg = ini.value(QStringLiteral("language/lang"), QStringLiteral("cn")).toString();
-    c.z_path = ini.value(QStringLiteral("zpath/path"), QStringLiteral("cn")).toString();
-    c.supportEmail = ini.value(QStringLiteral("support/email"), QStringLiteral("cn")).toString();
+    c.lg = text(ini, QStringLiteral("language/lang"));
+    c.z_path = text(ini, QStringLiteral("zpath/path"));
+    c.supportEmail = text(ini, QStringLiteral("support/email"));
     for (const char* m : kModels)
-        c.modelNames.insert(QLatin1String(m), ini.value(QLatin1String(m) + QStringLiteral("/name"), QStringLiteral("cn")).toString());
+        c.modelNames.insert(QLatin1String(m), text(ini, QLatin1String(m) + QStringLiteral("/name")));
     bool ok = false;
     const qint64 mb = ini.value(QStringLiteral("history/budget_mb")).toString().toLongLong(&ok);
     if (ok && mb > 0 && mb <= (qint64(1) << 30))
@@ -94,7 +108,7 @@ LangFile::LangFile(const QString& path) : m_ini(std::make_unique<QSettings>(path
 
 QString LangFile::caption(const QString& section, const QString& lang) const
 {
-    return m_ini->value(section + QLatin1Char('/') + lang, QStringLiteral("cn")).toString();
+    return text(*m_ini, section + QLatin1Char('/') + lang);
 }
 
 }  // namespace settings

@@ -23,6 +23,21 @@ TEST(Config, MissingFileGivesCnEverywhere)
     EXPECT_EQ(c.modelName("QX-A"), "cn");
 }
 
+// Unquoted commas: QSettings would hand back a list, which read as text
+// used to be empty (found by fuzzing: an output folder name vanished).
+TEST(Config, UnquotedCommasStayInTheText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    writeFile(path, "[zpath]\npath=LED,OUT\n[QX-A]\nname=A,1\n");
+    const settings::Config c = settings::readConfig(path);
+    EXPECT_EQ(c.z_path, "LED,OUT");
+    EXPECT_EQ(c.modelName("QX-A"), "A,1");
+    const QString lang = dir.filePath("lang.ini");
+    writeFile(lang, "[home]\nen=Open,save\n");
+    EXPECT_EQ(settings::LangFile(lang).caption("home", "en"), "Open,save");
+}
+
 TEST(Config, MissingModelNameReadsCnAndKeepsItsPlace)
 {
     QTemporaryDir dir;
