@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavrino needs to build, run and test.
 # Quick when everything is already there: apt runs only for missing packages.
+# Extra package names given as arguments are installed the same way.
 set -euo pipefail
 
 PACKAGES=(
@@ -17,7 +18,7 @@ PACKAGES=(
 )
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${PACKAGES[@]}" "$@"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
