@@ -109,6 +109,13 @@ public:
     int addScene();
     void deleteScene();
     void chooseScene(int n);
+    // Frames a tool wrote into a scene itself (capture, import, frame
+    // editing), recorded as one undoable edit: run.overwritten holds the old
+    // content of frames run.first.., run.appended counts the frames it added
+    // at the end of the scene.
+    void recordFrameEdit(const QString& name, int scene, effects::GeneratorRun run);
+    // Appends frames at the end of a scene as one undoable edit.
+    void appendFrames(const QString& name, int scene, std::vector<Frame> frames);
     // Output settings.
     void setOutput(const out_class& o);
     // A new blank project or a project file replaces the whole document and

@@ -450,6 +450,24 @@ int Project::runGenerator(effects::Generator g, Frame& t_canvs, const effects::C
     return written;
 }
 
+void Project::recordFrameEdit(const QString& name, int scene, effects::GeneratorRun run)
+{
+    recount();
+    if (!run.overwritten.empty() || run.appended > 0)
+        push(new GeneratorCommand(*this, name, scene, std::move(run)));
+    emit changed(FramesChange);
+}
+
+void Project::appendFrames(const QString& name, int scene, std::vector<Frame> frames)
+{
+    auto& target = ZTcolor_list.at(size_t(scene)).ZTcolor;
+    effects::GeneratorRun run;
+    run.first = target.size();
+    run.appended = frames.size();
+    target.insert(target.end(), std::make_move_iterator(frames.begin()), std::make_move_iterator(frames.end()));
+    recordFrameEdit(name, scene, std::move(run));
+}
+
 int Project::addScene()
 {
     const int before = ZTColor_n;

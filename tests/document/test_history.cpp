@@ -208,4 +208,34 @@ TEST(History, AnEditOutsideTheHistoryEndsUndoAndMarksTheDocumentChanged)
     EXPECT_FALSE(p->canUndo());
 }
 
+TEST(History, FramesATookWroteItselfComeBackAsOneEdit)
+{
+    auto p = histtest::blank(3, 4);
+    Frame canvas;
+    ASSERT_EQ(p->runGenerator(effects::Generator::Whole, canvas, {{1, 2, 3, 4}}, 3), 3);
+    const std::vector<Frame> three = p->currentScene().ZTcolor;
+    // A capture overwriting frame 2 and adding two frames after it.
+    auto& frames = p->currentScene().ZTcolor;
+    effects::GeneratorRun run;
+    run.first = 2;
+    run.overwritten = {frames[2]};
+    frames[2].assign(frames[2].size(), t_color{9, 9, 9, 0});
+    frames.push_back(frames[2]);
+    frames.push_back(frames[2]);
+    run.appended = 2;
+    const std::vector<Frame> five = frames;
+    p->recordFrameEdit(QStringLiteral("capture"), p->ZTColor_n, std::move(run));
+    EXPECT_EQ(p->TotalFrames, 5);
+    p->undo();
+    EXPECT_EQ(p->currentScene().ZTcolor, three);
+    EXPECT_EQ(p->TotalFrames, 3);
+    p->redo();
+    EXPECT_EQ(p->currentScene().ZTcolor, five);
+
+    p->appendFrames(QStringLiteral("import"), p->ZTColor_n, {five[0]});
+    EXPECT_EQ(p->currentScene().ZTcolor.size(), 6u);
+    p->undo();
+    EXPECT_EQ(p->currentScene().ZTcolor, five);
+}
+
 }  // namespace
