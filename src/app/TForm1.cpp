@@ -183,6 +183,13 @@ void TForm1::FormCreate()
     z_path = cfg.z_path;
     supportEmail = cfg.supportEmail;
     project.setHistoryBudget(cfg.historyMegabytes << 20);
+    // A damaged settings or caption file still starts the program on its
+    // defaults; the user learns which file and line to mend.
+    QStringList problems = cfg.problems + settings::LangFile(m_paths.langFile).problems();
+    for (const QString& p : problems)
+        qWarning("%s", qUtf8Printable(p));
+    if (!problems.isEmpty())
+        statusBar()->showMessage(problems.join(QStringLiteral("; ")), 30000);
     (lg != QLatin1String("cn") ? toolbar->N3 : toolbar->N2)->setChecked(true);
 
     langselec(lg);

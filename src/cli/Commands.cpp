@@ -356,6 +356,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             out << usage;
             return 0;
         }
+        for (const QString& p : settings::readConfig(settings::configToRead()).problems)
+            err << "tavrino-cli: notice: " << p << Qt::endl;
         QStringList words = args;
         // "-o" is the one short option.
         for (QString& w : words)

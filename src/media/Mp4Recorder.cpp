@@ -60,6 +60,13 @@ struct Mp4Recorder::Impl {
     bool headerWritten = false;
 };
 
+// The muxer only sees EIO from our writer; the file knows the real reason
+// (a full disk, a read-only one).
+QString Mp4Recorder::write_reason(int rc) const
+{
+    return d->file.error() != QFileDevice::NoError ? d->file.errorString() : av_error_text(rc);
+}
+
 Mp4Recorder::Mp4Recorder(const QString& path, int width, int height, int fps)
     : d(std::make_unique<Impl>()), m_path(path), m_w(width), m_h(height), m_encoded((width + 1) & ~1, (height + 1) & ~1)
 {
@@ -172,7 +179,7 @@ void Mp4Recorder::drain(bool flush)
         d->pkt->stream_index = d->st->index;
         const int w = av_interleaved_write_frame(d->out.get(), d->pkt.get());
         if (w < 0)
-            throw MediaError(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, av_error_text(w)));
+            throw MediaError(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, write_reason(w)));
     }
 }
 
@@ -184,7 +191,7 @@ void Mp4Recorder::finish()
     if (rc >= 0 && d->io->error < 0)
         rc = d->io->error;
     if (rc < 0)
-        throw MediaError(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, av_error_text(rc)));
+        throw MediaError(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, write_reason(rc)));
     if (!d->file.commit())
         throw MediaError(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, d->file.errorString()));
 }

@@ -26,6 +26,7 @@ public:
     int64_t framesWritten() const { return m_pts; }
 
 private:
+    QString write_reason(int rc) const;
     void drain(bool flush);
     struct Impl;
     std::unique_ptr<Impl> d;

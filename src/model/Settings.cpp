@@ -2,6 +2,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
 #include <QStandardPaths>
 
 namespace settings {
@@ -80,9 +83,71 @@ QString text(const QSettings& ini, const QString& key)
 
 }  // namespace
 
+QStringList ini_problems(const QByteArray& bytes, const QString& file, const QStringList& expectedSections)
+{
+    QStringList problems;
+    const QString name = QDir::toNativeSeparators(file);
+    auto say = [&](const QString& what) {
+        // A file of junk would give a line per line; the first few tell.
+        if (problems.size() < 10)
+            problems << name + QStringLiteral(": ") + what;
+    };
+    QString section;
+    QSet<QString> seen;
+    QHash<QString, int> keys;  // "section/key" -> line
+    int number = 0;
+    for (QByteArray raw : bytes.split('\n')) {
+        ++number;
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString line = QString(utf8(raw)).trimmed();
+        if (utf8.hasError() || raw.contains('\0')) {
+            say(QStringLiteral("line %1 holds bytes that are not text").arg(number));
+            continue;
+        }
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            seen.insert(section);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            say(QStringLiteral("line %1 is not a setting (\"%2\")").arg(number).arg(line.left(40)));
+            continue;
+        }
+        const QString key = section + QLatin1Char('/') + line.left(eq).trimmed();
+        if (const auto it = keys.constFind(key); it != keys.constEnd())
+            say(QStringLiteral("line %1 repeats \"%2\" of line %3").arg(number).arg(key).arg(*it));
+        else
+            keys.insert(key, number);
+    }
+    QStringList missing;
+    for (const QString& s : expectedSections)
+        if (!seen.contains(s))
+            missing << QLatin1Char('[') + s + QLatin1Char(']');
+    if (missing.size() == 1)
+        say(QStringLiteral("section %1 is missing; its settings read \"cn\"").arg(missing[0]));
+    else if (!missing.isEmpty())
+        say(QStringLiteral("sections %1 are missing; their settings read \"cn\"").arg(missing.join(QStringLiteral(", "))));
+    return problems;
+}
+
 Config readConfig(const QString& path)
 {
     Config c;
+    if (QFile f(path); f.open(QIODevice::ReadOnly)) {
+        // Settings files are a few hundred bytes; more is not a settings file.
+        const QByteArray bytes = f.read(1 << 20);
+        QStringList sections{QStringLiteral("language"), QStringLiteral("zpath"), QStringLiteral("support")};
+        for (const char* m : kModels)
+            sections << QLatin1String(m);
+        c.problems = ini_problems(bytes, path, sections);
+        if (!f.atEnd())
+            c.problems << QDir::toNativeSeparators(path) + QStringLiteral(": longer than a settings file (over 1 MiB)");
+    }
     QSettings ini(path, QSettings::IniFormat);
     c.lg = text(ini, QStringLiteral("language/lang"));
     c.z_path = text(ini, QStringLiteral("zpath/path"));
@@ -104,7 +169,11 @@ QString writeLanguage(const QString& path, const QString& lg)
     return ini.value(QStringLiteral("language/lang"), QStringLiteral("cn")).toString();
 }
 
-LangFile::LangFile(const QString& path) : m_ini(std::make_unique<QSettings>(path, QSettings::IniFormat)) {}
+LangFile::LangFile(const QString& path) : m_ini(std::make_unique<QSettings>(path, QSettings::IniFormat))
+{
+    if (QFile f(path); f.open(QIODevice::ReadOnly))
+        m_problems = ini_problems(f.read(8 << 20), path, {});
+}
 
 QString LangFile::caption(const QString& section, const QString& lang) const
 {

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace settings {
@@ -28,10 +29,18 @@ struct Config {
     // Memory the undo history may keep, "history/budget_mb"; a missing or
     // unusable value gives 1024 (1 GiB).
     qint64 historyMegabytes = 1024;
+    // What is wrong with the file (each line names it); the values above
+    // fall back to their defaults wherever the file cannot give them.
+    QStringList problems;
     QString modelName(const QString& model) const { return modelNames.value(model, QStringLiteral("cn")); }
 };
 
 Config readConfig(const QString& path);
+
+// What is wrong with a settings file's text: bytes that are not text, lines
+// that are no setting, keys repeated in a section, expected sections that are
+// missing. Each line names the file and the line.
+QStringList ini_problems(const QByteArray& bytes, const QString& file, const QStringList& expectedSections);
 // Writes the language at once and reads it back (default "cn").
 QString writeLanguage(const QString& path, const QString& lg);
 
@@ -41,9 +50,11 @@ class LangFile {
 public:
     explicit LangFile(const QString& path);
     QString caption(const QString& section, const QString& lang) const;
+    QStringList problems() const { return m_problems; }
 
 private:
     std::unique_ptr<QSettings> m_ini;
+    QStringList m_problems;
 };
 
 }  // namespace settings

@@ -235,7 +235,7 @@ TEST(Cli, MessagesNameTheFileAndFieldAndNoticesComeOnceInTheLanguage)
         EXPECT_TRUE(r.err.contains(QStringLiteral("no model \"QX-B\""))) << r.err.toStdString();
     }
     {
-        OwnData d("[language]\nlang=en\n[zpath]\npath=out\n", shipped("Con_icType.dll"));
+        OwnData d(shipped("config.ini").replace("lang=cn", "lang=en"), shipped("Con_icType.dll"));
         ASSERT_EQ(d.run(newArgs(QStringLiteral("a.mvx"), 2, 2)).code, 0);
         ASSERT_EQ(d.run({"wire", "a.mvx", "point", "--at", "1,1"}).code, 0);
         ASSERT_TRUE(QDir(d.dir.filePath(QStringLiteral("dat"))).removeRecursively());

@@ -1,4 +1,6 @@
 #include "targets.h"
+#include "../output/sd_fixture.h"
+#include "commission/SdVerify.h"
 #include "effects/ColourEffects.h"
 #include "geometry/DXF_Class.h"
 #include "geometry/Import.h"
@@ -178,12 +180,90 @@ Outcome dxf(const uint8_t* data, size_t size)
     }
 }
 
+// A card read back: the input damages one file of a clean export (first
+// byte: which file; next two: a signed change of its length; then pairs of
+// a 16-bit offset and a byte). The reader must find a difference whenever
+// a byte that counts changed, and never crash or read past the file.
+Outcome sdCard(const uint8_t* data, size_t size)
+{
+    struct Card {
+        std::unique_ptr<Project> p;
+        QTemporaryDir dir;
+        QString out;
+        sdout::ExportOptions options;
+        std::vector<QString> files;
+        std::vector<QByteArray> clean;
+    };
+    static Card* card = [] {
+        auto* c = new Card;
+        c->p = sd_project(2, 1, 6, 4, 6);  // QX-B, RGBW, 6 positions a port
+        c->p->P_ic.controllerID = 17;
+        for (int q = 0; q < 2; ++q) {
+            TController_Class& ctl = add_controller(*c->p);
+            for (int k = 0; k < 5 + q * 3; ++k)
+                add_dot(ctl, k % int(c->p->Tcontroller_t.port_n), float((k + q * 12) % 6), float((k + q * 12) / 6));
+        }
+        c->p->ZTcolor_list.clear();
+        for (int frames : {2, 3}) {
+            tcolor_list_class scene;
+            for (int s = 0; s < frames; ++s)
+                scene.ZTcolor.push_back(make_frame(*c->p, [&](int i) {
+                    return t_color{uint8_t(i * 11 + s), uint8_t(90 - i), uint8_t(s * 60), uint8_t(i ^ s)};
+                }));
+            c->p->ZTcolor_list.push_back(std::move(scene));
+        }
+        c->out = c->dir.filePath(QStringLiteral("card"));
+        c->options.seed = [] { return 12345u; };
+        sdout::out_bin(*c->p, c->out, c->options);
+        for (int q = 0; q < 2; ++q)
+            for (int r = 0; r < 2; ++r) {
+                c->files.push_back(c->out + QStringLiteral("/%1/%2.bin").arg(q + 1).arg(r));
+                c->clean.push_back(read_all(c->files.back()));
+            }
+        return c;
+    }();
+    const size_t which = size > 0 ? data[0] % card->files.size() : 0;
+    QByteArray bytes = card->clean[which];
+    if (size >= 3) {
+        const int16_t delta = int16_t(uint16_t(data[1]) | uint16_t(data[2]) << 8);
+        bytes.resize(std::max<qsizetype>(0, bytes.size() + delta), char(0x5A));
+    }
+    for (size_t i = 3; i + 2 < size; i += 3) {
+        const qsizetype at = qsizetype(uint16_t(data[i]) | uint16_t(data[i + 1]) << 8);
+        if (at < bytes.size())
+            bytes[at] = char(data[i + 2]);
+    }
+    auto put = [&](const QByteArray& b) {
+        QFile f(card->files[which]);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
+            fault("cannot write the card file");
+    };
+    put(bytes);
+    const sdout::VerifyResult r = sdout::verify_sd(*card->p, card->out, card->options);
+    put(card->clean[which]);
+    if (r.differences.size() > 1)
+        fault("more than one difference for one damaged file");
+    for (const auto& d : r.differences) {
+        if (d.path != card->files[which] || d.text().isEmpty())
+            fault("a difference without its file:", d.path);
+        if (d.offset > bytes.size())
+            fault("a difference past the end of the file");
+    }
+    // Only the header's random filler and K may change unnoticed, and the
+    // filler is at most 64 bytes ahead of the fields.
+    if (r.ok() && bytes.size() != card->clean[which].size())
+        fault("a file of the wrong length verified");
+    if (bytes == card->clean[which] && !r.ok())
+        fault("a clean card did not verify:", r.differences.empty() ? QString() : r.differences[0].text());
+    return r.ok() ? Outcome::Accepted : Outcome::Refused;
+}
+
 }  // namespace
 
 const std::vector<Target>& targets()
 {
     static const std::vector<Target> all = {
-        {"project", project}, {"colour_list", colourList}, {"config", config}, {"lang", lang}, {"catalogue", catalogue}, {"dxf", dxf},
+        {"project", project}, {"colour_list", colourList}, {"config", config}, {"lang", lang}, {"catalogue", catalogue}, {"dxf", dxf}, {"sd_card", sdCard},
     };
     return all;
 }

@@ -99,4 +99,53 @@ TEST(LangFile, MissingEntriesReadCn)
     EXPECT_EQ(settings::LangFile(dir.filePath("none.ini")).caption("play", "en"), "cn");
 }
 
+// A damaged file still gives its defaults, and says which line is wrong.
+TEST(SettingsProblems, JunkIsNamedByFileAndLine)
+{
+    const QByteArray good = "[language]\r\nlang=en\r\n[zpath]\r\npath=OUT\r\n[support]\r\nemail=a@b\r\n"
+                            "[QX-W]\nname=W\n[QX-A]\nname=A\n[QX-B]\nname=B\n[QX-C]\nname=C\n[QX-D]\nname=D\n"
+                            "[QX-E]\nname=E\n; a comment\n";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QStringList problems;  // after "config.ini: "
+    } cases[] = {
+        {"clean, CR LF and LF", good, {}},
+        {"binary junk", good + QByteArray("\x00\xff\xfe", 3) + "\n", {"line 20 holds bytes that are not text"}},
+        {"no setting", good + "just words\n", {"line 20 is not a setting (\"just words\")"}},
+        {"repeated key", good + "[zpath]\npath=OTHER\n", {"line 21 repeats \"zpath/path\" of line 4"}},
+        {"missing sections", "[language]\nlang=en\n",
+         {"sections [zpath], [support], [QX-W], [QX-A], [QX-B], [QX-C], [QX-D], [QX-E] are missing; "
+          "their settings read \"cn\""}},
+        {"one section missing", QByteArray(good).replace("[support]", "[supp0rt]"),
+         {"section [support] is missing; its settings read \"cn\""}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.text);
+        const settings::Config cfg = settings::readConfig(path);
+        QStringList expected;
+        for (const QString& p : c.problems)
+            expected << path + QStringLiteral(": ") + p;
+        EXPECT_EQ(cfg.problems, expected);
+        EXPECT_EQ(cfg.lg, "en");
+    }
+    // Ten lines of junk say the first ten, not a screenful.
+    writeFile(path, good + QByteArray(40, '\n').replace('\n', "?\n"));
+    EXPECT_EQ(settings::readConfig(path).problems.size(), 10);
+}
+
+TEST(SettingsProblems, ShippedFilesAreClean)
+{
+    for (const char* name : {"config.ini", "lang.ini"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral(TAVRINO_DATA_DIR "/") + QLatin1String(name);
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(settings::LangFile(path).problems(), QStringList());
+    }
+    EXPECT_EQ(settings::readConfig(QStringLiteral(TAVRINO_DATA_DIR "/config.ini")).problems, QStringList());
+}
+
 }  // namespace

@@ -279,4 +279,31 @@ TEST(SdExport, CancelLeavesOnlyCompleteFiles)
     EXPECT_EQ(last, total);
 }
 
+TEST(SdExport, AFolderThatVanishesMidExportIsReportedNotSucceeded)
+{
+    QTemporaryDir tmp;
+    auto p = show(2, {3, 4});
+    const QString out = tmp.filePath(QStringLiteral("card"));
+    // As a card pulled or a folder deleted by another program part way.
+    for (int at : {2, 6}) {
+        SCOPED_TRACE(at);
+        sdout::ExportOptions o = seeded();
+        int calls = 0;
+        o.progress = [&](int64_t, int64_t) {
+            if (++calls == at)
+                QDir(out).removeRecursively();
+            return true;
+        };
+        try {
+            sdout::out_bin(*p, out, o);
+            FAIL() << "reported success";
+        } catch (const sdout::ExportCancelled&) {
+            FAIL() << "reported as cancelled";
+        } catch (const TavrinoError& e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(out))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("No such file or directory"))) << e.message().toStdString();
+        }
+    }
+}
+
 }  // namespace
