@@ -252,6 +252,7 @@ void TForm14::FormShow()
         in_bitmapW = s.width();
         in_bitmapH = s.height();
         m_fps = f.frameRate();
+        m_hasSound = media::AudioDecoder::has_audio(m_path);
     } catch (const TavrinoError& e) {
         Panel2->hide();
         messageBox(QStringLiteral("Morvex"), QStringLiteral("文件调入失败\n") + e.message());

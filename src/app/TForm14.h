@@ -157,6 +157,7 @@ private:
     int m_playBase = 0;  // frames before the player's first picture (after a seek)
     SoundOutput* m_sound = nullptr;
     std::unique_ptr<media::AudioFeed> m_feed;
+    bool m_hasSound = false;  // the file has a sound stream
     QList<QAudioDevice> m_devices;
     bool m_playing = false;
     double m_position = 0;  // play position when the clock last started or stopped

@@ -97,7 +97,7 @@ void TForm14::mov_load(int startFrame)
     m_position = at;
     // The sound, when the file has one we can decode; a file without sound
     // plays its pictures alone.
-    if (media::AudioDecoder::has_audio(m_path)) {
+    if (m_hasSound) {
         try {
             const QAudioDevice device = chosenDevice();
             const int rate = device.isNull() ? 0 : device.preferredFormat().sampleRate();

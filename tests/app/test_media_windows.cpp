@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 using namespace mediatest;
@@ -305,6 +306,38 @@ TEST_F(MediaWindows, PlayerPictureFollowsTheSoundAndTheMetersShowItsPeaks)
     EXPECT_EQ(video->playPosition(), 0.0);
     video->trbSpeed->setValue(0);
     EXPECT_EQ(video->lblSpeed->text(), QStringLiteral("Playback Speed 100%"));
+}
+
+// Runs only where a sound device exists (CI has none; a PulseAudio null sink will do).
+TEST_F(MediaWindows, PlayerOnASoundDeviceKeepsThePictureWithTheSound)
+{
+    if (QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "no sound device";
+    open(12, 16);
+    const QString file = path("av.mov");
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+            "aevalsrc=0.5*sin(2*PI*440*t)|0.25*sin(2*PI*660*t):s=44100:d=3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+            "-c:a", "pcm_s16le", "-shortest", file});
+    analyse(file);
+    EXPECT_EQ(video->cboAudioDevice->currentText(), QMediaDevices::audioOutputs().first().description());
+    video->SpeedButton1->click();
+    ASSERT_TRUE(video->sound()->audible());
+    // While it plays, the picture shown is the one of the sound's position.
+    for (int k = 0; k < 20; ++k) {
+        const int before = video->playFrame();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return video->playFrame() > before; }, 5000)) << "the picture stopped";
+        const double sound = video->soundFeed()->startTime() + video->sound()->playedSeconds();
+        EXPECT_NEAR((video->playFrame() - 1) / 25.0, sound, 0.08) << k;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->prbLeft->value() > 0; }, 5000));
+    EXPECT_LE(std::abs(video->prbLeft->value() - 50), 1);
+    EXPECT_LE(std::abs(video->prbRight->value() - 25), 1);
+    video->SpeedButton3->click();
+    const int paused = video->playFrame();
+    const double at = video->playPosition();
+    video->playerTick();
+    EXPECT_EQ(video->playFrame(), paused);
+    EXPECT_EQ(video->playPosition(), at);
 }
 
 TEST_F(MediaWindows, AFileThatIsNotAVideoIsRefusedWithTheReason)
