@@ -47,9 +47,11 @@ void SoundOutput::start(media::AudioFeed* feed, const QAudioDevice& device)
         format.setSampleFormat(QAudioFormat::Int16);
         if (device.isFormatSupported(format)) {
             m_sink = std::make_unique<QAudioSink>(device, format);
+            connect(m_sink.get(), &QAudioSink::stateChanged, this, &SoundOutput::sinkStateChanged);
             m_sink->start(feed);
             if (m_sink->error() == QAudio::NoError)
                 return;
+            m_sink->disconnect(this);
             m_sink.reset();
         }
     }
@@ -57,10 +59,26 @@ void SoundOutput::start(media::AudioFeed* feed, const QAudioDevice& device)
     m_timer.start();
 }
 
+void SoundOutput::sinkStateChanged()
+{
+    if (!m_sink || m_sink->state() != QAudio::StoppedState || m_sink->error() == QAudio::NoError)
+        return;
+    // The device failed (unplugged, taken away): the sound goes on silently
+    // from where it was heard, so the pictures keep their pace.
+    m_playedMs = m_sink->processedUSecs() / 1000;
+    m_frames = m_feed->framesRead();
+    m_sink->disconnect(this);
+    m_sink.release()->deleteLater();
+    m_startMs = now();
+    if (!m_suspended)
+        m_timer.start();
+}
+
 void SoundOutput::stop()
 {
     m_timer.stop();
     if (m_sink) {
+        m_sink->disconnect(this);
         m_sink->stop();
         m_sink.reset();
     }

@@ -43,6 +43,7 @@ public:
 
 private:
     qint64 now() const;
+    void sinkStateChanged();
 
     media::AudioFeed* m_feed = nullptr;
     std::unique_ptr<QAudioSink> m_sink;

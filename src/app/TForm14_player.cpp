@@ -100,8 +100,10 @@ void TForm14::mov_load(int startFrame)
     if (m_hasSound) {
         try {
             const QAudioDevice device = chosenDevice();
+            // The device's own rate and at most two channels, so it takes the format.
             const int rate = device.isNull() ? 0 : device.preferredFormat().sampleRate();
-            auto decoder = std::make_unique<media::AudioDecoder>(m_path, rate, 2);
+            const int channels = device.isNull() ? 2 : std::clamp(device.maximumChannelCount(), 1, 2);
+            auto decoder = std::make_unique<media::AudioDecoder>(m_path, rate, channels);
             if (at > 0)
                 decoder->seek(at);
             m_feed = std::make_unique<media::AudioFeed>(std::move(decoder));

@@ -185,13 +185,14 @@ void AudioDecoder::convert(const AVFrame* f, std::vector<int16_t>& out)
             m_firstTime = pts == AV_NOPTS_VALUE ? m_seekTarget : pts * av_q2d(st->time_base);
             const double start = st->start_time == AV_NOPTS_VALUE ? 0.0 : st->start_time * av_q2d(st->time_base);
             m_firstTime -= start;
-            // After a seek the first frame usually starts before the target.
-            m_dropBefore = m_seekTarget > m_firstTime ? std::llround((m_seekTarget - m_firstTime) * m_rate) : 0;
-            if (m_seekTarget <= 0 && m_delivered == 0)
+            // After a seek the first frame usually starts before the target:
+            // its samples up to the target are dropped.
+            if (m_seekTarget > 0) {
+                m_dropBefore = std::max<int64_t>(0, std::llround((m_seekTarget - m_firstTime) * m_rate));
+                m_base = std::max(m_seekTarget, m_firstTime);
+            } else {
                 m_dropBefore = 0;
-            m_base = m_dropBefore > 0 ? m_seekTarget : std::max(m_firstTime, m_seekTarget);
-            if (m_seekTarget <= 0)
-                m_base = 0;
+            }
         }
     } else if (!m_swr) {
         return;

@@ -157,6 +157,26 @@ TEST(SoundRefused, NoSoundOrNoMediaIsAClearError)
     EXPECT_FALSE(media::AudioDecoder::has_audio(junk.fileName()));
     EXPECT_THROW(media::AudioDecoder(junk.fileName()), media::MediaError);
     EXPECT_THROW(media::AudioDecoder(dir.filePath(QStringLiteral("missing.mp4"))), media::MediaError);
+
+    // A file cut in half never hangs: it is refused with a reason, or gives
+    // fewer samples than the whole file.
+    const QString whole = dir.filePath(QStringLiteral("w.mkv"));
+    make_av(whole, 48000, {"-c:a", "aac"});
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray half = in.read(in.size() / 2);
+    QFile cut(dir.filePath(QStringLiteral("cut.mkv")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(half);
+    cut.close();
+    try {
+        media::AudioDecoder d(cut.fileName());
+        const std::vector<int16_t> got = decode_all(d);
+        EXPECT_GT(got.size(), 0u);
+        EXPECT_LT(got.size(), size_t(2 * 48000 * 2));
+    } catch (const media::MediaError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
 }
 
 }  // namespace
