@@ -1,6 +1,7 @@
 // The video window's player: pictures of Panel1's size and the sound of the
-// file. While the sound plays at normal speed it is the clock the pictures
-// follow; without sound, or at another speed, a clock times the speed does.
+// file. While the sound plays it is the clock the pictures follow (at another
+// speed the sound is played faster or slower, its pitch with it); without
+// sound a clock times the speed leads.
 #include "app/SoundOutput.h"
 #include "app/TForm14.h"
 #include "media/AudioFeed.h"
@@ -103,7 +104,7 @@ void TForm14::mov_load(int startFrame)
             // The device's own rate and at most two channels, so it takes the format.
             const int rate = device.isNull() ? 0 : device.preferredFormat().sampleRate();
             const int channels = device.isNull() ? 2 : std::clamp(device.maximumChannelCount(), 1, 2);
-            auto decoder = std::make_unique<media::AudioDecoder>(m_path, rate, channels);
+            auto decoder = std::make_unique<media::AudioDecoder>(m_path, rate, channels, speed());
             if (at > 0)
                 decoder->seek(at);
             m_feed = std::make_unique<media::AudioFeed>(std::move(decoder));
@@ -119,7 +120,7 @@ double TForm14::playPosition() const
     if (!m_playing)
         return m_position;
     if (soundLeads())
-        return m_feed->startTime() + m_sound->playedSeconds();
+        return m_feed->timeAfter(m_sound->playedSeconds());
     return m_position + double(nowMs() - m_wallStart) / 1000 * speed();
 }
 
@@ -132,10 +133,8 @@ void TForm14::startClock()
 {
     m_playing = true;
     m_wallStart = nowMs();
-    // At normal speed the sound plays and leads; at another speed it is silent.
-    if (m_feed && speed() != 1.0)
-        m_sound->stop();
-    else if (m_feed && !m_feed->finished()) {
+    // The sound plays (at another speed higher or lower) and leads.
+    if (m_feed && !m_feed->finished()) {
         if (!m_sound->active())
             m_sound->start(m_feed.get(), chosenDevice());
         else
@@ -160,7 +159,7 @@ void TForm14::playerTick()
     updateMeters();
     // A sound shorter than the pictures: they go on by the clock alone.
     if (soundLeads() && m_feed->finished() && !m_sound->suspended() &&
-        playPosition() >= m_feed->startTime() + double(m_feed->framesRead()) / m_feed->rate() - 0.02) {
+        playPosition() >= m_feed->timeRead() - 0.02) {
         m_position = playPosition();
         m_wallStart = nowMs();
         m_sound->stop();

@@ -37,8 +37,9 @@ bool AudioDecoder::has_audio(const QString& path)
     }
 }
 
-AudioDecoder::AudioDecoder(const QString& path, int rate, int channels)
-    : m_ctx(open_input(path)), m_pkt(make_packet()), m_frame(make_frame()), m_channels(channels == 1 ? 1 : 2)
+AudioDecoder::AudioDecoder(const QString& path, int rate, int channels, double speed)
+    : m_ctx(open_input(path)), m_pkt(make_packet()), m_frame(make_frame()), m_channels(channels == 1 ? 1 : 2),
+      m_speed(std::clamp(speed, 1.0 / 16, 16.0))
 {
     const AVCodec* codec = nullptr;
     m_stream = av_find_best_stream(m_ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -163,8 +164,9 @@ void AudioDecoder::convert(const AVFrame* f, std::vector<int16_t>& out)
             swr_free(&m_swr);
             AVChannelLayout outLayout{};
             av_channel_layout_default(&outLayout, m_channels);
+            const int inRate = int(std::max<long long>(1, std::llround(f->sample_rate * m_speed)));
             int rc = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &in, AVSampleFormat(f->format),
-                                         f->sample_rate, 0, nullptr);
+                                         inRate, 0, nullptr);
             av_channel_layout_uninit(&outLayout);
             if (rc >= 0)
                 rc = swr_init(m_swr);
@@ -188,7 +190,7 @@ void AudioDecoder::convert(const AVFrame* f, std::vector<int16_t>& out)
             // After a seek the first frame usually starts before the target:
             // its samples up to the target are dropped.
             if (m_seekTarget > 0) {
-                m_dropBefore = std::max<int64_t>(0, std::llround((m_seekTarget - m_firstTime) * m_rate));
+                m_dropBefore = std::max<int64_t>(0, std::llround((m_seekTarget - m_firstTime) * m_rate / m_speed));
                 m_base = std::max(m_seekTarget, m_firstTime);
             } else {
                 m_dropBefore = 0;

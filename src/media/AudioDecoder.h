@@ -14,9 +14,11 @@ namespace media {
 
 class AudioDecoder {
 public:
-    // rate 0: the stream's own rate; channels 1 or 2. Throws MediaError when
-    // the file cannot be opened or has no audio stream it can decode.
-    explicit AudioDecoder(const QString& path, int rate = 0, int channels = 2);
+    // rate 0: the stream's own rate; channels 1 or 2. speed (1/16 to 16)
+    // plays the sound that many times faster, its pitch with it (the sound
+    // is taken as recorded at speed × its rate). Throws MediaError when the
+    // file cannot be opened or has no audio stream it can decode.
+    explicit AudioDecoder(const QString& path, int rate = 0, int channels = 2, double speed = 1.0);
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
@@ -26,13 +28,14 @@ public:
 
     int rate() const { return m_rate; }
     int channels() const { return m_channels; }
+    double speed() const { return m_speed; }
     // Appends the next decoded samples (whole sample frames) to `out`;
     // false once everything was delivered. Throws MediaError.
     bool next(std::vector<int16_t>& out);
     // Continues with the sample at `seconds` from the stream's start.
     void seek(double seconds);
-    // Time in seconds of the next sample `next` delivers.
-    double position() const { return m_base + double(m_delivered) / m_rate; }
+    // Time in the stream, in seconds, of the next sample `next` delivers.
+    double position() const { return m_base + double(m_delivered) * m_speed / m_rate; }
 
 private:
     bool receive(std::vector<int16_t>& out);
@@ -47,6 +50,7 @@ private:
     int m_swrRate = 0, m_swrFormat = -1;
     AVChannelLayout m_swrLayout{};
     int m_rate = 0, m_channels = 2;
+    double m_speed = 1.0;
     bool m_flushing = false, m_done = false, m_drained = false;
     double m_base = 0;           // seconds of the first sample after the last seek
     int64_t m_delivered = 0;     // samples per channel delivered since then

@@ -30,6 +30,10 @@ public:
     double startTime() const { return m_start; }
     // Sample frames read so far.
     qint64 framesRead() const { return m_read / bytesPerFrame(); }
+    // Time in the stream after `seconds` of this feed were played (the
+    // decoder's speed applies), and after everything read so far.
+    double timeAfter(double seconds) const { return m_start + seconds * m_decoder->speed(); }
+    double timeRead() const { return timeAfter(double(framesRead()) / rate()); }
     // Peaks of the last block read, and how many blocks were read; another
     // thread may read them (a stale value only affects a meter).
     StereoPeak lastPeak() const { return {m_peakLeft.load(), m_peakRight.load()}; }

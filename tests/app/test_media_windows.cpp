@@ -287,19 +287,21 @@ TEST_F(MediaWindows, PlayerPictureFollowsTheSoundAndTheMetersShowItsPeaks)
     EXPECT_EQ(video->playFrame(), 38);
     EXPECT_LE(diff(38), 2);
 
-    // At 16 times the speed the pictures follow the player's clock and the sound is silent.
+    // At 16 times the speed the sound plays 16 times faster from the picture
+    // shown, and still leads.
     video->trbSpeed->setValue(100);
     EXPECT_EQ(video->lblSpeed->text(), QStringLiteral("Playback Speed 1600%"));
     EXPECT_EQ(video->playFrame(), 38);
-    EXPECT_FALSE(video->sound()->active());
-    ms = 2420;  // 0.32 s of video later: 1.48 + 0.32 = 1.8 s
-    soundMs = 9000;
+    ASSERT_TRUE(video->sound()->active());
+    heard.clear();
+    soundMs = 2020;  // 0.02 s of sound, 0.32 s of video: 1.48 + 0.32 = 1.8 s
+    ms = 9000;
     video->playerTick();
     EXPECT_EQ(video->playFrame(), 46);
-    EXPECT_EQ(heard.size(), 72000 * 4);
-    // Past the end the player goes back to the start and waits.
+    EXPECT_EQ(heard.size(), 960 * 4);
+    // Past the end of the sound and the pictures the player goes back to the start and waits.
     QSignalSpy ended(video, &TForm14::playerEnded);
-    ms = 2500;
+    soundMs = 2100;
     video->playerTick();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(video->playFrame(), 1);
@@ -326,7 +328,7 @@ TEST_F(MediaWindows, PlayerOnASoundDeviceKeepsThePictureWithTheSound)
     for (int k = 0; k < 20; ++k) {
         const int before = video->playFrame();
         ASSERT_TRUE(QTest::qWaitFor([&] { return video->playFrame() > before; }, 5000)) << "the picture stopped";
-        const double sound = video->soundFeed()->startTime() + video->sound()->playedSeconds();
+        const double sound = video->soundFeed()->timeAfter(video->sound()->playedSeconds());
         EXPECT_NEAR((video->playFrame() - 1) / 25.0, sound, 0.08) << k;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return video->prbLeft->value() > 0; }, 5000));

@@ -101,6 +101,26 @@ TEST(SoundSeek, ContinuesWithTheSampleAtTheTime)
     }
 }
 
+TEST(SoundSpeed, PlaysFasterOrSlowerAsTheFfmpegToolWithAChangedRate)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.mp4"));
+    make_av(file, 44100, {"-c:a", "aac"});
+    // The sound taken as recorded at speed × 44100 Hz, resampled to 48000 Hz.
+    for (const auto& [speed, rateText] : std::vector<std::pair<double, const char*>>{{2.0, "88200"}, {0.5, "22050"}, {16.0, "705600"}}) {
+        const QByteArray raw = ffmpeg({"-i", file, "-af", QStringLiteral("asetrate=%1").arg(QLatin1String(rateText)), "-f",
+                                       "s16le", "-ac", "2", "-ar", "48000", "-"});
+        std::vector<int16_t> want(size_t(raw.size()) / 2);
+        std::memcpy(want.data(), raw.constData(), want.size() * 2);
+        media::AudioDecoder d(file, 48000, 2, speed);
+        const std::vector<int16_t> got = decode_all(d);
+        EXPECT_EQ(got.size(), want.size()) << speed;
+        EXPECT_EQ(worst(got, want), 0) << speed;
+        // Two seconds of the stream, played in 2 / speed seconds.
+        EXPECT_NEAR(d.position(), 2.0, 0.03) << speed;
+    }
+}
+
 TEST(SoundFeed, ReadsTheSamplesInBlocksWithTheirPeaks)
 {
     QTemporaryDir dir;
