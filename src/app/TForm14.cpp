@@ -1,8 +1,11 @@
 #include "app/TForm14.h"
+#include "app/CaptureCommit.h"
+#include "app/SoundOutput.h"
 #include "app/TForm1.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/WidgetHelpers.h"
+#include "media/AudioFeed.h"
 #include "media/FramePump.h"
 #include "model/Settings.h"
 #include <QAction>
@@ -30,16 +33,6 @@ QImage bgrImage(const media::DeliveredFrame& f)
     return QImage(f.bgr.data(), f.width, f.height, f.width * 3, QImage::Format_BGR888).copy();
 }
 
-QString timeText(double seconds)
-{
-    const int s = int(seconds);
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'))
-        .arg(int((seconds - s) * 1000), 3, 10, QLatin1Char('0'));
-}
-
 }  // namespace
 
 TForm14::TForm14(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_form1(form1)
@@ -47,6 +40,8 @@ TForm14::TForm14(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTo
     setObjectName(QStringLiteral("Form14"));
     setWindowTitle(QStringLiteral("Mov Player"));
     messageBox = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
+    m_sound = new SoundOutput(this);
+    m_sound->clock = [this] { return nowMs(); };
     buildUi();
     connect(&m_playTimer, &QTimer::timeout, this, &TForm14::playerTick);
     FormCreate();
@@ -56,6 +51,8 @@ TForm14::~TForm14()
 {
     // The main window's project may already be gone: no timeline refresh.
     m_playTimer.stop();
+    m_sound->stop();
+    m_feed.reset();
     m_player.reset();
     m_capture.reset();
     if (m_analysis.joinable()) {
@@ -182,6 +179,7 @@ void TForm14::buildUi()
     connect(TrackBar2, &QSlider::sliderReleased, this, [this] { seekToBar(TrackBar2); });
     connect(TrackBar3, &QSlider::valueChanged, this, &TForm14::TrackBar3Change);
     connect(trbSpeed, &QSlider::valueChanged, this, &TForm14::trbSpeedChange);
+    connect(cboAudioDevice, &QComboBox::currentIndexChanged, this, &TForm14::cboAudioDeviceChange);
     connect(btnSpeed, &QPushButton::clicked, this, [this] { trbSpeed->setValue(0); });
     connect(flash_b2, &QPushButton::clicked, this, &TForm14::flash_b2Click);
     connect(flash_b4, &QPushButton::clicked, this, &QWidget::close);
@@ -195,9 +193,7 @@ void TForm14::FormCreate()
     jiep_beishu = 0;
     jiep_pox = 0;
     xfang = 1;
-    // Sound is not played yet: the list names no device.
-    cboAudioDevice->addItem(QStringLiteral("(no sound output)"));
-    cboAudioDevice->setCurrentIndex(0);
+    fillAudioDevices();
 }
 
 void TForm14::langselec(const QString& lang)
@@ -256,6 +252,7 @@ void TForm14::FormShow()
         in_bitmapW = s.width();
         in_bitmapH = s.height();
         m_fps = f.frameRate();
+        m_hasSound = media::AudioDecoder::has_audio(m_path);
     } catch (const TavrinoError& e) {
         Panel2->hide();
         messageBox(QStringLiteral("Morvex"), QStringLiteral("文件调入失败\n") + e.message());
@@ -321,7 +318,7 @@ void TForm14::analysisDone(int generation, qint64 count, const QString& error)
     TrackBar1->setValue(TotalFrames);
     m_settingBars = false;
     lblCurrentPTS->setStyleSheet(QStringLiteral("color: black"));
-    lblCurrentPTS->setText(timeText(0));
+    lblCurrentPTS->setText(QStringLiteral("00:00:00.000"));
     Edit1->setText(QString::number(TrackBar1->maximum()));
     mov_load();
     emit passEnded();
@@ -395,8 +392,9 @@ void TForm14::caiji(int W, int H)
         media::check_capture_memory(media::capture_frame_bound(TotalFrames, s.start, s.end, s.multiple) +
                                         int64_t(p.currentScene().ZTcolor.size()),
                                     s.gridW, s.gridH, media::available_memory());
-        m_pass.emplace(s, jiep_beishu, t_zj);
-        m_written = 0;
+        m_pass.emplace(s, jiep_beishu, 0);
+        m_captured.clear();
+        m_captureScene = p.ZTColor_n;
         m_capture = std::make_unique<media::FramePump>(
             std::make_unique<media::VideoDecoder>(m_path, W, H),
             [this] { QMetaObject::invokeMethod(this, &TForm14::drainCapture, Qt::QueuedConnection); });
@@ -436,7 +434,7 @@ void TForm14::FOAWriteFrame(const media::DeliveredFrame& f)
     }
     FPreviewForm->setVisible(CheckBox1->isChecked());
     try {
-        m_written += m_pass->accept(f.n, f.bgr.data(), f.width, f.height, m_form1.project.currentScene().ZTcolor);
+        m_pass->accept(f.n, f.bgr.data(), f.width, f.height, m_captured);
     } catch (const std::bad_alloc&) {
         m_capture->cancel();
         FOAWriteClose(QStringLiteral("Out of memory"));
@@ -452,27 +450,38 @@ void TForm14::FOAWriteClose(const QString& error)
     flash_b2->setEnabled(true);
     FPreviewForm->setVisible(CheckBox1->isChecked());
     Panel2->hide();
-    t_zj = m_pass ? m_pass->position() : t_zj;
-    zj += m_pass ? m_pass->captured() : 0;
-    m_pass.reset();
+    commitCapture();
     if (!error.isEmpty())
         messageBox(QStringLiteral("Morvex"), error);
     else
         messageBox(QStringLiteral("Morvex"), message("采集数据完成", "Data acquisition completed "));
-    m_form1.project.editedOutsideHistory(QStringLiteral("视频采集"));
     m_form1.timelineRefresh();
     emit passEnded();
+}
+
+void TForm14::commitCapture()
+{
+    if (!m_pass)
+        return;
+    zj += m_pass->captured();
+    m_pass.reset();
+    // One undoable edit per pass, also for a pass cut short.
+    t_zj = commit_captured_frames(m_form1.project, m_captureScene, t_zj, std::move(m_captured),
+                                  QStringLiteral("Video capture"));
+    m_captured.clear();
 }
 
 void TForm14::stopAll()
 {
     m_playTimer.stop();
+    m_sound->stop();
+    m_playing = false;
+    m_feed.reset();
     m_player.reset();
     if (m_capture) {
         m_capture->cancel();
         m_capture.reset();
-        m_pass.reset();
-        m_form1.project.editedOutsideHistory(QStringLiteral("视频采集"));
+        commitCapture();
         m_form1.timelineRefresh();
     }
     if (m_analysis.joinable()) {
@@ -491,107 +500,4 @@ void TForm14::closeEvent(QCloseEvent* e)
     ff_start = false;
     FPreviewForm->hide();
     QWidget::closeEvent(e);
-}
-
-// The player: pictures only, paced by a timer at the stream's frame rate
-// times the speed.
-
-void TForm14::mov_load(int startFrame)
-{
-    m_playTimer.stop();
-    m_player.reset();
-    m_playFrame = 0;
-    m_playBase = 0;
-    if (in_bitmapW < 1 || in_bitmapH < 1)
-        return;
-    const QSize fit = QSize(in_bitmapW, in_bitmapH).scaled(Panel1->size(), Qt::KeepAspectRatio).expandedTo(QSize(2, 2));
-    try {
-        auto decoder = std::make_unique<media::VideoDecoder>(m_path, fit.width(), fit.height());
-        if (startFrame > 1) {
-            decoder->seek((startFrame - 1) / m_fps);
-            m_playBase = startFrame - 1;
-        }
-        m_player = std::make_unique<media::FramePump>(std::move(decoder), std::function<void()>(), 4);
-    } catch (const TavrinoError& e) {
-        messageBox(QStringLiteral("Morvex"), e.message());
-        return;
-    }
-    playerTick();  // the first picture
-}
-
-void TForm14::playerTick()
-{
-    if (!m_player)
-        return;
-    media::DeliveredFrame f;
-    const auto r = m_player->take(f, true);
-    if (r == media::FramePump::Take::Frame) {
-        f.n += m_playBase;
-        m_playFrame = f.n;
-        showPicture(f);
-        return;
-    }
-    // At the end the player pauses and goes back to the start.
-    m_playTimer.stop();
-    mov_load();
-}
-
-void TForm14::showPicture(const media::DeliveredFrame& f)
-{
-    QImage img = bgrImage(f);
-    QPainter painter(&img);
-    QFont font(QStringLiteral("Tahoma"), 12);
-    font.setBold(true);
-    font.setUnderline(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const int stamp = int(std::lround((f.n - 1) * 1000.0 / m_fps));
-    painter.drawText(QPoint(10, 10 + painter.fontMetrics().ascent()), QStringLiteral("FFPlayer - Time Stamp: %1").arg(stamp));
-    painter.end();
-    Panel1->setPixmap(QPixmap::fromImage(img));
-    if (ff_start && !m_capture) {
-        ProgressBar1->setValue(std::min(f.n, ProgressBar1->maximum()));
-        lblCurrentPTS->setText(timeText((f.n - 1) / m_fps));
-    }
-}
-
-void TForm14::SpeedButton1Click()
-{
-    if (!ff_start)
-        return;
-    if (!m_player)
-        mov_load();
-    double speed = 1.0;
-    const int p = trbSpeed->value();
-    if (p > 0)
-        speed = 1 + 15.0 * p / 100;
-    else if (p < 0)
-        speed = 1 + 15.0 * p / 1600;
-    m_playTimer.start(std::max(1, int(std::lround(1000.0 / (m_fps * speed)))));
-    SpeedButton2->setEnabled(true);
-}
-
-void TForm14::SpeedButton2Click()
-{
-    m_playTimer.stop();
-    m_player.reset();
-    SpeedButton2->setEnabled(false);
-}
-
-void TForm14::SpeedButton3Click()
-{
-    m_playTimer.stop();
-}
-
-void TForm14::trbSpeedChange()
-{
-    const int p = trbSpeed->value();
-    double speed = 1.0;
-    if (p > 0)
-        speed = 1 + 15.0 * p / 100;
-    else if (p < 0)
-        speed = 1 + 15.0 * p / 1600;
-    lblSpeed->setText(QStringLiteral("Playback Speed %1%").arg(int(std::lround(speed * 100))));
-    if (m_playTimer.isActive())
-        m_playTimer.start(std::max(1, int(std::lround(1000.0 / (m_fps * speed)))));
 }

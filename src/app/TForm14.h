@@ -3,6 +3,8 @@
 // the chosen video, a small picture player, and capture passes that sample
 // the video's frames onto the grid and add them to the current scene.
 #include "media/FrameSampling.h"
+#include <QAudioDevice>
+#include <QList>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -23,7 +25,9 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 class TForm1;
+class SoundOutput;
 namespace media {
+class AudioFeed;
 class FramePump;
 struct DeliveredFrame;
 }
@@ -85,12 +89,27 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
+    void cboAudioDeviceChange();
+    // Shows the picture due at the play position and the sound's levels
+    // (every 10 ms while playing).
+    void playerTick();
+    // Milliseconds of the clock the player uses when no sound leads it; a
+    // steady clock unless a test steps its own (it also paces a silent
+    // sound output).
+    std::function<qint64()> playerClock;
+    SoundOutput* sound() const { return m_sound; }
+    media::AudioFeed* soundFeed() const { return m_feed.get(); }
+    // Seconds of the video the player is at.
+    double playPosition() const;
+    int playFrame() const { return m_playFrame; }
     // True while an analysis or capture pass runs.
     bool busy() const;
 
 signals:
     // An analysis or capture pass ended (after its message).
     void passEnded();
+    // The player reached the end and went back to the start.
+    void playerEnded();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -102,9 +121,19 @@ private:
     void FOAWriteFrame(const media::DeliveredFrame& f);
     void FOAWriteClose(const QString& error);
     void drainCapture();
+    void commitCapture();
     void stopAll();
-    void playerTick();
     void mov_load(int startFrame = 1);
+    double speed() const;
+    qint64 nowMs() const;
+    void fillAudioDevices();
+    QAudioDevice chosenDevice() const;
+    bool soundLeads() const;
+    void startClock();
+    void stopClock();
+    void showNextPictures(int count);
+    void updateMeters();
+    void reloadHere();
     void seekToBar(QSlider* bar);
     void showPicture(const media::DeliveredFrame& f);
     QString message(const char* cn, const char* en) const;
@@ -117,13 +146,23 @@ private:
     bool m_analysing = false;
     std::unique_ptr<media::FramePump> m_capture;
     std::optional<media::VideoCapturePass> m_pass;
-    int m_written = 0;
+    // A pass collects its frames here; they join the scene when it ends.
+    std::vector<Frame> m_captured;
+    int m_captureScene = 0;
     // The player: pictures of Panel1's size paced by a timer.
     std::unique_ptr<media::FramePump> m_player;
     QTimer m_playTimer;
     double m_fps = 25.0;
     int m_playFrame = 0;
     int m_playBase = 0;  // frames before the player's first picture (after a seek)
+    SoundOutput* m_sound = nullptr;
+    std::unique_ptr<media::AudioFeed> m_feed;
+    bool m_hasSound = false;  // the file has a sound stream
+    QList<QAudioDevice> m_devices;
+    bool m_playing = false;
+    double m_position = 0;  // play position when the clock last started or stopped
+    qint64 m_wallStart = 0;
+    quint64 m_meterBlocks = 0;
     bool m_settingBars = false;
     int m_showStep = 1;  // the pixel step computed on show
 };

@@ -1,4 +1,5 @@
 #include "app/TfrmScreenCapture.h"
+#include "app/CaptureCommit.h"
 #include "app/TForm1.h"
 #include "app/WidgetHelpers.h"
 #include "media/FramePump.h"
@@ -250,6 +251,8 @@ void TfrmScreenCapture::btnStartClick()
         return;
     }
     m_frames = 0;
+    m_pending.clear();
+    m_scene = p.ZTColor_n;
     m_started = QDateTime::currentMSecsSinceEpoch();
     btnStart->setEnabled(false);
     btnStop->setEnabled(true);
@@ -262,8 +265,6 @@ void TfrmScreenCapture::drain()
 {
     if (!m_pump)
         return;
-    Project& p = m_form1.project;
-    const bool white = p.p_canvas.list_RGBWY_p == 1;
     media::DeliveredFrame f;
     bool added = false;
     for (;;) {
@@ -271,29 +272,14 @@ void TfrmScreenCapture::drain()
         if (r == media::FramePump::Take::Empty)
             break;
         if (r == media::FramePump::Take::End) {
-            const QString error = m_pump->error();
-            m_pump.reset();
-            m_pauseFlag = m_stopFlag = nullptr;
-            btnStart->setEnabled(true);
-            for (QPushButton* b : {btnStop, btnPause, btnResume})
-                b->setEnabled(false);
-            m_form1.project.editedOutsideHistory(QStringLiteral("屏幕采集"));
-            m_form1.timelineRefresh();
-            if (!error.isEmpty())
-                messageBox(QStringLiteral("Tavrino Morvex"), error);
-            emit runEnded();
+            endRun(m_pump->error());
             return;
         }
-        auto& frames = p.currentScene().ZTcolor;
-        t_zj = int(frames.size());
-        frames.push_back(media::sample_frame(f.bgr.data(), f.width, f.height, p.p_canvas.w, p.p_canvas.h, 1, white));
-        ++t_zj;
-        ++m_frames;
+        takeFrame(f);
         added = true;
     }
     if (added) {
-        m_form1.project.editedOutsideHistory(QStringLiteral("屏幕采集"));
-        m_form1.timelineRefresh();
+        const Project& p = m_form1.project;
         const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - m_started);
         lblStatus->setText(QStringLiteral("Frame number: %1; FPS: %2; Size: %3; Time: %4")
                                .arg(m_frames)
@@ -302,6 +288,33 @@ void TfrmScreenCapture::drain()
                                .arg(ms / 1000));
         emit framesAdded(m_frames);
     }
+}
+
+void TfrmScreenCapture::takeFrame(const media::DeliveredFrame& f)
+{
+    const Project& p = m_form1.project;
+    m_pending.push_back(
+        media::sample_frame(f.bgr.data(), f.width, f.height, p.p_canvas.w, p.p_canvas.h, 1, p.p_canvas.list_RGBWY_p == 1));
+    ++m_frames;
+}
+
+void TfrmScreenCapture::endRun(const QString& error)
+{
+    m_pump.reset();
+    m_pauseFlag = m_stopFlag = nullptr;
+    btnStart->setEnabled(true);
+    for (QPushButton* b : {btnStop, btnPause, btnResume})
+        b->setEnabled(false);
+    // The whole run is one edit, appended after what the scene holds now.
+    Project& p = m_form1.project;
+    const int scene = m_scene < int(p.ZTcolor_list.size()) ? m_scene : p.ZTColor_n;
+    t_zj = commit_captured_frames(p, scene, int(p.ZTcolor_list.at(size_t(scene)).ZTcolor.size()), std::move(m_pending),
+                                  QStringLiteral("Screen capture"));
+    m_pending.clear();
+    m_form1.timelineRefresh();
+    if (!error.isEmpty())
+        messageBox(QStringLiteral("Tavrino Morvex"), error);
+    emit runEnded();
 }
 
 void TfrmScreenCapture::finishRun(bool wait)
@@ -315,12 +328,9 @@ void TfrmScreenCapture::finishRun(bool wait)
     if (!wait)
         return;
     // The worker finishes the recording and ends within one frame interval.
-    Project& p = m_form1.project;
-    const bool white = p.p_canvas.list_RGBWY_p == 1;
     media::DeliveredFrame f;
     while (m_pump && m_pump->take(f, true) == media::FramePump::Take::Frame)
-        p.currentScene().ZTcolor.push_back(
-            media::sample_frame(f.bgr.data(), f.width, f.height, p.p_canvas.w, p.p_canvas.h, 1, white));
+        takeFrame(f);
     drain();
 }
 

@@ -2,11 +2,13 @@
 // The screen-capture window: a rectangle of the X11 screen, chosen with the
 // capture frame window or typed, grabbed 15 times a second, scaled to the
 // grid and added to the current scene; optionally recorded as an MP4 file.
+#include "model/records.h"
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -15,6 +17,7 @@ class QPushButton;
 class TForm1;
 class Tcreen_class;
 namespace media {
+struct DeliveredFrame;
 class FramePump;
 class ScreenCaptureSource;
 }
@@ -51,11 +54,13 @@ public:
     void btnResumeClick();
     void Button1Click();
     bool running() const { return m_pump != nullptr; }
+    // Frames of the running capture; they join the scene as one edit when it ends.
+    const std::vector<Frame>& pendingFrames() const { return m_pending; }
 
 signals:
     // A run ended (stopped or failed) and its frames are in the scene.
     void runEnded();
-    // Grabbed frames were added; total counts this run's frames.
+    // Grabbed frames arrived; total counts this run's frames.
     void framesAdded(int total);
 
 protected:
@@ -67,6 +72,8 @@ private:
     void buildUi();
     void drain();
     void finishRun(bool wait);
+    void takeFrame(const media::DeliveredFrame& f);
+    void endRun(const QString& error);
     void showFrameWindow();
 
     TForm1& m_form1;
@@ -76,6 +83,8 @@ private:
     std::atomic<bool>* m_stopFlag = nullptr;
     qint64 m_started = 0;
     int m_frames = 0;
+    std::vector<Frame> m_pending;
+    int m_scene = 0;  // the scene the run adds to
 };
 
 // The capture frame window: frameless, translucent, always on top, dragged

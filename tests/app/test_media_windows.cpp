@@ -1,22 +1,27 @@
 // The video window and the screen-capture window driven through their
 // buttons: frames land in the current scene as the ffmpeg tool decodes them.
 #include "AppFixture.h"
+#include "app/SoundOutput.h"
 #include "app/TForm14.h"
 #include "app/TfrmScreenCapture.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
+#include "media/AudioFeed.h"
 #include "media/media_util.h"
 #include "media/xvfb_util.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 using namespace mediatest;
@@ -62,12 +67,12 @@ protected:
         f.registerToolWindow(QStringLiteral("TfrmScreenCapture"), screen);
     }
     std::vector<Frame>& scene() { return form->project.currentScene().ZTcolor; }
-    // Runs the event loop until the scene holds n frames.
+    // Runs the event loop until the running screen capture holds n frames.
     void waitForFrames(size_t n)
     {
         QSignalSpy added(screen, &TfrmScreenCapture::framesAdded);
-        while (scene().size() < n)
-            ASSERT_TRUE(added.wait(20000)) << scene().size() << " frames";
+        while (screen->pendingFrames().size() < n)
+            ASSERT_TRUE(added.wait(20000)) << screen->pendingFrames().size() << " frames";
     }
 
     // Clicks "video" with `file` chosen and waits for the analysis.
@@ -158,6 +163,19 @@ TEST_F(MediaWindows, VideoAnalysisThenNormalAndReferenceCaptures)
                          640, 10, false),
               2);
     EXPECT_EQ(form->project.TotalFrames, 7);
+
+    // Each pass is one edit: undo takes the passes back, redo restores them.
+    const std::vector<Frame> seven = scene();
+    form->project.undo();
+    EXPECT_EQ(scene().size(), 6u);
+    form->project.undo();
+    ASSERT_EQ(scene().size(), 2u);
+    EXPECT_EQ(scene()[1][0], (t_color{9, 9, 9, 0}));
+    EXPECT_EQ(form->project.TotalFrames, 2);
+    form->project.redo();
+    form->project.redo();
+    EXPECT_EQ(scene(), seven);
+    EXPECT_EQ(form->project.TotalFrames, 7);
     video->flash_b4->click();
     EXPECT_FALSE(video->isVisible());
 }
@@ -173,14 +191,155 @@ TEST_F(MediaWindows, VideoCaptureOnTheWhiteChannelWithAMultiple)
     EXPECT_EQ(video->Edit3->text(), QStringLiteral("-2"));
     video->TrackBar2->setValue(1);
     video->TrackBar1->setValue(2);
+    // Frames added in the main window after the window was shown come after
+    // the captured ones, which go where the scene ended on show.
+    const Frame later(16 * 12, t_color{0, 0, 0, 77});
+    form->project.appendFrames(QStringLiteral("later"), form->project.ZTColor_n, {later, later});
     capture(video->N1);
-    ASSERT_EQ(scene().size(), 6u);  // each of frames 1 and 2 three times
+    ASSERT_EQ(scene().size(), 8u);  // each of frames 1 and 2 three times
+    EXPECT_EQ(scene()[6], later);
+    EXPECT_EQ(scene()[7], later);
+    const std::vector<Frame> eight = scene();
+    form->project.undo();
+    EXPECT_EQ(scene(), (std::vector<Frame>{later, later}));
+    form->project.redo();
+    EXPECT_EQ(scene(), eight);
     const QByteArray ref = reference_frames(path("v.mkv"), 16, 12);
     const size_t fb = 16 * 12 * 3;
     for (size_t i = 0; i < 6; ++i)
         EXPECT_LE(worst_cell(scene()[i], reinterpret_cast<const uint8_t*>(ref.constData()) + (i / 3) * fb, 16, 12, 16, 1, true), 2)
             << i;
     EXPECT_EQ(scene()[0], scene()[2]);
+}
+
+TEST_F(MediaWindows, PlayerPictureFollowsTheSoundAndTheMetersShowItsPeaks)
+{
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "a sound device would pace the player; this test steps the clock of a silent output";
+    open(12, 16);
+    // Picture and a stereo tone peaking at half (left) and a quarter (right) of full scale.
+    const QString file = path("av.mov");
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=2", "-f", "lavfi", "-i",
+            "aevalsrc=0.5*sin(2*PI*440*t)|0.25*sin(2*PI*660*t):s=48000:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+            "-c:a", "pcm_s16le", "-shortest", file});
+    const QByteArray pcm = ffmpeg({"-i", file, "-f", "s16le", "-ac", "2", "-ar", "48000", "-"});
+    qint64 ms = 0;
+    video->playerClock = [&] { return ms; };
+    analyse(file);
+    ASSERT_TRUE(video->ff_start);
+    EXPECT_EQ(video->cboAudioDevice->currentText(), QStringLiteral("(no sound output)"));
+    QByteArray heard;
+    video->sound()->tap = [&](const char* d, qint64 n) { heard.append(d, n); };
+
+    const QSize shown = video->Panel1->pixmap().size();
+    const QByteArray ref = reference_frames(file, shown.width(), shown.height());
+    const size_t fb = size_t(shown.width()) * shown.height() * 3;
+    // Below the time-stamp text, how far the picture shown is from frame n.
+    auto diff = [&](int n) {
+        const QImage img = video->Panel1->pixmap().toImage();
+        const auto* px = reinterpret_cast<const uint8_t*>(ref.constData()) + size_t(n - 1) * fb;
+        int worst = 0;
+        for (int y = img.height() / 2; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                const uint8_t* p = px + (size_t(y) * img.width() + x) * 3;
+                worst = std::max({worst, std::abs(qRed(c) - p[2]), std::abs(qGreen(c) - p[1]), std::abs(qBlue(c) - p[0])});
+            }
+        return worst;
+    };
+
+    // The sound's clock runs apart from the player's (as a device's does): the
+    // picture must follow the sound.
+    qint64 soundMs = 0;
+    video->sound()->clock = [&] { return soundMs; };
+    video->SpeedButton1->click();
+    ASSERT_TRUE(video->sound()->active());
+    EXPECT_FALSE(video->sound()->audible());
+    soundMs = 1000;
+    ms = 1300;
+    video->playerTick();
+    // One second of sound went out, sample for sample what the ffmpeg tool decodes,
+    // and the picture is the one of that second: frame 26 at 25 frames a second.
+    ASSERT_EQ(heard.size(), 48000 * 4);
+    EXPECT_EQ(heard, pcm.left(48000 * 4));
+    EXPECT_EQ(video->playFrame(), 26);
+    EXPECT_LE(diff(26), 2);
+    EXPECT_GT(diff(25), 2);
+    EXPECT_EQ(video->lblCurrentPTS->text(), QStringLiteral("00:00:01.000"));
+    EXPECT_EQ(video->prbLeft->value(), 50);
+    EXPECT_EQ(video->prbRight->value(), 25);
+    screenshot(video, "video_window_playing");
+
+    // Paused, neither moves.
+    video->SpeedButton3->click();
+    soundMs = 1500;
+    ms = 1800;
+    video->playerTick();
+    EXPECT_EQ(heard.size(), 48000 * 4);
+    EXPECT_EQ(video->playFrame(), 26);
+    // Resumed: half a second of sound later both are at 1.5 s.
+    video->SpeedButton1->click();
+    soundMs = 2000;
+    ms = 2400;
+    video->playerTick();
+    ASSERT_EQ(heard.size(), 72000 * 4);
+    EXPECT_EQ(heard, pcm.left(72000 * 4));
+    EXPECT_EQ(video->playFrame(), 38);
+    EXPECT_LE(diff(38), 2);
+
+    // At 16 times the speed the sound plays 16 times faster from the picture
+    // shown, and still leads.
+    video->trbSpeed->setValue(100);
+    EXPECT_EQ(video->lblSpeed->text(), QStringLiteral("Playback Speed 1600%"));
+    EXPECT_EQ(video->playFrame(), 38);
+    ASSERT_TRUE(video->sound()->active());
+    heard.clear();
+    soundMs = 2020;  // 0.02 s of sound, 0.32 s of video: 1.48 + 0.32 = 1.8 s
+    ms = 9000;
+    video->playerTick();
+    EXPECT_EQ(video->playFrame(), 46);
+    EXPECT_EQ(heard.size(), 960 * 4);
+    // Past the end of the sound and the pictures the player goes back to the start and waits.
+    QSignalSpy ended(video, &TForm14::playerEnded);
+    soundMs = 2100;
+    video->playerTick();
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(video->playFrame(), 1);
+    EXPECT_EQ(video->playPosition(), 0.0);
+    video->trbSpeed->setValue(0);
+    EXPECT_EQ(video->lblSpeed->text(), QStringLiteral("Playback Speed 100%"));
+}
+
+// Runs only where a sound device exists (CI has none; a PulseAudio null sink will do).
+TEST_F(MediaWindows, PlayerOnASoundDeviceKeepsThePictureWithTheSound)
+{
+    if (QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "no sound device";
+    open(12, 16);
+    const QString file = path("av.mov");
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+            "aevalsrc=0.5*sin(2*PI*440*t)|0.25*sin(2*PI*660*t):s=44100:d=3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+            "-c:a", "pcm_s16le", "-shortest", file});
+    analyse(file);
+    EXPECT_EQ(video->cboAudioDevice->currentText(), QMediaDevices::audioOutputs().first().description());
+    video->SpeedButton1->click();
+    ASSERT_TRUE(video->sound()->audible());
+    // While it plays, the picture shown is the one of the sound's position.
+    for (int k = 0; k < 20; ++k) {
+        const int before = video->playFrame();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return video->playFrame() > before; }, 5000)) << "the picture stopped";
+        const double sound = video->soundFeed()->timeAfter(video->sound()->playedSeconds());
+        EXPECT_NEAR((video->playFrame() - 1) / 25.0, sound, 0.08) << k;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->prbLeft->value() > 0; }, 5000));
+    EXPECT_LE(std::abs(video->prbLeft->value() - 50), 1);
+    EXPECT_LE(std::abs(video->prbRight->value() - 25), 1);
+    video->SpeedButton3->click();
+    const int paused = video->playFrame();
+    const double at = video->playPosition();
+    video->playerTick();
+    EXPECT_EQ(video->playFrame(), paused);
+    EXPECT_EQ(video->playPosition(), at);
 }
 
 TEST_F(MediaWindows, AFileThatIsNotAVideoIsRefusedWithTheReason)
@@ -248,11 +407,20 @@ TEST_F(MediaWindows, ScreenCaptureThroughItsButtons)
     waitForFrames(16);
     EXPECT_TRUE(screen->lblStatus->text().startsWith(QStringLiteral("Frame number: "))) << screen->lblStatus->text().toStdString();
     screenshot(screen, "screen_capture_running");
+    EXPECT_TRUE(scene().empty());  // the run joins the scene when it ends
     screen->btnStop->click();
     EXPECT_FALSE(screen->running());
     EXPECT_TRUE(screen->btnStart->isEnabled());
     EXPECT_TRUE(screen->frameWindow()->isVisible());
+    ASSERT_GE(scene().size(), 16u);
     EXPECT_EQ(form->project.TotalFrames, int(scene().size()));
+    // The whole run is one edit.
+    const std::vector<Frame> captured = scene();
+    form->project.undo();
+    EXPECT_TRUE(scene().empty());
+    EXPECT_EQ(form->project.TotalFrames, 0);
+    form->project.redo();
+    EXPECT_EQ(scene(), captured);
     for (const Frame& fr : scene())
         for (const t_color c : fr)
             ASSERT_TRUE(std::abs(c.r - 0x20) <= 6 && std::abs(c.g - 0x60) <= 6 && std::abs(c.b - 0xE0) <= 6 && c.w == 0)
