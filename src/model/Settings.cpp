@@ -140,13 +140,13 @@ Config readConfig(const QString& path)
     Config c;
     if (QFile f(path); f.open(QIODevice::ReadOnly)) {
         // Settings files are a few hundred bytes; more is not a settings file.
-        const QByteArray bytes = f.read(1 << 20);
         QStringList sections{QStringLiteral("language"), QStringLiteral("zpath"), QStringLiteral("support")};
         for (const char* m : kModels)
             sections << QLatin1String(m);
-        c.problems = ini_problems(bytes, path, sections);
-        if (!f.atEnd())
+        if (f.size() > (1 << 20))
             c.problems << QDir::toNativeSeparators(path) + QStringLiteral(": longer than a settings file (over 1 MiB)");
+        else
+            c.problems = ini_problems(f.readAll(), path, sections);
     }
     QSettings ini(path, QSettings::IniFormat);
     c.lg = text(ini, QStringLiteral("language/lang"));
@@ -171,8 +171,8 @@ QString writeLanguage(const QString& path, const QString& lg)
 
 LangFile::LangFile(const QString& path) : m_ini(std::make_unique<QSettings>(path, QSettings::IniFormat))
 {
-    if (QFile f(path); f.open(QIODevice::ReadOnly))
-        m_problems = ini_problems(f.read(8 << 20), path, {});
+    if (QFile f(path); f.open(QIODevice::ReadOnly) && f.size() <= (8 << 20))
+        m_problems = ini_problems(f.readAll(), path, {});
 }
 
 QString LangFile::caption(const QString& section, const QString& lang) const
