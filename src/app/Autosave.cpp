@@ -104,7 +104,9 @@ void Autosave::setIntervalSeconds(int seconds)
 
 QString Autosave::baseFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("recovery"));
+    // By the program's name, whatever the running executable is called.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("tavrino/recovery"));
 }
 
 bool Autosave::ensureFolder()

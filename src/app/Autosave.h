@@ -34,7 +34,7 @@ public:
     void setIntervalSeconds(int seconds);
     int intervalSeconds() const { return m_seconds; }
 
-    // <data folder>/recovery
+    // <user's data folder>/tavrino/recovery
     static QString baseFolder();
     // Recovery folders left by editors that are no longer running, newest
     // first. Each is locked for this editor until it is adopted or removed.

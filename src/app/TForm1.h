@@ -192,8 +192,10 @@ public:
     bool offerRecovery();
     // Opens a dropped project, or imports a drawing, picture or video as its button would.
     bool openDropped(const QString& file);
-    // The project file opened or saved in this session (Save writes over it without asking).
-    QString ownPath;
+    // The project file opened or saved in this session, as it was then:
+    // Save writes over it without asking while it is still that file.
+    void setOwnFile(const QString& path);
+    bool isOwnFile(const QString& path) const;
     Autosave* autosave = nullptr;
     QAction* m_saveas = nullptr;
     QMenu* m_recent = nullptr;
@@ -228,6 +230,7 @@ private:
     void popupAtButton(QMenu* menu, QToolButton* b);
 
     AppPaths m_paths;
+    QString m_ownPath, m_ownStamp;
     bool m_historyStep = false;  // an undo or redo is running
     QMap<QString, QPointer<QWidget>> m_toolWindows;
 };

@@ -100,7 +100,7 @@ bool TForm1::open()
     recent::setLastFolder(QStringLiteral("OpenDialog1"), path);
     if (!loadFile(path))
         return false;
-    ownPath = project.p_savepath;
+    setOwnFile(project.p_savepath);
     recent::addProject(project.p_savepath);
     return true;
 }
@@ -109,7 +109,7 @@ bool TForm1::open(const QString& path)
 {
     if (!maybeSave() || !loadFile(path))
         return false;
-    ownPath = project.p_savepath;
+    setOwnFile(project.p_savepath);
     recent::addProject(project.p_savepath);
     return true;
 }

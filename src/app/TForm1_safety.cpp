@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,13 +54,19 @@ QString localFileOf(const QMimeData* m)
     return m->urls().first().toLocalFile();
 }
 
-// The same file by its resolved, absolute name.
-bool sameFile(const QString& a, const QString& b)
+// Which file a path names right now: another file put there since, or the
+// same one written by someone else, gives another stamp.
+QString stampOf(const QString& path)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
-    return !ca.isEmpty() ? ca == cb : QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -160,7 +167,7 @@ namespace {
 // Asks before `path` is replaced unless it is the session's own file.
 bool mayReplace(TForm1& f, const QString& path, const settings::LangFile& ini)
 {
-    if (!QFileInfo::exists(path) || sameFile(path, f.ownPath))
+    if (!QFileInfo::exists(path) || f.isOwnFile(path))
         return true;
     const QString text = ini.caption(QStringLiteral("ask_replace"), f.lg) + QStringLiteral("\n") + QDir::toNativeSeparators(path);
     return f.ask(text, {{QStringLiteral("replace"), ini.caption(QStringLiteral("ask_replace_ok"), f.lg)},
@@ -203,7 +210,7 @@ bool TForm1::saveAs()
 
 void TForm1::afterSaved(const QString& path)
 {
-    ownPath = path;
+    setOwnFile(path);
     recent::addProject(path);
     const settings::LangFile ini(m_paths.langFile);
     status->showMessage(ini.caption(QStringLiteral("msg_saved"), lg) + QLatin1Char(' ') + QDir::toNativeSeparators(path), 10000);
@@ -226,6 +233,17 @@ bool TForm1::newProjectPathOk(const QString& path)
     return ask(text, {{QStringLiteral("replace"), ini.caption(QStringLiteral("ask_replace_ok"), lg)},
                       {QStringLiteral("cancel"), ini.caption(QStringLiteral("ask_cancel"), lg)}})
            == QLatin1String("replace");
+}
+
+void TForm1::setOwnFile(const QString& path)
+{
+    m_ownPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    m_ownStamp = stampOf(path);
+}
+
+bool TForm1::isOwnFile(const QString& path) const
+{
+    return !m_ownPath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_ownPath && stampOf(path) == m_ownStamp;
 }
 
 void TForm1::newClick()
@@ -256,7 +274,7 @@ bool TForm1::offerRecovery()
             continue;
         if (!r.original.isEmpty()) {
             project.p_savepath = r.original;
-            ownPath = r.original;
+            setOwnFile(r.original);
         }
         autosave->adopt(r);
         // Not saved in the user's file yet.

@@ -335,7 +335,7 @@ bool TForm2::btn3Click()
     // A failed build has shown its box; the dialog stays for another try.
     if (!m_form1.newCanvas())
         return false;
-    m_form1.ownPath = replacing ? r.path : QString();
+    m_form1.setOwnFile(replacing ? r.path : QString());
     m_form1.updateTitle();
     accept();
     return true;

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QDropEvent>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -91,7 +93,10 @@ protected:
         if (!answers.empty())
             answers.pop_front();
         if (const QByteArray shots = qgetenv("TAVRINO_SCREENSHOTS"); !shots.isEmpty())
-            box->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("question-%1.png").arg(questions.size())));
+            box->grab().save(QDir(QString::fromLocal8Bit(shots))
+                                 .filePath(QStringLiteral("%1-%2.png")
+                                               .arg(QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                                               .arg(questions.size())));
         if (auto* b = box->findChild<QAbstractButton*>(name))
             b->click();
         else
@@ -184,8 +189,9 @@ TEST_F(KeepWork, UnsavedChangesAreAskedForBeforeCloseNewAndOpen)
             } else {
                 EXPECT_EQ(f.isVisible(), action != std::string("close"));
                 EXPECT_EQ(newDialog()->isVisible(), action == std::string("new"));
-                if (action == std::string("open"))
+                if (action == std::string("open")) {
                     EXPECT_EQ(f.project.p_savepath, other);
+                }
             }
             if (save) {
                 EXPECT_NE(projectFiles(file), saved);
