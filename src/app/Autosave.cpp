@@ -3,6 +3,7 @@
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include "model/SafeWrite.h"
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -131,6 +132,9 @@ bool Autosave::ensureFolder()
 void Autosave::tick()
 {
     if (m_busy || m_project.history().isClean() || m_revision == m_written)
+        return;
+    // A save, an open or a question is under way; the project waits for it.
+    if (QApplication::activeModalWidget())
         return;
     writeNow();
 }

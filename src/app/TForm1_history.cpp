@@ -91,7 +91,7 @@ void TForm1::updateHistoryActions()
 void TForm1::updateTitle()
 {
     const QString name = project.p_savepath.isEmpty() ? QStringLiteral("Tavrino")
-                                                      : QFileInfo(project.p_savepath).fileName();
+                                                      : QFileInfo(project.p_savepath).completeBaseName();
     setWindowTitle(project.history().isClean() ? name : name + QLatin1Char('*'));
 }
 

@@ -211,7 +211,7 @@ TEST_F(KeepWork, SavingOverAFileNotOpenedHereAsksFirst)
     edit();
     ASSERT_TRUE(f.saveClick());
     EXPECT_TRUE(questions.isEmpty()) << "a new file is not asked for";
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("a.mvx"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("a"));
     EXPECT_EQ(f.status->currentMessage(), QStringLiteral("已保存 ") + QDir::toNativeSeparators(a));
 
     // Someone else puts a file at the project's path: Save asks.
@@ -251,7 +251,7 @@ TEST_F(KeepWork, SavingOverAFileNotOpenedHereAsksFirst)
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(f.project.p_savepath, c);
     EXPECT_EQ(framesIn(c), f.project.ZTcolor_list[0].ZTcolor.size());
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("c.mvx"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("c"));
 
     // New over an existing project asks at New; kept, the dialog stays.
     questions.clear();
