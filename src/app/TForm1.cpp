@@ -70,6 +70,7 @@ TForm1::TForm1(const AppPaths& paths, QWidget* parent) : QMainWindow(parent), m_
     connectHistory();
     commission = new CommissionTools(*this);
     FormCreate();
+    setUpSafety();
 }
 
 TForm1::~TForm1()
@@ -225,6 +226,11 @@ void TForm1::FormDestroy()
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
+    if (!maybeSave()) {
+        e->ignore();
+        return;
+    }
+    windowClosing();
     FormDestroy();
     QMainWindow::closeEvent(e);
 }
@@ -255,6 +261,7 @@ void TForm1::langselec(const QString& lang)
     side->left_tree2();
     // Undo and redo carry the command's name after their caption.
     updateHistoryActions();
+    safetyCaptions();
 }
 
 void TForm1::N2Click()
@@ -278,7 +285,7 @@ void TForm1::homeClick()
 
 void TForm1::m_newClick()
 {
-    showToolWindow(QStringLiteral("TForm2"));
+    newClick();
 }
 
 void TForm1::m_openClick()
@@ -288,7 +295,7 @@ void TForm1::m_openClick()
 
 void TForm1::m_saveClick()
 {
-    savePrj();
+    saveClick();
 }
 
 void TForm1::m_exitClick()

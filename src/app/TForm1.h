@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <functional>
 #include <optional>
+#include <vector>
 
+class Autosave;
 class CanvasPanel;
 class CommissionTools;
 class M_opengl;
@@ -163,6 +165,41 @@ public:
     // Cursor from "cur/<name>" under the working directory, if it loads.
     std::optional<QCursor> loadCursor(const QString& name) const;
 
+    // Keeping the user's work (TForm1_safety.cpp): the unsaved-changes
+    // question, Save As, confirmed overwrites, recent projects, dropped
+    // files, autosave and recovery, the remembered window layout.
+    struct Choice {
+        QString name, text;
+    };
+    // A modal question; the name of the choice taken, "" when the box was
+    // closed. The last choice is the one Escape takes.
+    std::function<QString(const QString& text, const std::vector<Choice>& choices)> ask;
+    // The save dialog of Save As (start: the folder or file it opens at);
+    // empty: cancelled.
+    std::function<QString(const QString& start)> chooseSavePath;
+    // True when the document may be replaced: it has no changes, or the user
+    // saved them or chose to drop them.
+    bool maybeSave();
+    // Save: asks before replacing a file not opened or saved in this session.
+    bool saveClick();
+    bool saveAs();
+    // New: the unsaved-changes question, then the new-project dialog.
+    void newClick();
+    // The path a new project is to be saved at: false (after the box) when
+    // its folder cannot be written or the user keeps the project already there.
+    bool newProjectPathOk(const QString& path);
+    // Offers the newest recovery copy an earlier editor left; true when one was opened.
+    bool offerRecovery();
+    // Opens a dropped project, or imports a drawing, picture or video as its button would.
+    bool openDropped(const QString& file);
+    // The project file opened or saved in this session, as it was then:
+    // Save writes over it without asking while it is still that file.
+    void setOwnFile(const QString& path);
+    bool isOwnFile(const QString& path) const;
+    Autosave* autosave = nullptr;
+    QAction* m_saveas = nullptr;
+    QMenu* m_recent = nullptr;
+
 signals:
     // The shown page changed (after the page layout ran).
     void pageChanged(int page);
@@ -173,10 +210,19 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildUi();
     void connectParts();
+    void setUpSafety();
+    void safetyCaptions();
+    void afterSaved(const QString& path);
+    // The window closes for good: its layout is kept, the recovery copy goes.
+    void windowClosing();
+    // The body of open(path): loads without asking.
+    bool loadFile(const QString& path);
     void connectHistory();
     // What the window does when the project reports a change.
     void projectChanged(uint32_t changes);
@@ -184,6 +230,7 @@ private:
     void popupAtButton(QMenu* menu, QToolButton* b);
 
     AppPaths m_paths;
+    QString m_ownPath, m_ownStamp;
     bool m_historyStep = false;  // an undo or redo is running
     QMap<QString, QPointer<QWidget>> m_toolWindows;
 };

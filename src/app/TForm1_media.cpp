@@ -1,4 +1,5 @@
 // The main window's video and screen-capture buttons.
+#include "app/RecentFiles.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
 #include "layout/Tp_back_dot.h"
@@ -27,9 +28,11 @@ void TForm1::videoClick()
     if (project.z_pbackdot->cellCount() <= 0)
         return;
     const QString path = chooseMedia ? chooseMedia()
-                                     : QFileDialog::getOpenFileName(this, QString(), QString(), qtFilter(hyopenFilter));
+                                     : QFileDialog::getOpenFileName(this, QString(), recent::lastFolder(QStringLiteral("hyopen")),
+                                                                    qtFilter(hyopenFilter));
     if (path.isEmpty())
         return;
+    recent::setLastFolder(QStringLiteral("hyopen"), path);
     timeline->Timer1->stop();
     fmov_path = path;
     const QString ext = QFileInfo(path).suffix();

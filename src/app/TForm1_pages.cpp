@@ -125,12 +125,17 @@ void TForm1::popupAtButton(QMenu* menu, QToolButton* b)
 
 void TForm1::b_bmpClick()
 {
+    // The import makes a new project.
+    if (!maybeSave())
+        return;
     dxf_bmp = 2;
     showToolWindow(QStringLiteral("TForm4"));
 }
 
 void TForm1::i_dxfClick()
 {
+    if (!maybeSave())
+        return;
     dxf_bmp = 1;
     showToolWindow(QStringLiteral("TForm4"));
 }

@@ -2,14 +2,17 @@
 #include "app/CanvasPanel.h"
 #include "model/Language.h"
 #include "app/ProgressRunner.h"
+#include "app/RecentFiles.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
 #include "layout/Tp_back_dot.h"
+#include "document/DataOwner.h"
 #include "document/NewProject.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectLoad.h"
+#include "model/Settings.h"
 #include "render/M_opengl.h"
 #include <QFileDialog>
 #include <QFileInfo>
@@ -52,6 +55,18 @@ bool TForm1::savePrj()
         projectfile::savePrj(project, progress.callback());
         saved = true;
         project.markSaved();
+        afterSaved(file);
+    } catch (const projectfile::DataFolderTaken& e) {
+        // Another project's points and frames live in that folder.
+        const settings::LangFile ini(m_paths.langFile);
+        const QString text = ini.caption(QStringLiteral("ask_data_taken"), lg).arg(QFileInfo(e.owner).fileName());
+        const QString choice = ask(text, {{QStringLiteral("elsewhere"), ini.caption(QStringLiteral("ask_save_elsewhere"), lg)},
+                                          {QStringLiteral("cancel"), ini.caption(QStringLiteral("ask_cancel"), lg)}});
+        if (choice == QLatin1String("elsewhere")) {
+            if (playing)
+                timeline->Timer1->start();
+            return saveAs();
+        }
     } catch (const OperationCancelled&) {
         say(*this, QStringLiteral("保存已取消，原有的项目文件没有改变：%1").arg(file),
             QStringLiteral("Saving was cancelled; the project files of %1 are unchanged").arg(file));
@@ -70,17 +85,36 @@ bool TForm1::savePrj()
 
 bool TForm1::open()
 {
-    const QString start = project.p_savepath.isEmpty() ? QString() : QFileInfo(project.p_savepath).absolutePath();
+    if (!maybeSave())
+        return false;
+    QString start = recent::lastFolder(QStringLiteral("OpenDialog1"));
+    if (start.isEmpty())
+        start = project.p_savepath.isEmpty() ? QString() : QFileInfo(project.p_savepath).absolutePath();
     QFileDialog OpenDialog1(this, QString(), start, QStringLiteral("*.MVX (*.mvx)"));
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1.setFileMode(QFileDialog::ExistingFile);
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return false;
-    return open(OpenDialog1.selectedFiles().first());
+    const QString path = OpenDialog1.selectedFiles().first();
+    recent::setLastFolder(QStringLiteral("OpenDialog1"), path);
+    if (!loadFile(path))
+        return false;
+    setOwnFile(project.p_savepath);
+    recent::addProject(project.p_savepath);
+    return true;
 }
 
 bool TForm1::open(const QString& path)
+{
+    if (!maybeSave() || !loadFile(path))
+        return false;
+    setOwnFile(project.p_savepath);
+    recent::addProject(project.p_savepath);
+    return true;
+}
+
+bool TForm1::loadFile(const QString& path)
 {
     // Loaded into a project of its own; the open project stays until the
     // whole file has been read.

@@ -44,6 +44,8 @@ TForm2::TForm2(TForm1& form1)
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setDefaultSuffix(QStringLiteral("mvx"));
         d.setNameFilters({QStringLiteral("*.mvx (*.mvx)"), QStringLiteral("mvx (*.mvx)")});
+        // OK asks before replacing a project, in the window's own words.
+        d.setOption(QFileDialog::DontConfirmOverwrite);
         const QFileInfo current(edt1->text());
         d.setDirectory(current.absolutePath());
         d.selectFile(QStringLiteral("1.mvx"));
@@ -316,6 +318,10 @@ bool TForm2::btn3Click()
     t.d_point = 0;
     t.d_port = 0;
     t.pix = 0;
+    if (!m_form1.newProjectPathOk(r.path))
+        return false;
+    // Replacing it was confirmed just now.
+    const bool replacing = QFileInfo::exists(r.path);
 
     Project& p = m_form1.project;
     p.p_canvas.h = r.rows;
@@ -329,6 +335,8 @@ bool TForm2::btn3Click()
     // A failed build has shown its box; the dialog stays for another try.
     if (!m_form1.newCanvas())
         return false;
+    m_form1.setOwnFile(replacing ? r.path : QString());
+    m_form1.updateTitle();
     accept();
     return true;
 }

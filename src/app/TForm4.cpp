@@ -1,4 +1,5 @@
 #include "app/TForm4.h"
+#include "app/RecentFiles.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
 #include "app/TForm1.h"
@@ -57,8 +58,12 @@ TForm4::TForm4(TForm1& form1)
         d.setNameFilters(dxf ? QStringList{QStringLiteral("DXF (*.dxf)")}
                              : QStringList{QStringLiteral("BMP (*.bmp)"),
                                            QStringLiteral("Pictures (*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff)")});
+        const QString key = dxf ? QStringLiteral("OpenDxf") : QStringLiteral("OpenBmp");
+        if (const QString last = recent::lastFolder(key); !last.isEmpty())
+            d.setDirectory(last);
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
             return {};
+        recent::setLastFolder(key, d.selectedFiles().first());
         return d.selectedFiles().first();
     };
     choosePath = [this]() -> QString {

@@ -25,6 +25,8 @@ int main(int argc, char** argv)
     TForm1 w;
     createToolWindows(w);
     w.show();
+    // Work an earlier run left unsaved when it crashed or was killed.
+    w.offerRecovery();
     // A project handed over by the desktop (double-click on an ".mvx").
     const QStringList args = app.arguments();
     if (args.size() > 1)

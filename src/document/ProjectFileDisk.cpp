@@ -1,9 +1,11 @@
 // Saving and opening a project on disk: the staged all-or-nothing save, and
 // swapping a loaded project into the open one.
 #include "layout/Tp_back_dot.h"
+#include "document/DataOwner.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
 #include "document/ProjectFile.h"
+#include "document/ProjectFileIo.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -264,7 +266,7 @@ void recoverInterruptedSave(const QString& projectPath)
     removeStaged(info.absolutePath(), info.fileName() + QLatin1Char('.'));
     const QString dat = datFolder(projectPath);
     if (QFileInfo(dat).isDir())
-        for (const QString& name : {pointsFileName(), pictureFileName(), QStringLiteral("mov")})
+        for (const QString& name : {pointsFileName(), pictureFileName(), QStringLiteral("mov"), ownerFileName()})
             removeStaged(dat, name);
 }
 
@@ -300,12 +302,18 @@ void savePrj(const Project& p, const QString& requested, const ProgressFn& progr
         throw TavrinoError(QStringLiteral("Cannot save over \"%1\": it is not a regular file").arg(path));
     check_saveable(p, project_text(p), path);
     recoverInterruptedSave(path);
+    // Checked after the recovery, which may finish another project's save.
+    if (const QString owner = otherOwner(path); !owner.isEmpty())
+        throw DataFolderTaken(path, owner);
     const QString dat = datFolder(path);
     if (!QDir().mkpath(dat))
         throw TavrinoError(QStringLiteral("Cannot create the folder \"%1\"").arg(dat));
     StagedFiles files(path, dat);
     QIODevice* text = files.stage(path);
     save_project(p, *text, path, files, progress);
+    // The record goes with the files it speaks for, in the same journal.
+    const QByteArray owner = ownerRecord(path);
+    detail::write_all(*files.create(ownerFileName()), owner.constData(), owner.size(), files.pathOf(ownerFileName()));
     files.commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A main window started on a private copy of the shipped data files, with
 // message boxes recorded instead of shown.
+#include "app/RecentFiles.h"
 #include "app/TForm1.h"
 #include "layout/Tp_back_dot.h"
 #include <QDir>
@@ -32,6 +33,8 @@ protected:
         for (const char* f : {"config.ini", "lang.ini", "cur/12.cur", "cur/sadd.cur", "cur/Morvex.bmp"})
             ASSERT_TRUE(QFile::copy(data.filePath(QLatin1String(f)), path(QLatin1String(f)))) << f;
         QFile::setPermissions(path(QStringLiteral("config.ini")), QFile::ReadOwner | QFile::WriteOwner);
+        // Recent projects and the window layout of an earlier test do not carry over.
+        userSettings()->clear();
     }
 
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }

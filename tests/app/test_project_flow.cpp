@@ -427,7 +427,7 @@ TEST_F(ProjectFlow, CancelledSaveAndOpenLeaveEverythingAsItWas)
     for (QDirIterator it(path(QStringLiteral("big")), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         leftovers << QFileInfo(it.next()).fileName();
     leftovers.sort();
-    EXPECT_EQ(leftovers, (QStringList{"mov0.bin", "show.mvx", "tcontroller.bin"}));
+    EXPECT_EQ(leftovers, (QStringList{"mov0.bin", "owner.txt", "show.mvx", "tcontroller.bin"}));
     EXPECT_TRUE(f.findChildren<QProgressDialog*>().isEmpty()) << "the progress dialog goes with the work";
 
     // The whole show saved, then a cancelled open keeps the project that is open.

@@ -80,8 +80,9 @@ TEST(CliDxf, ImportExportAndBack)
     r = run_cli(dir.path(), {QStringLiteral("export-dxf"), QStringLiteral("show.mvx"), QStringLiteral("out.dxf")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
+    // Imported back into a folder of its own: "show.mvx" owns this one's data.
     r = run_cli(dir.path(), QStringList{QStringLiteral("import-dxf"), QStringLiteral("out.dxf"),
-                                        QStringLiteral("back.mvx")}
+                                        QStringLiteral("back/back.mvx")}
                                 << options());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("1 x 512 cells, 1 controller, 512 points"))) << r.out.toStdString();
@@ -90,7 +91,7 @@ TEST(CliDxf, ImportExportAndBack)
                              QStringLiteral("--spacing"), QStringLiteral("2")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(dir.filePath(QStringLiteral("out.bmp"))).size(), QSize(1200, 2));
-    r = run_cli(dir.path(), {QStringLiteral("export-picture"), QStringLiteral("back.mvx"), QStringLiteral("d.bmp")});
+    r = run_cli(dir.path(), {QStringLiteral("export-picture"), QStringLiteral("back/back.mvx"), QStringLiteral("d.bmp")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(dir.filePath(QStringLiteral("d.bmp"))).size(), QSize(512 * 16, 16));
 }

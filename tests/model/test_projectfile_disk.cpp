@@ -30,7 +30,7 @@ TEST(ProjectFileDisk, SaveCreatesTheDatFolderAndOpenReadsItBack)
     p->p_savepath = path;
     savePrj(*p);
     EXPECT_EQ(snapshot(tmp.filePath(QStringLiteral("shows/hall"))).keys(),
-              (QStringList{"1.mvx", "dat/mov0.bin", "dat/tcontroller.bin"}));
+              (QStringList{"1.mvx", "dat/mov0.bin", "dat/owner.txt", "dat/tcontroller.bin"}));
     EXPECT_EQ(datFolder(path), tmp.filePath(QStringLiteral("shows/hall/dat")));
 
     auto loaded = open(path, panel());

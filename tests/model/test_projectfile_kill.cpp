@@ -67,9 +67,12 @@ protected:
 
     qint64 newBytes() const
     {
+        // The progress counts the project's own data; the folder's owner
+        // record is written after it.
         qint64 n = 0;
-        for (const QByteArray& b : after)
-            n += b.size();
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (it.key() != QLatin1String("dat/owner.txt"))
+                n += it.value().size();
         return n;
     }
 

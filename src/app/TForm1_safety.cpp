@@ -1,0 +1,335 @@
+// Keeping the user's work: the unsaved-changes question before the document
+// is replaced or the window closes, Save As and confirmed overwrites, recent
+// projects, dropped files, autosave and recovery, and the window's layout
+// remembered between runs.
+#include "app/Autosave.h"
+#include "app/RecentFiles.h"
+#include "app/StatusBar2.h"
+#include "app/TForm1.h"
+#include "app/TForm4.h"
+#include "app/ToolPages.h"
+#include "document/ProjectFile.h"
+#include "model/Language.h"
+#include "model/Settings.h"
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTemporaryFile>
+#include <sys/stat.h>
+
+namespace {
+
+enum class Dropped { None, Project, Drawing, Picture, Video };
+
+Dropped kindOf(const QString& file)
+{
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext == QLatin1String("mvx"))
+        return Dropped::Project;
+    if (ext == QLatin1String("dxf"))
+        return Dropped::Drawing;
+    static const QStringList pictures{"bmp", "png", "jpg", "jpeg", "gif"};
+    if (pictures.contains(ext))
+        return Dropped::Picture;
+    static const QStringList videos{"3gp", "asf", "avi", "flv", "mkv", "mov", "mp4", "mpeg", "mpg", "ts", "vob", "wmv", "webm"};
+    if (videos.contains(ext))
+        return Dropped::Video;
+    return Dropped::None;
+}
+
+QString localFileOf(const QMimeData* m)
+{
+    if (!m || !m->hasUrls() || m->urls().size() != 1 || !m->urls().first().isLocalFile())
+        return {};
+    return m->urls().first().toLocalFile();
+}
+
+// Which file a path names right now: another file put there since, or the
+// same one written by someone else, gives another stamp.
+QString stampOf(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+void TForm1::setUpSafety()
+{
+    ask = [this](const QString& text, const std::vector<Choice>& choices) -> QString {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Tavrino"), text, QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("question"));
+        QPushButton* last = nullptr;
+        for (const Choice& c : choices) {
+            last = box.addButton(c.text, c.name == QLatin1String("cancel") ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+            last->setObjectName(c.name);
+            if (&c == &choices.front())
+                box.setDefaultButton(last);
+        }
+        box.setEscapeButton(last);
+        box.exec();
+        const QAbstractButton* clicked = box.clickedButton();
+        return clicked ? clicked->objectName() : QString();
+    };
+    chooseSavePath = [this](const QString& start) -> QString {
+        QFileDialog d(this, QString(), start, QStringLiteral("*.MVX (*.mvx)"));
+        d.setObjectName(QStringLiteral("SaveDialog1"));
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setDefaultSuffix(QStringLiteral("mvx"));
+        // The window asks itself, in its own words, before replacing a file.
+        d.setOption(QFileDialog::DontConfirmOverwrite);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return {};
+        return d.selectedFiles().first();
+    };
+
+    ToolPages& t = *toolbar;
+    m_saveas = new QAction(t.PopupMenu1);
+    m_saveas->setObjectName(QStringLiteral("m_saveas"));
+    m_saveas->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    m_saveas->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_saveas);
+    t.PopupMenu1->insertAction(t.m_undo, m_saveas);
+    connect(m_saveas, &QAction::triggered, this, &TForm1::saveAs);
+    m_recent = new QMenu(t.PopupMenu1);
+    m_recent->setObjectName(QStringLiteral("m_recent"));
+    t.PopupMenu1->insertMenu(t.m_save, m_recent);
+    connect(m_recent, &QMenu::aboutToShow, this, [this] {
+        const settings::LangFile ini(m_paths.langFile);
+        recent::fillMenu(m_recent, ini.caption(QStringLiteral("recent_none"), lg), [this](const QString& path) { open(path); });
+    });
+
+    autosave = new Autosave(project, this);
+    setAcceptDrops(true);
+
+    const auto s = userSettings();
+    if (const QByteArray g = s->value(QStringLiteral("window/geometry")).toByteArray(); !g.isEmpty())
+        restoreGeometry(g);
+    if (const QByteArray a = s->value(QStringLiteral("window/spl1")).toByteArray(); !a.isEmpty())
+        spl1->restoreState(a);
+    if (const QByteArray b = s->value(QStringLiteral("window/spl2")).toByteArray(); !b.isEmpty())
+        spl2->restoreState(b);
+    safetyCaptions();
+}
+
+void TForm1::safetyCaptions()
+{
+    if (!m_saveas)
+        return;
+    const settings::LangFile ini(m_paths.langFile);
+    m_saveas->setText(ini.caption(QStringLiteral("m_saveas"), lg));
+    m_recent->setTitle(ini.caption(QStringLiteral("m_recent"), lg));
+}
+
+void TForm1::windowClosing()
+{
+    // Saved or dropped by the user's own choice.
+    autosave->discard();
+    const auto s = userSettings();
+    s->setValue(QStringLiteral("window/geometry"), saveGeometry());
+    s->setValue(QStringLiteral("window/spl1"), spl1->saveState());
+    s->setValue(QStringLiteral("window/spl2"), spl2->saveState());
+}
+
+bool TForm1::maybeSave()
+{
+    if (project.history().isClean())
+        return true;
+    const settings::LangFile ini(m_paths.langFile);
+    const QString choice = ask(ini.caption(QStringLiteral("ask_unsaved"), lg),
+                               {{QStringLiteral("save"), ini.caption(QStringLiteral("ask_save"), lg)},
+                                {QStringLiteral("discard"), ini.caption(QStringLiteral("ask_discard"), lg)},
+                                {QStringLiteral("cancel"), ini.caption(QStringLiteral("ask_cancel"), lg)}});
+    if (choice == QLatin1String("save"))
+        return saveClick();
+    return choice == QLatin1String("discard");
+}
+
+namespace {
+
+// Asks before `path` is replaced unless it is the session's own file.
+bool mayReplace(TForm1& f, const QString& path, const settings::LangFile& ini)
+{
+    if (!QFileInfo::exists(path) || f.isOwnFile(path))
+        return true;
+    const QString text = ini.caption(QStringLiteral("ask_replace"), f.lg) + QStringLiteral("\n") + QDir::toNativeSeparators(path);
+    return f.ask(text, {{QStringLiteral("replace"), ini.caption(QStringLiteral("ask_replace_ok"), f.lg)},
+                        {QStringLiteral("cancel"), ini.caption(QStringLiteral("ask_cancel"), f.lg)}})
+           == QLatin1String("replace");
+}
+
+}  // namespace
+
+bool TForm1::saveClick()
+{
+    if (project.p_savepath.isEmpty())
+        return saveAs();
+    if (!mayReplace(*this, project.p_savepath, settings::LangFile(m_paths.langFile)))
+        return false;
+    return savePrj();
+}
+
+bool TForm1::saveAs()
+{
+    QString start = recent::lastFolder(QStringLiteral("SaveDialog1"));
+    if (!project.p_savepath.isEmpty())
+        start = start.isEmpty() ? project.p_savepath : QDir(start).filePath(QFileInfo(project.p_savepath).fileName());
+    QString path = chooseSavePath(start);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".mvx");
+    recent::setLastFolder(QStringLiteral("SaveDialog1"), path);
+    if (!mayReplace(*this, path, settings::LangFile(m_paths.langFile)))
+        return false;
+    const QString before = project.p_savepath;
+    project.p_savepath = path;
+    if (savePrj())
+        return true;
+    project.p_savepath = before;
+    updateTitle();
+    return false;
+}
+
+void TForm1::afterSaved(const QString& path)
+{
+    setOwnFile(path);
+    recent::addProject(path);
+    const settings::LangFile ini(m_paths.langFile);
+    status->showMessage(ini.caption(QStringLiteral("msg_saved"), lg) + QLatin1Char(' ') + QDir::toNativeSeparators(path), 10000);
+    updateTitle();
+}
+
+bool TForm1::newProjectPathOk(const QString& path)
+{
+    const settings::LangFile ini(m_paths.langFile);
+    const QString folder = QFileInfo(path).absolutePath();
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tavrino-XXXXXX")));
+    if (!QDir().mkpath(folder) || !probe.open()) {
+        messageBox(lang::chinese(lg) ? QStringLiteral("提示") : QStringLiteral("warn"),
+                   ini.caption(QStringLiteral("msg_not_writable"), lg).arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    if (!QFileInfo::exists(path))
+        return true;
+    const QString text = ini.caption(QStringLiteral("ask_replace"), lg) + QStringLiteral("\n") + QDir::toNativeSeparators(path);
+    return ask(text, {{QStringLiteral("replace"), ini.caption(QStringLiteral("ask_replace_ok"), lg)},
+                      {QStringLiteral("cancel"), ini.caption(QStringLiteral("ask_cancel"), lg)}})
+           == QLatin1String("replace");
+}
+
+void TForm1::setOwnFile(const QString& path)
+{
+    m_ownPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    m_ownStamp = stampOf(path);
+}
+
+bool TForm1::isOwnFile(const QString& path) const
+{
+    return !m_ownPath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_ownPath && stampOf(path) == m_ownStamp;
+}
+
+void TForm1::newClick()
+{
+    if (maybeSave())
+        showToolWindow(QStringLiteral("TForm2"));
+}
+
+bool TForm1::offerRecovery()
+{
+    bool opened = false;
+    for (const Recovery& r : autosave->orphans()) {
+        if (opened) {
+            // Offered again at the next start.
+            continue;
+        }
+        const settings::LangFile ini(m_paths.langFile);
+        const QString text = ini.caption(QStringLiteral("ask_recover"), lg)
+                                 .arg(QLocale().toString(r.time, QLocale::ShortFormat),
+                                      QDir::toNativeSeparators(r.original.isEmpty() ? r.projectFile : r.original));
+        const QString choice = ask(text, {{QStringLiteral("open"), ini.caption(QStringLiteral("ask_recover_open"), lg)},
+                                          {QStringLiteral("discard"), ini.caption(QStringLiteral("ask_recover_discard"), lg)}});
+        if (choice != QLatin1String("open")) {
+            autosave->remove(r);
+            continue;
+        }
+        if (!maybeSave() || !loadFile(r.projectFile))
+            continue;
+        if (!r.original.isEmpty()) {
+            project.p_savepath = r.original;
+            setOwnFile(r.original);
+        }
+        autosave->adopt(r);
+        // Not saved in the user's file yet.
+        project.editedOutsideHistory(QStringLiteral("Recovered"));
+        updateTitle();
+        opened = true;
+    }
+    return opened;
+}
+
+bool TForm1::openDropped(const QString& file)
+{
+    switch (kindOf(file)) {
+    case Dropped::Project:
+        return open(file);
+    case Dropped::Drawing:
+    case Dropped::Picture: {
+        if (kindOf(file) == Dropped::Drawing)
+            i_dxfClick();
+        else
+            b_bmpClick();
+        auto* import = qobject_cast<TForm4*>(toolWindow(QStringLiteral("TForm4")));
+        if (!import || !import->isVisible())
+            return false;
+        const auto choose = import->chooseFile;
+        import->chooseFile = [file] { return file; };
+        import->SpeedButton1Click();
+        import->chooseFile = choose;
+        return true;
+    }
+    case Dropped::Video: {
+        const auto choose = chooseMedia;
+        chooseMedia = [file] { return file; };
+        videoClick();
+        chooseMedia = choose;
+        return fmov_path == file;
+    }
+    case Dropped::None:
+        break;
+    }
+    return false;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (kindOf(localFileOf(e->mimeData())) != Dropped::None)
+        e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e)
+{
+    const QString file = localFileOf(e->mimeData());
+    if (kindOf(file) == Dropped::None)
+        return;
+    e->acceptProposedAction();
+    // The question and dialogs it may open wait until the drop is over.
+    QMetaObject::invokeMethod(this, [this, file] { openDropped(file); }, Qt::QueuedConnection);
+}
