@@ -125,6 +125,7 @@ public:
     QString fmov_path;
     std::function<QString()> chooseMedia;  // the media open dialog hyopen; empty: cancelled
     void videoClick();
+    void wordClick();  // the text window TForm13
     void screenshotClick();
     // Rebuilds the controller tree when tree_chang_bool says it changed.
     void left_tree();

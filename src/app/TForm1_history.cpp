@@ -40,6 +40,8 @@ QString chineseName(const QString& name)
         {QStringLiteral("Delete scene"), QStringLiteral("删除花样")},
         {QStringLiteral("Choose scene"), QStringLiteral("选择花样")},
         {QStringLiteral("Output settings"), QStringLiteral("输出设置")},
+        {QStringLiteral("Text"), QStringLiteral("文字")},
+        {QStringLiteral("Animation"), QStringLiteral("动画导入")},
     };
     return names.value(name, name);
 }

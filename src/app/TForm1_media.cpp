@@ -1,4 +1,4 @@
-// The main window's video and screen-capture buttons.
+// The main window's video, text and screen-capture buttons.
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
 #include "layout/Tp_back_dot.h"
@@ -37,6 +37,11 @@ void TForm1::videoClick()
         showToolWindow(QStringLiteral("TForm12"));
     else
         showToolWindow(QStringLiteral("TForm14"));
+}
+
+void TForm1::wordClick()
+{
+    showToolWindow(QStringLiteral("TForm13"));
 }
 
 void TForm1::screenshotClick()
