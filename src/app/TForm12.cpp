@@ -178,7 +178,7 @@ void TForm12::squick_write_file()
         const effects::AnimationFile a = effects::load_animation(m_form1.fmov_path);
         s = std::min(a.N - 1, Edit2->text().toInt() - 1);
         e = std::min(a.N - 1, Edit1->text().toInt() - 1);
-        ProgressBar1->setRange(0, std::max(e, 0));
+        ProgressBar1->setRange(0, std::max(0, std::min(a.N - 1, Edit1->text().toInt())));
         t_zj = std::max(0, p.TotalFrames);
         const bool white = p.p_canvas.list_RGBWY_p == 1;
         frames = effects::import_animation(a, s, e, p.p_canvas.w, p.p_canvas.h, white, [this](int k) {

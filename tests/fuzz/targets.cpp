@@ -1,4 +1,5 @@
 #include "targets.h"
+#include "effects/AnimationFile.h"
 #include "effects/ColourEffects.h"
 #include "geometry/DXF_Class.h"
 #include "geometry/Import.h"
@@ -95,6 +96,26 @@ Outcome colourList(const uint8_t* data, size_t size)
     }
 }
 
+Outcome animation(const uint8_t* data, size_t size)
+{
+    try {
+        const auto a = effects::read_animation(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                               QStringLiteral("f.tol"));
+        if (a.N < 1 || a.H < 1 || a.W < 1 || a.frames.size() != qsizetype(a.N) * a.H * a.W * 3 ||
+            size_t(a.frames.size()) + 14 > size)
+            fault("animation beyond its bytes");
+        // Every frame onto an uneven grid: reads stay inside the frames.
+        for (int k = 0; k < a.N && k < 4; ++k) {
+            Frame f;
+            effects::animation_to_grid(a, k, 7, 5, k % 2 == 1, f);
+            (void)a.frame(k);
+        }
+        return Outcome::Accepted;
+    } catch (const FileFormatError& e) {
+        return refused(e, QStringLiteral("f.tol"));
+    }
+}
+
 // The settings files are read through QSettings from a file: one folder for
 // the process, a new name for every input (QSettings caches by name).
 QString writeTemp(const char* name, const uint8_t* data, size_t size)
@@ -184,6 +205,7 @@ const std::vector<Target>& targets()
 {
     static const std::vector<Target> all = {
         {"project", project}, {"colour_list", colourList}, {"config", config}, {"lang", lang}, {"catalogue", catalogue}, {"dxf", dxf},
+        {"animation", animation},
     };
     return all;
 }
