@@ -33,7 +33,7 @@ void TForm12::buildUi()
     Image1->setFixedSize(249, 193);
     dl->addWidget(Image1, 0, Qt::AlignHCenter);
     ProgressBar1 = named(new QProgressBar(dis), "ProgressBar1");
-    ProgressBar1->setRange(0, 0);
+    ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     dl->addWidget(ProgressBar1);
     col->addWidget(dis);
