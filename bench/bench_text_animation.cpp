@@ -65,6 +65,18 @@ double import(const effects::AnimationFile& a, bool white, size_t& check)
     return s;
 }
 
+// The stretch alone, into one frame that stays in the cache.
+double convertOnly(const effects::AnimationFile& a, size_t& check)
+{
+    Frame f;
+    const auto t0 = Clock::now();
+    for (int k = 0; k < kFrames; ++k) {
+        effects::animation_to_grid(a, k, kGridSide, kGridSide, false, f);
+        check += f[size_t(k)].g;
+    }
+    return seconds(t0, Clock::now());
+}
+
 double textTicks(effects::TextDirection d, size_t& check)
 {
     effects::TextMotion m;
@@ -95,13 +107,15 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = t_color::fromValue(uint32_t(i * 2654435761u));
     size_t check = 0;
-    double copy = 1e30, rgb = 1e30, w = 1e30;
+    double copy = 1e30, rgb = 1e30, w = 1e30, convert = 1e30;
     for (int run = 0; run < kRuns; ++run) {
+        convert = std::min(convert, convertOnly(a, check));
         copy = std::min(copy, copyFrames(source, check));
         rgb = std::min(rgb, import(a, false, check));
         w = std::min(w, import(a, true, check));
     }
     std::printf("memcpy into fresh buffers: %.3f s (%.0f MB/s)\n", copy, bytes / copy / 1e6);
+    std::printf("(the stretch alone, into a frame in the cache: %.3f s)\n", convert);
     for (auto [name, t] : {std::pair{"import, RGB channel", rgb}, std::pair{"import, W channel", w}}) {
         const double ratio = copy / t;
         std::printf("%-22s %.3f s (%.0f MB/s), speed relative to the copy: %.2f (target >= 0.33) %s\n", name, t,

@@ -114,15 +114,20 @@ AnimationFile load_animation(const QString& path)
 
 void animation_to_grid(const AnimationFile& a, int k, int w, int h, bool white, Frame& out)
 {
-    out.assign(size_t(w) * size_t(h), t_color{});
-    if (w <= 0 || h <= 0 || k < 0 || k >= a.N)
+    const size_t n = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+    if (w <= 0 || h <= 0 || k < 0 || k >= a.N) {
+        out.assign(n, t_color{});
         return;
+    }
+    // Every cell is written below: no zero fill when the size fits.
+    if (out.size() != n)
+        out.assign(n, t_color{});
     // Column lookup once; each file row is converted once and its cells
     // gathered; grid rows that take the same file row are copies.
     std::vector<int> srcX(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x)
         srcX[size_t(x)] = int(int64_t(x) * a.W / w);
-    std::vector<t_color> fileRow(static_cast<size_t>(a.W));
+    std::vector<uint32_t> fileRow(static_cast<size_t>(a.W));
     const uint8_t* frame = a.frameBytes(k);
     t_color* cells = out.data();
     int lastSrcY = -1;
@@ -135,12 +140,18 @@ void animation_to_grid(const AnimationFile& a, int k, int w, int h, bool white, 
         }
         lastSrcY = sy;
         const uint8_t* src = frame + int64_t(sy) * a.W * 3;
+        // The three bytes as r | g << 8 | b << 16, each doubled modulo 256
+        // by one shift of the word with the carries masked off.
+        uint32_t* conv = fileRow.data();
         for (int x = 0; x < a.W; ++x) {
-            const uint8_t r = uint8_t(src[3 * x] << 1), g = uint8_t(src[3 * x + 1] << 1), b = uint8_t(src[3 * x + 2] << 1);
-            fileRow[size_t(x)] = white && r == g && g == b ? t_color{0, 0, 0, r} : t_color{r, g, b, 0};
+            const uint32_t v = ((uint32_t(src[3 * x]) | uint32_t(src[3 * x + 1]) << 8 | uint32_t(src[3 * x + 2]) << 16) << 1) &
+                               0x00fefefeu;
+            const uint32_t r = v & 0xffu;
+            conv[x] = white && v == r * 0x010101u ? r << 24 : v;
         }
+        const int* sx = srcX.data();
         for (int x = 0; x < w; ++x)
-            row[x] = fileRow[size_t(srcX[size_t(x)])];
+            row[x] = t_color::fromValue(conv[sx[x]]);
     }
 }
 
