@@ -47,6 +47,8 @@ public:
     void F13_b4Click();
     void Timer1Timer();
     QColor background() const;
+    // The window opens at this client size (it stays resizable).
+    QSize sizeHint() const override { return {358, 296}; }
 
 protected:
     void showEvent(QShowEvent* e) override;
