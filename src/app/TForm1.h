@@ -171,6 +171,8 @@ signals:
     void editorReset();
     // A right click on the canvas, before it ends the tools.
     void canvasRightClick();
+    // Undo or redo is about to run: tools record what they hold first.
+    void historyStepComing();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -58,6 +58,10 @@ TForm13::TForm13(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTo
     buildUi();
     Timer1.setInterval(30);
     connect(&Timer1, &QTimer::timeout, this, &TForm13::Timer1Timer);
+    // An undo during a capture takes back the capture so far; a reset
+    // leaves nothing to record.
+    connect(&form1, &TForm1::historyStepComing, this, &TForm13::commitCapture);
+    connect(&form1, &TForm1::editorReset, this, [this] { cj_bool = false; });
     // FormCreate
     scroll.ztj = 0;
     scroll.word_w = 0;

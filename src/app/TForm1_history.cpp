@@ -99,6 +99,7 @@ void TForm1::updateTitle()
 
 void TForm1::m_undoClick()
 {
+    emit historyStepComing();
     m_historyStep = true;
     project.undo();
     m_historyStep = false;
@@ -106,6 +107,7 @@ void TForm1::m_undoClick()
 
 void TForm1::m_redoClick()
 {
+    emit historyStepComing();
     m_historyStep = true;
     project.redo();
     m_historyStep = false;

@@ -152,6 +152,30 @@ TEST_F(TextAnimationWindows, FiftyTicksIntoATenFrameSceneAddFramesTenToFiftyNine
     EXPECT_EQ(scene().size(), 60u);
 }
 
+// Undo while the text is being captured takes back the capture so far, not
+// the edit before it.
+TEST_F(TextAnimationWindows, UndoDuringACaptureTakesBackTheCapture)
+{
+    open(8, 20);
+    std::vector<Frame> earlier(4, Frame(8 * 20, t_color{7, 7, 7, 0}));
+    form->project.appendFrames(QStringLiteral("Animation"), 0, earlier);
+    form->tool(QStringLiteral("word"))->click();
+    text->Memo1->setPlainText(QStringLiteral("A"));
+    text->F13_b2->click();
+    text->Timer1.stop();
+    for (int k = 0; k < 3; ++k)
+        text->Timer1Timer();
+    ASSERT_EQ(scene().size(), 7u);
+    form->m_undoClick();
+    EXPECT_FALSE(text->cj_bool);
+    ASSERT_EQ(scene().size(), 4u);
+    EXPECT_EQ(scene(), earlier);
+    text->Timer1Timer();  // the preview goes on; nothing is stored
+    EXPECT_EQ(scene().size(), 4u);
+    form->m_redoClick();
+    EXPECT_EQ(scene().size(), 7u);
+}
+
 TEST_F(TextAnimationWindows, EnglishDirectionsAndFontDialog)
 {
     open(8, 8);
