@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
 seconds=${2:-60}
-targets=(project colour_list config lang catalogue dxf sd_card)
+targets=(project colour_list config lang catalogue dxf sd_card animation)
 [ "$which" != all ] && targets=("$which")
 
 # Debian 12's default clang (14) rejects lambda captures of structured

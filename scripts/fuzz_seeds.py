@@ -45,6 +45,8 @@ put("project", "valid", text + b"\x01dat:tcontroller.bin\n" + points + b"\x01dat
 
 put("colour_list", "three", struct.pack("<i", 3) + bytes([255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0]))
 put("colour_list", "short", struct.pack("<i", 5) + bytes([1, 2, 3, 4]))
+put("animation", "two-frames", b"AN" + struct.pack(">HHH", 2, 2, 3) + bytes(6) + bytes(range(36)))
+put("animation", "cut-short", b"AN" + struct.pack(">HHH", 3, 2, 2) + bytes(6) + bytes(30))
 put("colour_list", "table-text", b"255,0,0,0,255,0\r\n")
 
 for name, target in (("config.ini", "config"), ("lang.ini", "lang"), ("Con_icType.dll", "catalogue")):

@@ -155,6 +155,7 @@ void TForm1::connectParts()
     onClick("outbmp", &TForm1::outbmpClick);
     onClick("video", &TForm1::videoClick);
     onClick("screenshot", &TForm1::screenshotClick);
+    onClick("word", &TForm1::wordClick);
     connect(t.p_all_select, &QAction::triggered, this, &TForm1::p_all_selectClick);
     connect(t.p_part_select, &QAction::triggered, this, &TForm1::p_part_selectClick);
     connect(t.m_newport, &QAction::triggered, this, &TForm1::m_newportClick);

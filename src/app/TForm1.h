@@ -127,6 +127,7 @@ public:
     QString fmov_path;
     std::function<QString()> chooseMedia;  // the media open dialog hyopen; empty: cancelled
     void videoClick();
+    void wordClick();  // the text window TForm13
     void screenshotClick();
     // Rebuilds the controller tree when tree_chang_bool says it changed.
     void left_tree();
@@ -207,6 +208,8 @@ signals:
     void editorReset();
     // A right click on the canvas, before it ends the tools.
     void canvasRightClick();
+    // Undo or redo is about to run: tools record what they hold first.
+    void historyStepComing();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

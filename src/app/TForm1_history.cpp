@@ -40,6 +40,8 @@ QString chineseName(const QString& name)
         {QStringLiteral("Delete scene"), QStringLiteral("删除花样")},
         {QStringLiteral("Choose scene"), QStringLiteral("选择花样")},
         {QStringLiteral("Output settings"), QStringLiteral("输出设置")},
+        {QStringLiteral("Text"), QStringLiteral("文字")},
+        {QStringLiteral("Animation"), QStringLiteral("动画导入")},
     };
     return names.value(name, name);
 }
@@ -97,6 +99,7 @@ void TForm1::updateTitle()
 
 void TForm1::m_undoClick()
 {
+    emit historyStepComing();
     m_historyStep = true;
     project.undo();
     m_historyStep = false;
@@ -104,6 +107,7 @@ void TForm1::m_undoClick()
 
 void TForm1::m_redoClick()
 {
+    emit historyStepComing();
     m_historyStep = true;
     project.redo();
     m_historyStep = false;

@@ -1,4 +1,4 @@
-// The main window's video and screen-capture buttons.
+// The main window's video, text and screen-capture buttons.
 #include "app/RecentFiles.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
@@ -40,6 +40,11 @@ void TForm1::videoClick()
         showToolWindow(QStringLiteral("TForm12"));
     else
         showToolWindow(QStringLiteral("TForm14"));
+}
+
+void TForm1::wordClick()
+{
+    showToolWindow(QStringLiteral("TForm13"));
 }
 
 void TForm1::screenshotClick()

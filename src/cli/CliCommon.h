@@ -40,5 +40,8 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err);
 // tavrino-cli frames … and white … (CmdFrames.cpp)
 int cmdFrames(const CliArgs& a, QTextStream& out, QTextStream& err);
 int cmdWhite(const CliArgs& a, QTextStream& out, QTextStream& err);
+// tavrino-cli text … (CmdText.cpp) and animation … (CmdAnimation.cpp)
+int cmdText(const CliArgs& a, QTextStream& out, QTextStream& err);
+int cmdAnimation(const CliArgs& a, QTextStream& out, QTextStream& err);
 
 }  // namespace cli

@@ -82,6 +82,11 @@ const char* const kUsage =
     "  tavrino-cli frames PROJECT.mvx copy|cut --from S --to E (--before K | --after K) [--scene A] [--into-scene B]\n"
     "  tavrino-cli white PROJECT.mvx rgb-to-w|rgb-to-w-keep|w-to-rgb|w-to-rgb-keep --from S --to E [--scene N]\n"
     "              (frames and white number frames from 1, as the frame dialogs do)\n"
+    "  tavrino-cli text PROJECT.mvx --text TEXT --direction left|right|up|down --ticks N [--speed 0-100]\n"
+    "              [--offset -50..50] [--font FAMILY] [--size PX] [--color RRGGBB] [--background RRGGBB]\n"
+    "              [--scene N] (a newline in TEXT starts a new line)\n"
+    "  tavrino-cli animation PROJECT.mvx FILE.tol|FILE.mvx [--start A] [--end B] [--scene N] [--channel rgb|w]\n"
+    "              (A and B number the file's frames from 1; defaults 1 and the last)\n"
     "\n"
     "Modes: 1 S across, 2 S down, 3 Z across, 4 Z down. Corners: 1 left-top, 2 right-top,\n"
     "3 left-bottom, 4 right-bottom. Area corners are grid boundary indices (X 0..columns,\n"
@@ -402,6 +407,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return cmdFrames(a, out, err);
         if (cmd == QLatin1String("white"))
             return cmdWhite(a, out, err);
+        if (cmd == QLatin1String("text"))
+            return cmdText(a, out, err);
+        if (cmd == QLatin1String("animation"))
+            return cmdAnimation(a, out, err);
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(cmd));
     } catch (const UsageError& e) {
         err << "tavrino-cli: " << e.message() << Qt::endl << kUsage;

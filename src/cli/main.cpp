@@ -8,9 +8,9 @@ int main(int argc, char** argv)
 {
     use_huge_page_heap(argv);
     QTextStream out(stdout), err(stderr);
-    // The wiring diagram draws text, which needs a QGuiApplication's fonts;
+    // The wiring diagram and the text effect draw text, which needs a QGuiApplication's fonts;
     // the command line never opens a window.
-    const bool diagram = argc > 1 && qstrcmp(argv[1], "diagram") == 0;
+    const bool diagram = argc > 1 && (qstrcmp(argv[1], "diagram") == 0 || qstrcmp(argv[1], "text") == 0);
     if (diagram)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app =

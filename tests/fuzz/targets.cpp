@@ -1,6 +1,7 @@
 #include "targets.h"
 #include "../output/sd_fixture.h"
 #include "commission/SdVerify.h"
+#include "effects/AnimationFile.h"
 #include "effects/ColourEffects.h"
 #include "geometry/DXF_Class.h"
 #include "geometry/Import.h"
@@ -94,6 +95,26 @@ Outcome colourList(const uint8_t* data, size_t size)
         return Outcome::Accepted;
     } catch (const FileFormatError& e) {
         return refused(e, QStringLiteral("f.cli"));
+    }
+}
+
+Outcome animation(const uint8_t* data, size_t size)
+{
+    try {
+        const auto a = effects::read_animation(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                               QStringLiteral("f.tol"));
+        if (a.N < 1 || a.H < 1 || a.W < 1 || a.frames.size() != qsizetype(a.N) * a.H * a.W * 3 ||
+            size_t(a.frames.size()) + 14 > size)
+            fault("animation beyond its bytes");
+        // Every frame onto an uneven grid: reads stay inside the frames.
+        for (int k = 0; k < a.N && k < 4; ++k) {
+            Frame f;
+            effects::animation_to_grid(a, k, 7, 5, k % 2 == 1, f);
+            (void)a.frame(k);
+        }
+        return Outcome::Accepted;
+    } catch (const FileFormatError& e) {
+        return refused(e, QStringLiteral("f.tol"));
     }
 }
 
@@ -263,7 +284,8 @@ Outcome sdCard(const uint8_t* data, size_t size)
 const std::vector<Target>& targets()
 {
     static const std::vector<Target> all = {
-        {"project", project}, {"colour_list", colourList}, {"config", config}, {"lang", lang}, {"catalogue", catalogue}, {"dxf", dxf}, {"sd_card", sdCard},
+        {"project", project}, {"colour_list", colourList}, {"config", config}, {"lang", lang}, {"catalogue", catalogue}, {"dxf", dxf},
+        {"sd_card", sdCard}, {"animation", animation},
     };
     return all;
 }

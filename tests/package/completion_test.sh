@@ -36,8 +36,8 @@ check()
 
 cd "$work"
 mkdir shows
-touch wall.mvx roof.mvx colours.cli notes.txt frame.png
-check "tavrino-cli " "--help --version effect export-sd info new render wire"
+touch wall.mvx roof.mvx colours.cli notes.txt frame.png intro.tol
+check "tavrino-cli " "--help --version animation effect export-sd info new render text wire"
 check "tavrino-cli ex" "export-sd"
 check "tavrino-cli info " "roof.mvx shows wall.mvx"
 check "tavrino-cli wire wall.mvx " "area module point"
@@ -54,4 +54,8 @@ check "tavrino-cli effect wall.mvx p" "push-down push-left push-right push-up"
 check "tavrino-cli render wall.mvx --scene 0 -o " "frame.png shows"
 check "tavrino-cli export-sd wall.mvx " "shows"
 check "tavrino-cli export-sd wall.mvx out --pwm --" "--help --max --order --pwm"
+check "tavrino-cli text wall.mvx --direction " "down left right up"
+check "tavrino-cli text wall.mvx --t" "--text --ticks"
+check "tavrino-cli animation wall.mvx " "intro.tol roof.mvx shows wall.mvx"
+check "tavrino-cli animation wall.mvx intro.tol --" "--channel --end --help --scene --start"
 exit $failed

@@ -1,0 +1,310 @@
+#include "app/TForm13.h"
+#include "app/TForm1.h"
+#include "app/WidgetHelpers.h"
+#include "layout/Tp_back_dot.h"
+#include "model/Settings.h"
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace {
+
+// The colour list's standard colours, black first.
+const QList<QPair<QString, QColor>>& standardColours()
+{
+    static const QList<QPair<QString, QColor>> list{
+        {QStringLiteral("Black"), QColor(0, 0, 0)},       {QStringLiteral("Maroon"), QColor(128, 0, 0)},
+        {QStringLiteral("Green"), QColor(0, 128, 0)},     {QStringLiteral("Olive"), QColor(128, 128, 0)},
+        {QStringLiteral("Navy"), QColor(0, 0, 128)},      {QStringLiteral("Purple"), QColor(128, 0, 128)},
+        {QStringLiteral("Teal"), QColor(0, 128, 128)},    {QStringLiteral("Gray"), QColor(128, 128, 128)},
+        {QStringLiteral("Silver"), QColor(192, 192, 192)}, {QStringLiteral("Red"), QColor(255, 0, 0)},
+        {QStringLiteral("Lime"), QColor(0, 255, 0)},      {QStringLiteral("Yellow"), QColor(255, 255, 0)},
+        {QStringLiteral("Blue"), QColor(0, 0, 255)},      {QStringLiteral("Fuchsia"), QColor(255, 0, 255)},
+        {QStringLiteral("Aqua"), QColor(0, 255, 255)},    {QStringLiteral("White"), QColor(255, 255, 255)},
+    };
+    return list;
+}
+
+QIcon swatch(const QColor& c)
+{
+    QPixmap pm(16, 12);
+    pm.fill(c);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
+    return QIcon(pm);
+}
+
+}  // namespace
+
+TForm13::TForm13(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_form1(form1)
+{
+    setObjectName(QStringLiteral("Form13"));
+    setWindowTitle(QStringLiteral("Word"));
+    chooseFont = [this](const QFont& current) -> std::optional<QFont> {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, current, this);
+        return ok ? std::optional<QFont>(f) : std::nullopt;
+    };
+    buildUi();
+    Timer1.setInterval(30);
+    connect(&Timer1, &QTimer::timeout, this, &TForm13::Timer1Timer);
+    // An undo during a capture takes back the capture so far; a reset
+    // leaves nothing to record.
+    connect(&form1, &TForm1::historyStepComing, this, &TForm13::commitCapture);
+    connect(&form1, &TForm1::editorReset, this, [this] { cj_bool = false; });
+    // FormCreate
+    scroll.ztj = 0;
+    scroll.word_w = 0;
+    scroll.word_h = 0;
+}
+
+void TForm13::buildUi()
+{
+    resize(358, 296);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(6, 6, 6, 6);
+    auto* grid = new QGridLayout;
+    ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    ColorBox1 = named(new QComboBox(this), "ColorBox1");
+    for (const auto& [name, c] : standardColours())
+        ColorBox1->addItem(swatch(c), name, c);
+    ColorBox1->setCurrentIndex(0);
+    grid->addWidget(ComboBox1, 0, 0, 1, 2);
+    grid->addWidget(ColorBox1, 0, 2, 1, 2);
+    auto bar = [&](int row, QLabel*& label, const char* labelName, const char* caption, QSlider*& s, const char* name,
+                   int lo, int hi) {
+        label = named(new QLabel(QString::fromUtf8(caption), this), labelName);
+        s = named(new QSlider(Qt::Horizontal, this), name);
+        s->setRange(lo, hi);
+        s->setValue(0);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(s, row, 1, 1, 3);
+    };
+    bar(1, F13_StaticText1, "F13_StaticText1", "水平", TrackBar1, "TrackBar1", -50, 50);
+    bar(2, F13_StaticText2, "F13_StaticText2", "垂直", TrackBar2, "TrackBar2", -50, 50);
+    bar(3, F13_StaticText3, "F13_StaticText3", "速度", TrackBar3, "TrackBar3", 0, 100);
+    col->addLayout(grid);
+    Memo1 = named(new QPlainTextEdit(this), "Memo1");
+    Memo1->setFont(effects::default_text_font());
+    col->addWidget(Memo1, 1);
+    auto* buttons = new QHBoxLayout;
+    F13_b1 = named(new QPushButton(QStringLiteral("字体设置"), this), "F13_b1");
+    F13_b2 = named(new QPushButton(QStringLiteral("采集"), this), "F13_b2");
+    F13_b3 = named(new QPushButton(QStringLiteral("暂停"), this), "F13_b3");
+    F13_b4 = named(new QPushButton(QStringLiteral("关闭"), this), "F13_b4");
+    for (QPushButton* b : {F13_b1, F13_b2, F13_b3, F13_b4})
+        buttons->addWidget(b);
+    col->addLayout(buttons);
+    ColorBox1Change();
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm13::pdcombox);
+    connect(ColorBox1, &QComboBox::currentIndexChanged, this, &TForm13::ColorBox1Change);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm13::Memo1Change);
+    connect(F13_b1, &QPushButton::clicked, this, &TForm13::F13_b1Click);
+    connect(F13_b2, &QPushButton::clicked, this, &TForm13::F13_b2Click);
+    connect(F13_b3, &QPushButton::clicked, this, &TForm13::F13_b3Click);
+    connect(F13_b4, &QPushButton::clicked, this, &TForm13::F13_b4Click);
+}
+
+QColor TForm13::background() const
+{
+    return ColorBox1->currentData().value<QColor>();
+}
+
+void TForm13::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    FormShow();
+}
+
+void TForm13::FormShow()
+{
+    cj_bool = false;
+    langselec(m_form1.lg);
+    csh();
+    pdcombox();
+}
+
+void TForm13::langselec(const QString& lang)
+{
+    const bool en = lang == QLatin1String("en");
+    const QStringList items = en ? QStringList{QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Up"),
+                                               QStringLiteral("Down")}
+                                 : QStringList{QStringLiteral("左"), QStringLiteral("右"), QStringLiteral("上"),
+                                               QStringLiteral("下")};
+    ComboBox1->blockSignals(true);
+    ComboBox1->clear();
+    ComboBox1->addItems(items);
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1->blockSignals(false);
+    const settings::LangFile ini(m_form1.paths().langFile);
+    const auto caption = [&](const char* section) { return ini.caption(QLatin1String(section), lang); };
+    F13_StaticText1->setText(caption("F13_StaticText1"));
+    F13_StaticText2->setText(caption("F13_StaticText2"));
+    F13_StaticText3->setText(caption("F13_StaticText3"));
+    F13_b1->setText(caption("f13_b1"));
+    F13_b2->setText(caption("f13_b2"));
+    F13_b3->setText(caption("f13_b3"));
+    F13_b4->setText(caption("f13_b4"));
+}
+
+void TForm13::csh()
+{
+    scroll.mjs = 0;
+    const z_canvas_class& c = m_form1.project.p_canvas;
+    if (c.w <= 0 || c.h <= 0)
+        return;
+    Timer1.start();
+    scroll.resize(c.w, c.h);
+    scroll.clear(background());
+}
+
+void TForm13::pdcombox()
+{
+    const int d = ComboBox1->currentIndex();
+    const bool across = d <= 1;  // left or right
+    TrackBar2->setEnabled(across);
+    TrackBar1->setEnabled(!across);
+}
+
+void TForm13::ColorBox1Change()
+{
+    const QColor c = background();
+    scroll.clear(c);
+    QPalette pal = Memo1->palette();
+    pal.setColor(QPalette::Base, c);
+    pal.setColor(QPalette::Text, Qt::white);
+    Memo1->setPalette(pal);
+}
+
+void TForm13::Memo1Change()
+{
+    scroll.measure(Memo1->toPlainText(), Memo1->font());
+}
+
+void TForm13::F13_b1Click()
+{
+    if (const std::optional<QFont> f = chooseFont(Memo1->font()))
+        Memo1->setFont(*f);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void TForm13::F13_b2Click()
+{
+    commitCapture();
+    Project& p = m_form1.project;
+    cj_bool = true;
+    scroll.restart();
+    m_capScene = p.ZTColor_n;
+    t_zj = m_capFirst = int(p.currentScene().ZTcolor.size());
+    m_capHistoryIndex = p.history().index();
+    m_capHistoryCount = p.history().count();
+    if (p.frame_size() > 0)
+        Timer1.start();
+}
+
+void TForm13::F13_b3Click()
+{
+    stopAndRefresh();
+}
+
+void TForm13::F13_b4Click()
+{
+    stopAndRefresh();
+    close();
+}
+
+void TForm13::closeEvent(QCloseEvent* e)
+{
+    stopAndRefresh();
+    QWidget::closeEvent(e);
+}
+
+void TForm13::hideEvent(QHideEvent* e)
+{
+    Timer1.stop();
+    commitCapture();
+    QWidget::hideEvent(e);
+}
+
+void TForm13::stopAndRefresh()
+{
+    Timer1.stop();
+    commitCapture();
+    m_form1.timelineRefresh();
+}
+
+bool TForm13::captureIntact() const
+{
+    // Another edit or a step through the history since "采集" leaves the
+    // scene's end no longer ours.
+    Project& p = m_form1.project;
+    return p.ZTColor_n == m_capScene && size_t(m_capScene) < p.ZTcolor_list.size() &&
+           p.ZTcolor_list[size_t(m_capScene)].ZTcolor.size() == size_t(t_zj) &&
+           p.history().index() == m_capHistoryIndex && p.history().count() == m_capHistoryCount;
+}
+
+void TForm13::commitCapture()
+{
+    if (!cj_bool)
+        return;
+    cj_bool = false;
+    if (t_zj <= m_capFirst)
+        return;
+    Project& p = m_form1.project;
+    if (!captureIntact()) {
+        p.editedOutsideHistory(QStringLiteral("Text"));
+        return;
+    }
+    effects::GeneratorRun run;
+    run.first = size_t(m_capFirst);
+    run.appended = size_t(t_zj - m_capFirst);
+    m_capFirst = t_zj;
+    p.recordFrameEdit(QStringLiteral("Text"), m_capScene, std::move(run));
+}
+
+void TForm13::Timer1Timer()
+{
+    Project& p = m_form1.project;
+    if (Memo1->toPlainText().isEmpty())
+        return;
+    // The grid may have changed since the show.
+    if (scroll.width() != p.p_canvas.w || scroll.height() != p.p_canvas.h)
+        scroll.resize(p.p_canvas.w, p.p_canvas.h);
+    effects::TextMotion m;
+    m.direction = effects::TextDirection(std::clamp(ComboBox1->currentIndex(), 0, 3));
+    m.offset = m.direction <= effects::TextDirection::Right ? TrackBar2->value() : TrackBar1->value();
+    m.speed = TrackBar3->value();
+    effects::TextLook look;
+    look.font = Memo1->font();
+    look.color = Memo1->palette().color(QPalette::Text);
+    look.background = background();
+    if (!scroll.tick(m, look))
+        return;
+    m_form1.yanshi(scroll.word_color());
+    if (!cj_bool)
+        return;
+    if (!captureIntact()) {
+        commitCapture();  // marks the document changed outside the history
+        return;
+    }
+    try {
+        p.currentScene().ZTcolor.push_back(scroll.word_color());
+    } catch (const std::bad_alloc&) {
+        stopAndRefresh();
+        m_form1.showError(5, QStringLiteral("内存不足"));
+        return;
+    }
+    ++t_zj;
+    m_form1.timelineRefresh();
+}

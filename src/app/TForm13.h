@@ -1,0 +1,71 @@
+#pragma once
+// The text window "Word": scrolls the memo's text across the canvas grid on a
+// 30 ms timer and, while capturing, appends each picture to the current
+// scene. The drawing is effects::TextScroll; this window feeds it ticks.
+#include "effects/TextScroll.h"
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class TForm1;
+
+class TForm13 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm13(TForm1& form1);
+
+    QComboBox* ComboBox1 = nullptr;  // direction
+    QComboBox* ColorBox1 = nullptr;  // background
+    QSlider *TrackBar1 = nullptr, *TrackBar2 = nullptr, *TrackBar3 = nullptr;  // horizontal, vertical, speed
+    QLabel *F13_StaticText1 = nullptr, *F13_StaticText2 = nullptr, *F13_StaticText3 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton *F13_b1 = nullptr, *F13_b2 = nullptr, *F13_b3 = nullptr, *F13_b4 = nullptr;
+    QTimer Timer1;
+
+    effects::TextScroll scroll;  // wbmp, word_color, m_string, word_w, word_h, mjs, ztj
+    bool cj_bool = false;        // capturing
+    int t_zj = 0;                // the frame index written next
+
+    // The font dialog; empty: cancelled. Tests replace it.
+    std::function<std::optional<QFont>(const QFont& current)> chooseFont;
+
+    void FormShow();
+    void langselec(const QString& lang);
+    void csh();
+    void pdcombox();
+    void ColorBox1Change();
+    void Memo1Change();
+    void F13_b1Click();
+    void F13_b2Click();
+    void F13_b3Click();
+    void F13_b4Click();
+    void Timer1Timer();
+    QColor background() const;
+    // The window opens at this client size (it stays resizable).
+    QSize sizeHint() const override { return {358, 296}; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void buildUi();
+    void stopAndRefresh();
+    // Records the frames captured since "采集" as one edit of the scene.
+    void commitCapture();
+    bool captureIntact() const;
+
+    TForm1& m_form1;
+    // Where the capture started: the scene, its frame count and the history.
+    int m_capScene = 0;
+    int m_capFirst = 0;
+    int m_capHistoryIndex = 0;
+    int m_capHistoryCount = 0;
+};
