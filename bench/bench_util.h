@@ -2,7 +2,16 @@
 // Shared by the benchmark programs: the clock and frames of varied colours.
 #include "document/Project.h"
 #include <chrono>
+#include <cstdio>
 #include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace bench {
 
@@ -28,6 +37,54 @@ inline void add_varied_frames(Project& p, int count, unsigned seed)
             f[i] = t_color::fromValue(s ^ uint32_t(i * 2654435761u));
         frames.push_back(std::move(f));
     }
+}
+
+// A fresh process: what a user pays, not a heap already faulted in.
+struct Run {
+    double seconds = -1;
+    double peakMiB = 0;
+    std::string out;
+};
+
+// Runs a program to its end: wall time, peak resident memory, its output.
+inline Run run(const std::vector<std::string>& args)
+{
+    Run r;
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+    posix_spawn_file_actions_addclose(&fa, pipefd[0]);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const auto t0 = Clock::now();
+    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(pipefd[1]);
+    if (rc != 0) {
+        close(pipefd[0]);
+        return r;
+    }
+    char buf[4096];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;)
+        r.out.append(buf, size_t(n));
+    close(pipefd[0]);
+    int status = 0;
+    rusage u{};
+    wait4(pid, &status, 0, &u);
+    const double t = seconds(t0, Clock::now());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        r.seconds = t;
+        r.peakMiB = double(u.ru_maxrss) / 1024;
+    } else {
+        std::printf("  %s failed (status %d): %s\n", args[0].c_str(), status, r.out.c_str());
+    }
+    return r;
 }
 
 }  // namespace bench

@@ -88,13 +88,14 @@ void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d,
         block.clear();
     };
     auto* file = qobject_cast<QFileDevice*>(&d);
+    bool copying = file && file->handle() >= 0;
     const auto& frames = scene.ZTcolor;
     for (size_t k = 0; k < frames.size(); ++k) {
         const Frame& f = frames[k];
         const bool whole = f.size() == entries;
         // Frames that still lie unchanged and in order in a scene file are
         // copied file to file, without passing through this process.
-        if (const framestore::Block* b = f.block(); whole && file && file->handle() >= 0 && b && b->mapped()) {
+        if (const framestore::Block* b = f.block(); whole && copying && b && b->mapped()) {
             auto offsetOf = [&](size_t j) { return size_t(reinterpret_cast<const char*>(frames[j].data()) - b->base()); };
             size_t e = k;
             while (e < frames.size() && frames[e].block() == b && frames[e].size() == entries
@@ -114,6 +115,7 @@ void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d,
                     k = e - 1;
                     continue;
                 }
+                copying = false;  // the kernel cannot copy here: write it all
             }
         }
         framestore::check(f);

@@ -8,10 +8,12 @@
 #include "model/t_color.h"
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace framestore {
@@ -175,7 +177,17 @@ public:
     template <std::forward_iterator It>
     iterator insert(const_iterator pos, It first, It last)
     {
-        // The source may lie in this frame, which opening the gap moves.
+        if constexpr (std::is_pointer_v<It>) {
+            const auto p = reinterpret_cast<std::uintptr_t>(first);
+            const auto lo = reinterpret_cast<std::uintptr_t>(m_data);
+            if (p < lo || p >= lo + m_cap * sizeof(t_color)) {
+                const size_type n = size_type(last - first);
+                t_color* at = open(pos, n);
+                std::copy(first, last, at);
+                return at;
+            }
+        }
+        // The source lies in this frame, which opening the gap moves.
         const std::vector<t_color> src(first, last);
         t_color* at = open(pos, src.size());
         std::copy(src.begin(), src.end(), at);
@@ -206,6 +218,9 @@ public:
     {
         return a.m_size == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
+
+    // A copy as a plain list, where code takes one.
+    operator std::vector<t_color>() const { return std::vector<t_color>(begin(), end()); }
 
     // The shared block the colours live in, or null for a heap block.
     framestore::Block* block() const noexcept { return m_block; }

@@ -293,10 +293,20 @@ void free_slot(Block* block, t_color* at, size_t n) noexcept
 
 void check(const Frame& f)
 {
-    const Block* b = f.block();
-    if (!b || !b->damaged())
+    Block* b = f.block();
+    if (!b || !b->mapped())
         return;
     const char* at = reinterpret_cast<const char*>(f.data());
+    // A cut inside the file's last page raises no signal: those bytes just
+    // read as zero. The file's size tells.
+    struct stat st {};
+    if (fstat(b->fd(), &st) == 0 && uint64_t(st.st_size) < b->length()) {
+        size_t old = b->m_damagedAt.load();
+        while (size_t(st.st_size) < old && !b->m_damagedAt.compare_exchange_weak(old, size_t(st.st_size))) {
+        }
+    }
+    if (!b->damaged())
+        return;
     const size_t lost = b->damagedAt();
     if (at + f.size() * sizeof(t_color) <= b->base() + lost)
         return;
@@ -329,7 +339,9 @@ bool copy_to(const Block* b, size_t offset, size_t bytes, int outFd, const QStri
         const ssize_t r = copy_file_range(b->fd(), &in, outFd, nullptr, bytes - done, 0);
         if (r < 0) {
             const int err = errno;
-            if (done == 0 && (err == EXDEV || err == ENOSYS || err == EINVAL || err == EOPNOTSUPP || err == EBADF))
+            // Nothing copied yet: the caller writes the bytes out of memory
+            // instead, and meets any lasting fault (a full disk) there.
+            if (done == 0)
                 return false;
             throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(outName, QString::fromLocal8Bit(std::strerror(err))));
         }

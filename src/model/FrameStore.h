@@ -72,8 +72,9 @@ bool unchanged(const Block* b, size_t offset, size_t bytes);
 
 // Copies `bytes` at `offset` of a mapped block's file to the current
 // position of `outFd` (copy_file_range: a reflink where the filesystem can).
-// Returns false, having copied nothing, when the kernel cannot copy between
-// these files; throws TavrinoError naming `outName` on a failure after that.
+// Returns false, having copied nothing, when the first copy fails (the
+// caller then writes the bytes itself); throws TavrinoError naming `outName`
+// on a failure after that, FileFormatError when the file ends early.
 bool copy_to(const Block* b, size_t offset, size_t bytes, int outFd, const QString& outName);
 
 // Drops the pages of an unchanged mapped frame from this process's memory

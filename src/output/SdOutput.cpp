@@ -1,4 +1,5 @@
 #include "output/SdOutput.h"
+#include "model/FrameStore.h"
 #include "output/SdSpace.h"
 #include "model/ControllerModels.h"
 #include "model/TController_Class.h"
@@ -366,7 +367,16 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                     const size_t count = std::min<size_t>(size_t(batchFrames), frames.size() - s);
                     buf.resize(size_t(count) * size_t(L));
                     for (size_t i = 0; i < count; ++i) {
-                        enc.encode(frames[s + i], buf.data() + i * size_t(L));
+                        const Frame& f = frames[s + i];
+                        enc.encode(f, buf.data() + i * size_t(L));
+                        try {
+                            framestore::check(f);
+                        } catch (const TavrinoError& e) {
+                            fail(e.message());
+                        }
+                        // Read once per controller: its pages need not stay,
+                        // so the export's memory does not grow with the show.
+                        framestore::drop_resident(f);
                         done += L;
                         report();
                     }
