@@ -206,17 +206,19 @@ int main(int argc, char** argv)
         writeShow(path, frames);
         std::printf(" %d frames (%.0f MB of frames)\n", frames, frameBytes * frames / 1e6);
 
-        const Run warm = run({self, "--child", c == 0 ? "play" : "open", path.toStdString()});
+        const Run warm = run({self, "--child", "open", path.toStdString()});
         const double open = field(warm.out, "open ");
         opens.push_back(open);
         std::printf("  open, fresh process, page cache warm: %.4f s (process %.3f s), peak %.1f MiB (%.1f MiB above the "
                     "layout)\n",
                     open, warm.seconds, warm.peakMiB, warm.peakMiB - layout.peakMiB);
         if (c == 0) {
-            std::printf("  play-through of every frame, twice: first sweep worst frame %.1f ms, then worst %.1f ms\n",
-                        field(warm.out, "firstsweep ") * 1e3, field(warm.out, "worst ") * 1e3);
-            ok &= report("open of 1000-frame show, s", open, 0.1, true);
-            ok &= report("worst player frame after the first sweep, ms", field(warm.out, "worst ") * 1e3, 30, true);
+            ok &= report("open of the first show, s", open, 0.1, true);
+            const Run play = run({self, "--child", "play", path.toStdString()});
+            std::printf("  open and play-through of every frame, twice (playback copy, no canvas): %.3f s, peak %.1f MiB; "
+                        "first sweep worst frame %.1f ms, then worst %.1f ms\n",
+                        play.seconds, play.peakMiB, field(play.out, "firstsweep ") * 1e3, field(play.out, "worst ") * 1e3);
+            ok &= report("worst player frame after the first sweep, ms", field(play.out, "worst ") * 1e3, 30, true);
         }
         ok &= report("open peak above the layout, MiB", warm.peakMiB - layout.peakMiB, 64, true);
         if (canDrop && dropCaches()) {

@@ -354,14 +354,13 @@ bool copy_to(const Block* b, size_t offset, size_t bytes, int outFd, const QStri
     return true;
 }
 
-void drop_resident(const Frame& f) noexcept
+namespace {
+
+void dropSpan(const t_color* begin, const t_color* end) noexcept
 {
-    const Block* b = f.block();
-    if (!b || !b->mapped() || f.empty())
-        return;
     const size_t ps = pageSize();
-    const uintptr_t from = roundUp(reinterpret_cast<uintptr_t>(f.data()), ps);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(f.data()) + f.size() * sizeof(t_color)) / ps * ps;
+    const uintptr_t from = roundUp(reinterpret_cast<uintptr_t>(begin), ps);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(end) / ps * ps;
     if (to <= from)
         return;
     std::vector<uint64_t> flags;
@@ -380,6 +379,23 @@ void drop_resident(const Frame& f) noexcept
         madvise(reinterpret_cast<void*>(from + k * ps), (e - k) * ps, MADV_DONTNEED);
         k = e;
     }
+}
+
+}  // namespace
+
+void drop_resident(const Frame& f) noexcept
+{
+    const Block* b = f.block();
+    if (b && b->mapped() && !f.empty())
+        dropSpan(f.data(), f.data() + f.size());
+}
+
+void drop_resident(const Frame& first, const Frame& last) noexcept
+{
+    const Block* b = first.block();
+    if (!b || !b->mapped() || last.block() != b || last.data() < first.data())
+        return;
+    dropSpan(first.data(), last.data() + last.size());
 }
 
 Stats stats()

@@ -81,6 +81,9 @@ bool copy_to(const Block* b, size_t offset, size_t bytes, int outFd, const QStri
 // (they stay in the page cache); written pages are kept. For readers that
 // pass over every frame once (export).
 void drop_resident(const Frame& f) noexcept;
+// The same for frames first … last lying in order in one mapping: one call
+// over the whole span keeps the kernel's huge mappings whole.
+void drop_resident(const Frame& first, const Frame& last) noexcept;
 
 struct Stats {
     int64_t mappedBytes = 0;     // scene files mapped
