@@ -3,6 +3,7 @@
 #include "document/Project.h"
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -47,9 +48,18 @@ struct Run {
 };
 
 // Runs a program to its end: wall time, peak resident memory, its output.
-inline Run run(const std::vector<std::string>& args)
+// The peak comes from GNU time, whose child starts from its small process:
+// a child spawned straight from this one would be charged this one's peak.
+inline Run run(const std::vector<std::string>& program)
 {
     Run r;
+    char peakFile[] = "/tmp/bench-peak-XXXXXX";
+    const int pf = mkstemp(peakFile);
+    if (pf < 0)
+        return r;
+    close(pf);
+    std::vector<std::string> args{"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    args.insert(args.end(), program.begin(), program.end());
     int pipefd[2];
     if (pipe(pipefd) != 0)
         return r;
@@ -68,6 +78,7 @@ inline Run run(const std::vector<std::string>& args)
     close(pipefd[1]);
     if (rc != 0) {
         close(pipefd[0]);
+        unlink(peakFile);
         return r;
     }
     char buf[4096];
@@ -75,15 +86,19 @@ inline Run run(const std::vector<std::string>& args)
         r.out.append(buf, size_t(n));
     close(pipefd[0]);
     int status = 0;
-    rusage u{};
-    wait4(pid, &status, 0, &u);
+    waitpid(pid, &status, 0);
     const double t = seconds(t0, Clock::now());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        r.seconds = t;
-        r.peakMiB = double(u.ru_maxrss) / 1024;
-    } else {
-        std::printf("  %s failed (status %d): %s\n", args[0].c_str(), status, r.out.c_str());
+    if (FILE* f = std::fopen(peakFile, "r")) {
+        long kib = 0;
+        if (std::fscanf(f, "%ld", &kib) == 1)
+            r.peakMiB = double(kib) / 1024;
+        std::fclose(f);
     }
+    unlink(peakFile);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        r.seconds = t;
+    else
+        std::printf("  %s failed (status %d): %s\n", program[0].c_str(), status, r.out.c_str());
     return r;
 }
 
