@@ -11,6 +11,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavdevice-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-noto-cjk
+  time
   clang-16 libclang-rt-16-dev
   poppler-utils
   python3-ezdxf

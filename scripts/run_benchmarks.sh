@@ -18,7 +18,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 # The data files (shaders, settings) are copied beside the programs; benches
 # that open views read them from the build folder, their working directory.
-ninja -C "$build" -j"${JOBS:-2}" tavrino_data "${targets[@]}"
+# bench_bigshow runs the command-line program as a user would.
+ninja -C "$build" -j"${JOBS:-2}" tavrino_data tavrino-cli "${targets[@]}"
 cd "$build"
 
 # Benchmarks that open windows need a display: use a virtual one when there is none.

@@ -6,6 +6,7 @@
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectLoad.h"
+#include "model/FrameStore.h"
 #include "model/SafeWrite.h"
 #include "model/Settings.h"
 #include "model/TIC_Class.h"
@@ -272,6 +273,13 @@ int cmdInfo(const CliArgs& a, QTextStream& out, QTextStream& err)
                 << " points" << Qt::endl;
     for (size_t s = 0; s < p->ZTcolor_list.size(); ++s)
         out << "scene " << s << ": " << p->ZTcolor_list[s].ZTcolor.size() << " frames" << Qt::endl;
+    qint64 frameBytes = 0;
+    for (const auto& scene : p->ZTcolor_list)
+        frameBytes += qint64(scene.ZTcolor.size()) * p->frame_size() * qint64(sizeof(t_color));
+    const framestore::Stats store = framestore::stats();
+    out << "frame bytes: " << frameBytes << " (scene files mapped: " << store.mappedBytes << ")" << Qt::endl;
+    out << "resident memory after opening: " << framestore::resident_bytes() / 1024 << " KiB (peak "
+        << framestore::peak_resident_bytes() / 1024 << " KiB)" << Qt::endl;
     if (!t.beiz.isEmpty())
         out << "notes: " << t.beiz << Qt::endl;
     return 0;

@@ -1,5 +1,6 @@
 #include "commission/SdVerify.h"
 #include "document/Project.h"
+#include "model/FrameStore.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,6 +220,7 @@ bool verify_file(const VerifyJob& job, Difference& d, std::vector<uint8_t>& buf,
         for (int64_t i = 0; i < count; ++i) {
             const int64_t present = std::clamp<int64_t>(got - i * L, 0, L);
             job.enc->encode(frames[size_t(s + i)], encoded.data());
+            framestore::drop_resident(frames[size_t(s + i)]);  // read once here: need not stay
             const int64_t at = first_difference(encoded.data(), buf.data() + i * L, present);
             d.frame = s + i;
             if (at >= 0) {

@@ -5,6 +5,8 @@
 #include "document/NewProject.h"
 #include "document/Project.h"
 #include "document/ProjectFileIo.h"
+#include "model/FrameStore.h"
+#include <QFileDevice>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -85,10 +87,41 @@ void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d,
         prog.add(qint64(block.size()));
         block.clear();
     };
-    for (const Frame& f : scene.ZTcolor) {
+    auto* file = qobject_cast<QFileDevice*>(&d);
+    bool copying = file && file->handle() >= 0;
+    const auto& frames = scene.ZTcolor;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const Frame& f = frames[k];
         const bool whole = f.size() == entries;
+        // Frames that still lie unchanged and in order in a scene file are
+        // copied file to file, without passing through this process.
+        if (const framestore::Block* b = f.block(); whole && copying && b && b->mapped()) {
+            auto offsetOf = [&](size_t j) { return size_t(reinterpret_cast<const char*>(frames[j].data()) - b->base()); };
+            size_t e = k;
+            while (e < frames.size() && frames[e].block() == b && frames[e].size() == entries
+                   && (e == k || frames[e].data() == frames[e - 1].data() + entries)
+                   && framestore::unchanged(b, offsetOf(e), size_t(fb)))
+                ++e;
+            if (e > k) {
+                const size_t bytes = (e - k) * size_t(fb);
+                flush();
+                if (!file->flush())
+                    throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(name, file->errorString()));
+                const qint64 at = file->pos();
+                if (framestore::copy_to(b, offsetOf(k), bytes, file->handle(), name)) {
+                    if (!file->seek(at + qint64(bytes)))
+                        throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(name, file->errorString()));
+                    prog.add(qint64(bytes));
+                    k = e - 1;
+                    continue;
+                }
+                copying = false;  // the kernel cannot copy here: write it all
+            }
+        }
+        framestore::check(f);
         if (whole && fb >= kWriteBlock) {
             write_all(d, reinterpret_cast<const char*>(f.data()), fb, name);
+            framestore::check(f);
             prog.add(fb);
             continue;
         }
@@ -97,6 +130,7 @@ void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d,
         const size_t at = block.size();
         block.resize(at + size_t(fb), 0);
         std::memcpy(block.data() + at, f.data(), std::min(f.size(), entries) * sizeof(t_color));
+        framestore::check(f);
         if (qint64(block.size()) >= kWriteBlock)
             flush();
     }
@@ -424,6 +458,17 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
             continue;
         const QString name = dat.pathOf(sceneFileName(qint64(n)));
         scene.ZTcolor.reserve(size_t(scene.zt_n));
+        // A file on disk is mapped: the frames are paged in when looked at.
+        if (const QString local = dat.localFile(sceneFileName(qint64(n))); !local.isEmpty()) {
+            framestore::Block* block = framestore::map_file(local, size_t(scene.zt_n) * size_t(frameBytes));
+            auto* at = reinterpret_cast<t_color*>(block->base());
+            framestore::retain(block);
+            const std::unique_ptr<framestore::Block, void (*)(framestore::Block*)> hold(block, framestore::release);
+            for (int32_t k = 0; k < scene.zt_n; ++k)
+                scene.ZTcolor.push_back(Frame::inBlock(block, at + size_t(k) * size_t(cells), size_t(cells)));
+            prog.add(qint64(scene.zt_n) * frameBytes);
+            continue;
+        }
         for (int32_t k = 0; k < scene.zt_n; ++k) {
             Frame frame(static_cast<size_t>(cells));
             if (read_up_to(*f, reinterpret_cast<char*>(frame.data()), frameBytes) != frameBytes)

@@ -76,6 +76,9 @@ public:
     virtual std::unique_ptr<QIODevice> open(const QString& name) = 0;
     // How the file is named in messages.
     virtual QString pathOf(const QString& name) const = 0;
+    // The file on disk, to be mapped in place of reading it; empty when the
+    // bytes are not in a file of their own.
+    virtual QString localFile(const QString& /*name*/) const { return {}; }
 };
 
 // Where the binary files are written.
@@ -93,6 +96,7 @@ public:
     bool folderExists() const override;
     std::unique_ptr<QIODevice> open(const QString& name) override;
     QString pathOf(const QString& name) const override;
+    QString localFile(const QString& name) const override { return pathOf(name); }
 
 private:
     QString m_folder;

@@ -1,6 +1,7 @@
 #pragma once
 // Plain value records shared by the whole show model. Field order and widths
 // follow the stored layouts: a t_color is 4 bytes, a render record 28 bytes.
+#include "model/Frame.h"
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -14,17 +15,6 @@ struct gl_color {
     float r = 0, g = 0, b = 0, a = 0;
     bool operator==(const gl_color&) const = default;
 };
-
-struct t_color {
-    uint8_t r = 0, g = 0, b = 0, w = 0;
-    bool operator==(const t_color&) const = default;
-    // Little-endian 32-bit view: r is the lowest byte, w the highest.
-    uint32_t value() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(w) << 24; }
-    static t_color fromValue(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-};
-static_assert(sizeof(t_color) == 4);
-
-using Frame = std::vector<t_color>;
 
 // The address of a light point: controller, port, position. (-1,-1,-1) is none.
 struct Tcontroll_pix {

@@ -1,4 +1,5 @@
 #include "output/SdOutput.h"
+#include "model/FrameStore.h"
 #include "output/SdSpace.h"
 #include "model/ControllerModels.h"
 #include "model/TController_Class.h"
@@ -314,6 +315,7 @@ void remove_folder_inside(const QString& parent, const QString& name)
 
 ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportOptions& opts)
 {
+    constexpr size_t kDropSpan = size_t(8) << 20;
     ExportResult res;
     const FileGeometry g = geometry_of(p.type);
     if (!is_known_model(g.t_num) || folder.trimmed().isEmpty() || bytes_per_pixel(g.RGB_Class) == 0)
@@ -365,8 +367,30 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                 for (size_t s = 0; s < frames.size();) {
                     const size_t count = std::min<size_t>(size_t(batchFrames), frames.size() - s);
                     buf.resize(size_t(count) * size_t(L));
+                    // Read once per controller: its pages need not stay, so
+                    // the export's memory does not grow with the show. They
+                    // go a span at a time, which keeps huge mappings whole.
+                    size_t dropFrom = s;
+                    auto drop = [&](size_t upTo) {
+                        const Frame& a = frames[dropFrom];
+                        const Frame& b = frames[upTo];
+                        if (a.block() == b.block() && b.data() == a.data() + (upTo - dropFrom) * a.size())
+                            framestore::drop_resident(a, b);
+                        else
+                            for (size_t j = dropFrom; j <= upTo; ++j)
+                                framestore::drop_resident(frames[j]);
+                        dropFrom = upTo + 1;
+                    };
                     for (size_t i = 0; i < count; ++i) {
-                        enc.encode(frames[s + i], buf.data() + i * size_t(L));
+                        const Frame& f = frames[s + i];
+                        enc.encode(f, buf.data() + i * size_t(L));
+                        try {
+                            framestore::check(f);
+                        } catch (const TavrinoError& e) {
+                            fail(e.message());
+                        }
+                        if ((s + i + 1 - dropFrom) * f.size() * sizeof(t_color) >= kDropSpan || i + 1 == count)
+                            drop(s + i);
                         done += L;
                         report();
                     }

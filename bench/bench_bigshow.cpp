@@ -1,0 +1,258 @@
+// What a user pays for a big show, each step in a fresh process: opening a
+// 256 x 256 project (8 "QX-E" controllers wired over every cell) with 1000
+// and with 10000 frames, playing through every frame, and the SD export from
+// the command line. The scene file is written here in the project file
+// format, not made by generators. Every figure is the first run of a new
+// process with the files in the page cache, and again with the page cache
+// dropped where the machine allows it. Peak resident memory comes from the
+// kernel's account of each child process (wait4).
+// Targets: open of 1000 frames at most 0.1 s; 10000 frames within 1.2x of
+// that; the open's peak at most 64 MiB above the layout's; the export at
+// least 0.5x the throughput of dd writing the same bytes with fdatasync, its
+// peak at most 128 MiB; no frame of the play-through over 30 ms after the
+// first sweep.
+// BIGSHOW_FRAMES=a,b replaces 1000,10000.
+#include "bench_util.h"
+#include "document/NewProject.h"
+#include "document/Project.h"
+#include "document/ProjectFile.h"
+#include "model/FrameStore.h"
+#include "model/HugePageHeap.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using bench::Clock;
+using bench::seconds;
+using bench::Run;
+using bench::run;
+
+constexpr int kSide = 256;
+
+z_canvas_class panel()
+{
+    z_canvas_class c;
+    c.w_width = 1200;
+    c.w_height = 900;
+    return c;
+}
+
+// Drops the page cache when the machine lets us.
+bool dropCaches()
+{
+    sync();
+    QFile f(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return f.open(QIODevice::WriteOnly) && f.write("1\n") == 2 && f.flush();
+}
+
+double field(const std::string& out, const char* name)
+{
+    const size_t at = out.find(name);
+    return at == std::string::npos ? -1 : std::atof(out.c_str() + at + std::strlen(name));
+}
+
+// ------------------------------------------------------------ children
+
+// Opens the project in this fresh process; reports the open's time.
+int childOpen(const char* path, bool play)
+{
+    const auto t0 = Clock::now();
+    auto loaded = projectfile::open(QString::fromLocal8Bit(path), panel());
+    const double open = seconds(t0, Clock::now());
+    Project& p = *loaded.project;
+    std::printf("open %.6f\n", open);
+    if (play) {
+        // The player's loop: every frame onto the playback copy, twice.
+        p.tcontroller_to_color();
+        const auto& frames = p.currentScene().ZTcolor;
+        double worst = 0, first = 0;
+        for (int sweep = 0; sweep < 2; ++sweep)
+            for (const Frame& f : frames) {
+                const auto a = Clock::now();
+                p.show_frame_on_playback(f, false);
+                const double t = seconds(a, Clock::now());
+                (sweep ? worst : first) = std::max(sweep ? worst : first, t);
+            }
+        std::printf("firstsweep %.6f worst %.6f\n", first, worst);
+    }
+    std::fflush(stdout);
+    // As the command line does: the process ends without freeing the show.
+    _exit(0);
+}
+
+// ------------------------------------------------------------ the show
+
+// The layout saved with no frames, then its scene file written directly.
+void writeShow(const QString& path, int frames)
+{
+    {
+        Project p;
+        NewProjectRequest r;
+        r.rows = r.cols = kSide;
+        r.t_num = 5;  // QX-E, 8 ports
+        r.pointsPerPort = 1024;
+        r.chip.com_name = QStringLiteral("WS2811");
+        r.chip.controllerID = 151;
+        r.path = path;
+        new_project(p, r, panel());
+        p.wireArea(1, 1, {0, 0}, {kSide, kSide});
+        projectfile::savePrj(p, path);
+    }
+    QFile text(path);
+    if (!text.open(QIODevice::ReadOnly))
+        std::abort();
+    QList<QByteArray> lines = text.readAll().split('\n');
+    text.close();
+    lines[14] = QByteArray::number(frames) + '\r';  // frame count of scene 0
+    if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) || text.write(lines.join('\n')) < 0)
+        std::abort();
+    text.close();
+
+    QFile scene(QDir(projectfile::datFolder(path)).filePath(projectfile::sceneFileName(0)));
+    if (!scene.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    const size_t cells = size_t(kSide) * kSide;
+    const int batch = 32;
+    std::vector<t_color> buf(cells * batch);
+    std::mt19937 rng(5);
+    for (int k = 0; k < frames; k += batch) {
+        const int n = std::min(batch, frames - k);
+        for (int j = 0; j < n; ++j) {
+            const uint32_t s = rng();
+            for (size_t i = 0; i < cells; ++i)
+                buf[size_t(j) * cells + i] = t_color::fromValue(s ^ uint32_t(i * 2654435761u));
+        }
+        if (scene.write(reinterpret_cast<const char*>(buf.data()), qint64(size_t(n) * cells * 4)) < 0)
+            std::abort();
+    }
+    scene.close();
+}
+
+qint64 folderBytes(const QString& dir)
+{
+    qint64 n = 0;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        n += QFileInfo(it.next()).size();
+    return n;
+}
+
+bool report(const char* what, double value, double target, bool atMost)
+{
+    const bool ok = atMost ? value <= target : value >= target;
+    std::printf("  %s: %.3f (target %s %.2f) %s\n", what, value, atMost ? "<=" : ">=", target, ok ? "OK" : "BELOW TARGET");
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    use_huge_page_heap(argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
+        return childOpen(argv[3], std::strcmp(argv[2], "play") == 0);
+
+    const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
+    const std::string cli = QDir(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath())
+                                .filePath(QStringLiteral("../tavrino-cli"))
+                                .toStdString();
+    std::vector<int> counts{1000, 10000};
+    if (const char* f = std::getenv("BIGSHOW_FRAMES"); f && *f) {
+        counts.clear();
+        for (const QByteArray& n : QByteArray(f).split(','))
+            counts.push_back(n.toInt());
+    }
+    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_bigshow-XXXXXX"));
+    const double frameBytes = double(kSide) * kSide * 4;
+    const QStorageInfo disk(tmp.path());
+    const double need = frameBytes * *std::max_element(counts.begin(), counts.end()) * 2.2;
+    std::printf("bench_bigshow: %d x %d cells, 8 QX-E controllers; %s, %.1f GB free, %.1f GB needed\n", kSide, kSide,
+                qPrintable(tmp.path()), disk.bytesAvailable() / 1e9, need / 1e9);
+    if (disk.bytesAvailable() < need) {
+        std::printf("not enough free space\n");
+        return 1;
+    }
+    const bool canDrop = dropCaches();
+    if (!canDrop)
+        std::printf("  notice: cannot drop the page cache here (needs root and a writable /proc/sys/vm/drop_caches); "
+                    "cold figures are left out\n");
+
+    bool ok = true;
+    const QString layoutPath = tmp.filePath(QStringLiteral("layout/show.mvx"));
+    QDir().mkpath(tmp.filePath(QStringLiteral("layout")));
+    writeShow(layoutPath, 0);
+    const Run layout = run({self, "--child", "open", layoutPath.toStdString()});
+    std::printf("  layout alone (0 frames): open %.3f s, process %.3f s, peak %.1f MiB\n", field(layout.out, "open "),
+                layout.seconds, layout.peakMiB);
+
+    std::vector<double> opens;
+    for (size_t c = 0; c < counts.size(); ++c) {
+        const int frames = counts[c];
+        const QString dir = tmp.filePath(QStringLiteral("show%1").arg(frames));
+        QDir().mkpath(dir);
+        const QString path = QDir(dir).filePath(QStringLiteral("show.mvx"));
+        writeShow(path, frames);
+        std::printf(" %d frames (%.0f MB of frames)\n", frames, frameBytes * frames / 1e6);
+
+        const Run warm = run({self, "--child", "open", path.toStdString()});
+        const double open = field(warm.out, "open ");
+        opens.push_back(open);
+        std::printf("  open, fresh process, page cache warm: %.4f s (process %.3f s), peak %.1f MiB (%.1f MiB above the "
+                    "layout)\n",
+                    open, warm.seconds, warm.peakMiB, warm.peakMiB - layout.peakMiB);
+        if (c == 0) {
+            ok &= report("open of the first show, s", open, 0.1, true);
+            const Run play = run({self, "--child", "play", path.toStdString()});
+            std::printf("  open and play-through of every frame, twice (playback copy, no canvas): %.3f s, peak %.1f MiB; "
+                        "first sweep worst frame %.1f ms, then worst %.1f ms\n",
+                        play.seconds, play.peakMiB, field(play.out, "firstsweep ") * 1e3, field(play.out, "worst ") * 1e3);
+            ok &= report("worst player frame after the first sweep, ms", field(play.out, "worst ") * 1e3, 30, true);
+        }
+        ok &= report("open peak above the layout, MiB", warm.peakMiB - layout.peakMiB, 64, true);
+        if (canDrop && dropCaches()) {
+            const Run cold = run({self, "--child", "open", path.toStdString()});
+            std::printf("  open, fresh process, page cache dropped: %.4f s (process %.3f s), peak %.1f MiB\n",
+                        field(cold.out, "open "), cold.seconds, cold.peakMiB);
+        }
+
+        // The export from the command line against dd writing as many bytes.
+        const QString card = QDir(dir).filePath(QStringLiteral("card"));
+        const Run exp = run({cli, "export-sd", path.toStdString(), card.toStdString()});
+        const qint64 bytes = folderBytes(card);
+        QDir(card).removeRecursively();
+        const std::string ddOut = QDir(dir).filePath(QStringLiteral("dd.bin")).toStdString();
+        const Run dd = run({"/bin/dd", "if=/dev/zero", "of=" + ddOut, "bs=4M",
+                            "count=" + std::to_string((bytes + (4 << 20) - 1) >> 22), "conv=fdatasync", "status=none"});
+        QFile::remove(QString::fromStdString(ddOut));
+        std::printf("  export-sd from the command line: %.3f s for %.0f MB (%.0f MB/s), peak %.1f MiB; dd with "
+                    "fdatasync: %.3f s (%.0f MB/s)\n",
+                    exp.seconds, bytes / 1e6, bytes / exp.seconds / 1e6, exp.peakMiB, dd.seconds,
+                    bytes / dd.seconds / 1e6);
+        ok &= exp.seconds > 0 && dd.seconds > 0;
+        ok &= report("export throughput relative to dd", dd.seconds / exp.seconds, 0.5, false);
+        ok &= report("export peak, MiB", exp.peakMiB, 128, true);
+        if (canDrop && dropCaches()) {
+            const Run cold = run({cli, "export-sd", path.toStdString(), card.toStdString()});
+            QDir(card).removeRecursively();
+            std::printf("  export-sd, page cache dropped: %.3f s, peak %.1f MiB\n", cold.seconds, cold.peakMiB);
+        }
+        QDir(dir).removeRecursively();
+    }
+    if (opens.size() >= 2 && opens[0] > 0)
+        ok &= report("open of the last show relative to the first (flat in frames)", opens.back() / opens.front(), 1.2,
+                     true);
+    std::printf("bench_bigshow: %s\n", ok ? "within targets" : "OUTSIDE TARGETS");
+    return 0;
+}

@@ -1,0 +1,251 @@
+#pragma once
+// A frame: one t_color per grid cell, in grid order. It behaves as a
+// std::vector<t_color> does (size, [], data, iterators, assign, resize, ==),
+// but its colours need not have a heap block of their own: frames of a
+// scene file live in that file's mapping, frames the program makes in large
+// shared blocks (model/FrameStore.h). A frame keeps its block alive; moving
+// a frame moves the reference, never the colours.
+#include "model/t_color.h"
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace framestore {
+class Block;
+}
+
+class Frame {
+public:
+    using value_type = t_color;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = t_color&;
+    using const_reference = const t_color&;
+    using pointer = t_color*;
+    using const_pointer = const t_color*;
+    using iterator = t_color*;
+    using const_iterator = const t_color*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    Frame() noexcept = default;
+    explicit Frame(size_type n) { take(n, true); }
+    Frame(size_type n, const t_color& c)
+    {
+        take(n, false);
+        std::fill_n(m_data, n, c);
+    }
+    Frame(std::initializer_list<t_color> il) : Frame(il.begin(), il.end()) {}
+    template <std::forward_iterator It>
+    Frame(It first, It last)
+    {
+        take(size_type(std::distance(first, last)), false);
+        std::copy(first, last, m_data);
+    }
+    Frame(const std::vector<t_color>& v) : Frame(v.begin(), v.end()) {}
+    Frame(const Frame& o) : Frame(o.begin(), o.end()) {}
+    Frame(Frame&& o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap), m_block(o.m_block)
+    {
+        o.m_data = nullptr;
+        o.m_size = o.m_cap = 0;
+        o.m_block = nullptr;
+    }
+    ~Frame() { drop(); }
+
+    Frame& operator=(const Frame& o)
+    {
+        if (this != &o)
+            assign(o.begin(), o.end());
+        return *this;
+    }
+    Frame& operator=(Frame&& o) noexcept
+    {
+        if (this != &o) {
+            Frame t(std::move(o));
+            swap(t);
+        }
+        return *this;
+    }
+    Frame& operator=(std::initializer_list<t_color> il)
+    {
+        assign(il.begin(), il.end());
+        return *this;
+    }
+
+    void assign(size_type n, const t_color& c)
+    {
+        if (n > m_cap) {
+            Frame t(n, c);
+            swap(t);
+            return;
+        }
+        std::fill_n(m_data, n, c);
+        m_size = n;
+    }
+    template <std::forward_iterator It>
+    void assign(It first, It last)
+    {
+        const size_type n = size_type(std::distance(first, last));
+        if (n > m_cap) {
+            Frame t(first, last);
+            swap(t);
+            return;
+        }
+        std::copy(first, last, m_data);
+        m_size = n;
+    }
+    void assign(std::initializer_list<t_color> il) { assign(il.begin(), il.end()); }
+
+    size_type size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    size_type capacity() const noexcept { return m_cap; }
+    size_type max_size() const noexcept { return size_type(-1) / sizeof(t_color); }
+
+    t_color* data() noexcept { return m_data; }
+    const t_color* data() const noexcept { return m_data; }
+    t_color& operator[](size_type i) noexcept { return m_data[i]; }
+    const t_color& operator[](size_type i) const noexcept { return m_data[i]; }
+    t_color& at(size_type i)
+    {
+        if (i >= m_size)
+            throw std::out_of_range("Frame::at");
+        return m_data[i];
+    }
+    const t_color& at(size_type i) const
+    {
+        if (i >= m_size)
+            throw std::out_of_range("Frame::at");
+        return m_data[i];
+    }
+    t_color& front() noexcept { return m_data[0]; }
+    const t_color& front() const noexcept { return m_data[0]; }
+    t_color& back() noexcept { return m_data[m_size - 1]; }
+    const t_color& back() const noexcept { return m_data[m_size - 1]; }
+
+    iterator begin() noexcept { return m_data; }
+    iterator end() noexcept { return m_data + m_size; }
+    const_iterator begin() const noexcept { return m_data; }
+    const_iterator end() const noexcept { return m_data + m_size; }
+    const_iterator cbegin() const noexcept { return m_data; }
+    const_iterator cend() const noexcept { return m_data + m_size; }
+    reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
+    reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+
+    void reserve(size_type n)
+    {
+        if (n > m_cap)
+            regrow(n);
+    }
+    void shrink_to_fit() noexcept {}
+    void resize(size_type n) { resize(n, t_color{}); }
+    void resize(size_type n, const t_color& c)
+    {
+        if (n > m_cap) {
+            const t_color v = c;
+            regrow(n);
+            std::fill(m_data + m_size, m_data + n, v);
+        } else if (n > m_size) {
+            std::fill(m_data + m_size, m_data + n, c);
+        }
+        m_size = n;
+    }
+    void clear() noexcept { m_size = 0; }
+    void push_back(const t_color& c)
+    {
+        const t_color v = c;
+        if (m_size == m_cap)
+            regrow(std::max<size_type>(8, m_cap * 2));
+        m_data[m_size++] = v;
+    }
+    void pop_back() noexcept { --m_size; }
+    iterator insert(const_iterator pos, size_type n, const t_color& c)
+    {
+        const t_color v = c;
+        t_color* at = open(pos, n);
+        std::fill_n(at, n, v);
+        return at;
+    }
+    iterator insert(const_iterator pos, const t_color& c) { return insert(pos, 1, c); }
+    template <std::forward_iterator It>
+    iterator insert(const_iterator pos, It first, It last)
+    {
+        if constexpr (std::is_pointer_v<It>) {
+            const auto p = reinterpret_cast<std::uintptr_t>(first);
+            const auto lo = reinterpret_cast<std::uintptr_t>(m_data);
+            if (p < lo || p >= lo + m_cap * sizeof(t_color)) {
+                const size_type n = size_type(last - first);
+                t_color* at = open(pos, n);
+                std::copy(first, last, at);
+                return at;
+            }
+        }
+        // The source lies in this frame, which opening the gap moves.
+        const std::vector<t_color> src(first, last);
+        t_color* at = open(pos, src.size());
+        std::copy(src.begin(), src.end(), at);
+        return at;
+    }
+    iterator erase(const_iterator first, const_iterator last) noexcept
+    {
+        t_color* f = m_data + (first - m_data);
+        std::copy(last, cend(), f);
+        m_size -= size_type(last - first);
+        return f;
+    }
+    iterator erase(const_iterator pos) noexcept { return erase(pos, pos + 1); }
+    void swap(Frame& o) noexcept
+    {
+        std::swap(m_data, o.m_data);
+        std::swap(m_size, o.m_size);
+        std::swap(m_cap, o.m_cap);
+        std::swap(m_block, o.m_block);
+    }
+    friend void swap(Frame& a, Frame& b) noexcept { a.swap(b); }
+
+    friend bool operator==(const Frame& a, const Frame& b) noexcept
+    {
+        return a.m_size == b.m_size && (a.m_size == 0 || std::memcmp(a.m_data, b.m_data, a.m_size * sizeof(t_color)) == 0);
+    }
+    friend bool operator==(const Frame& a, const std::vector<t_color>& b) noexcept
+    {
+        return a.m_size == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+    // A copy as a plain list, where code takes one.
+    operator std::vector<t_color>() const { return std::vector<t_color>(begin(), end()); }
+
+    // The shared block the colours live in, or null for a heap block.
+    framestore::Block* block() const noexcept { return m_block; }
+    // A frame of `n` colours at `at` inside `block` (which it keeps alive).
+    static Frame inBlock(framestore::Block* block, t_color* at, size_type n);
+
+private:
+    // Storage for n colours, zeroed when asked; m_size := n.
+    void take(size_type n, bool zero);
+    // Moves the colours to storage for n (n >= m_size).
+    void regrow(size_type n);
+    // Makes a gap of n colours at pos; returns where it starts.
+    t_color* open(const_iterator pos, size_type n)
+    {
+        const size_type i = size_type(pos - m_data);
+        if (m_size + n > m_cap)
+            regrow(std::max(m_size + n, m_cap * 2));
+        std::copy_backward(m_data + i, m_data + m_size, m_data + m_size + n);
+        m_size += n;
+        return m_data + i;
+    }
+    void drop() noexcept;
+
+    t_color* m_data = nullptr;
+    size_type m_size = 0;
+    size_type m_cap = 0;
+    framestore::Block* m_block = nullptr;
+};
