@@ -6,10 +6,13 @@
 #include "app/SidePanel.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
+#include "app/TimelineGrid.h"
+#include "app/ToolGuard.h"
 #include "app/ToolPages.h"
 #include "model/Settings.h"
 #include "render/M_opengl.h"
 #include <QAction>
+#include <algorithm>
 #include <QFileInfo>
 #include <QKeySequence>
 
@@ -86,6 +89,8 @@ void TForm1::updateHistoryActions()
     undo->setText(project.canUndo() ? undoText + QLatin1Char(' ') + commandCaption(h.undoText()) : undoText);
     redo->setText(project.canRedo() ? redoText + QLatin1Char(' ') + commandCaption(h.redoText()) : redoText);
     updateTitle();
+    if (guard)
+        guard->updateHint();
 }
 
 void TForm1::updateTitle()
@@ -111,8 +116,12 @@ void TForm1::m_redoClick()
 
 void TForm1::projectChanged(uint32_t changes)
 {
-    if (changes & (Project::FramesChange | Project::ScenesChange | Project::ProjectChange))
+    if (changes & (Project::FramesChange | Project::ScenesChange | Project::ProjectChange)) {
         timelineRefresh();
+        // The canvas shows the frame under the timeline's cursor at once,
+        // not after the next click on the timeline.
+        showCursorFrame();
+    }
     // A scene chosen in the scene tree is already shown there; the tree is
     // only rebuilt when it differs (never under its own signal).
     if ((changes & (Project::ScenesChange | Project::ProjectChange)) && !side->scenesShown())
@@ -130,4 +139,13 @@ void TForm1::projectChanged(uint32_t changes)
     updateHistoryActions();
     if (gl_main)
         gl_main->update();
+}
+
+void TForm1::showCursorFrame()
+{
+    const auto& frames = project.currentScene().ZTcolor;
+    if (frames.empty() || currentPage() == 0)
+        return;
+    const int col = project.p_canvas.list_RGBWY_p == 0 ? timeline->StringGrid1->Col() : timeline->StringGrid2->Col();
+    timeline->showFrame(frames[size_t(std::clamp(col, 0, int(frames.size()) - 1))]);
 }

@@ -122,6 +122,7 @@ bool TForm1::open(const QString& path)
     set_bottom();
     // A loaded project starts a fresh history (the editor reset cleared it).
     updateHistoryActions();
+    fitIfLarger();
     if (gl_main)
         gl_main->update();
     return true;
