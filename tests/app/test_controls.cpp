@@ -3,6 +3,8 @@
 // is disabled because it has no action. The controls come from the live
 // widget tree, so a control missing from the table fails the test.
 #include "AppFixture.h"
+#include "app/TForm4.h"
+#include "app/TForm2.h"
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
@@ -191,9 +193,11 @@ protected:
     // to 3 selected on the timeline, saved once.
     TForm1& window()
     {
-        QFile::copy(QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll"), path(QStringLiteral("Con_icType.dll")));
         TForm1& f = start();
         createToolWindows(f);
+        // The chip catalogue the new-project and import dialogs list.
+        qobject_cast<TForm2*>(f.toolWindow(QStringLiteral("TForm2")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+        qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         Project& p = f.project;
@@ -258,6 +262,23 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
     const auto whiteChannel = [](TForm1& f) { f.timeline->SpeedButton31Click(); };
     const auto frame0 = [](TForm1& f) { f.timeline->StringGrid1->moveTo(0, 1); };
     const auto copied = [](TForm1& f) { f.project.ZTcolor_copy = f.project.currentScene().ZTcolor; };
+    // A control of a window clicked first; a chip chosen in a dialog's tree.
+    const auto click = [](const char* window, const char* name) {
+        return [window, name](TForm1& f) {
+            for (QObject* o : f.toolWindow(QLatin1String(window))->findChildren<QObject*>(QLatin1String(name))) {
+                if (auto* b = qobject_cast<QAbstractButton*>(o))
+                    b->click();
+                else if (auto* a = qobject_cast<QAction*>(o))
+                    a->trigger();
+            }
+        };
+    };
+    const auto chip = [](const char* window) {
+        return [window](TForm1& f) {
+            auto* tree = f.toolWindow(QLatin1String(window))->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+            tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        };
+    };
     const Control table[] = {
         // Main window: home menu and pages.
         {"Form1", "home", O},
@@ -327,6 +348,96 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         {"Form1", "outmov", X},
         {"Form1", "outwiring", O},
         {"Form1", "power", O},
+        // The timeline's frame menus (RGB grid, W grid) and the test patterns.
+        {"Form1", "N5", D},
+        {"Form1", "N10", D, copied},
+        {"Form1", "N11", D, copied},
+        {"Form1", "N8", D},
+        {"Form1", "N7", D},
+        {"Form1", "N9", O},
+        {"Form1", "RGBWRGB1", D},
+        {"Form1", "RGBWRGB2", D},
+        {"Form1", "MenuItem1", D, whiteChannel},
+        {"Form1", "MenuItem3", D, copied},
+        {"Form1", "MenuItem4", D, copied},
+        {"Form1", "MenuItem5", D, whiteChannel},
+        {"Form1", "MenuItem6", D, whiteChannel},
+        {"Form1", "MenuItem8", O, whiteChannel},
+        {"Form1", "MenuItem13", D, whiteChannel},
+        {"Form1", "MenuItem14", D, whiteChannel},
+        {"Form1", "pattern_ports", D},
+        {"Form1", "pattern_walk", D},
+        {"Form1", "pattern_rgbw", D},
+        // New project.
+        {"Form2", "btn1", O},
+        {"Form2", "btn2", C},
+        {"Form2", "btn3", D, chip("TForm2")},
+        // Module.
+        {"TForm3", "SpeedButton1", V, click("TForm3", "SpeedButton2")},
+        {"TForm3", "SpeedButton2", V},
+        {"TForm3", "SpeedButton3", V},
+        {"TForm3", "SpeedButton4", V},
+        {"TForm3", "SpeedButton5", V, click("TForm3", "SpeedButton6")},
+        {"TForm3", "SpeedButton6", V},
+        {"TForm3", "SpeedButton7", V},
+        {"TForm3", "SpeedButton8", V},
+        {"TForm3", "f3_CheckBox1", V},
+        {"TForm3", "f3_ok", V},
+        {"TForm3", "f3_cancel", C},
+        // Drawing and picture import.
+        {"Form4", "SpeedButton1", O},
+        {"Form4", "btn1", O},
+        {"Form4", "btn2", C},
+        {"Form4", "btn3", O},
+        {"Form4", "f4_skip", V},
+        // Frame range dialogs.
+        {"TForm5", "f5_copy", D},
+        {"TForm5", "f5_cancel", C},
+        {"TForm6", "f6_Button1", D, copied},
+        {"TForm6", "f6_Button2", D, copied},
+        {"TForm7", "f7_cut", D},
+        {"TForm7", "f7_cancel", C},
+        {"TForm8", "f8_del", D},
+        {"TForm8", "f8_cancel", C},
+        {"TForm9", "f9_raise", D},
+        {"TForm9", "f9_cancel", C},
+        // SD output.
+        {"Form10", "CheckBox1", V},
+        {"Form10", "verifyAfterWriting", V},
+        {"Form10", "Button1", O},
+        {"Form10", "verifyCard", O},
+        {"Form10", "Button2", C},
+        // Colour-effect editor: the colour list first gets one colour.
+        {"Form11", "Button5", V},
+        {"Form11", "Button1", D, click("TForm11", "Button5")},
+        {"Form11", "Button2", D, click("TForm11", "Button5")},
+        {"Form11", "Button3", D, click("TForm11", "Button5")},
+        {"Form11", "Button4", D, click("TForm11", "Button5")},
+        {"Form11", "N1", V, click("TForm11", "N2")},
+        {"Form11", "N2", V},
+        {"Form11", "N3", V},
+        {"Form11", "f11_open", O},
+        {"Form11", "f11_save", O, click("TForm11", "Button5")},
+        {"Form11", "f11_del", V, click("TForm11", "Button5")},
+        {"Form11", "f11_clear", V, click("TForm11", "Button5")},
+        {"Form11", "f11_close", C},
+        // Video sampling.
+        {"Form14", "CheckBox1", V},
+        {"Form14", "N1", V},
+        {"Form14", "N2", V},
+        {"Form14", "SpeedButton1", O},
+        {"Form14", "SpeedButton2", V},
+        {"Form14", "SpeedButton3", V},
+        {"Form14", "btnSpeed", O},
+        {"Form14", "flash_b2", O},
+        {"Form14", "flash_b4", O},
+        // Screen capture.
+        {"frmScreenCapture", "CheckBox1", V},
+        {"frmScreenCapture", "btnStart", V},
+        {"frmScreenCapture", "btnStop", X},
+        {"frmScreenCapture", "btnPause", X},
+        {"frmScreenCapture", "btnResume", X},
+        {"frmScreenCapture", "Button1", C},
     };
     (void)frame0;
 

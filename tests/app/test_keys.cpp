@@ -1,6 +1,8 @@
 // The usual keys on the real main window, the icon buttons' tooltips in
 // both languages and the "Keyboard shortcuts" page.
 #include "AppFixture.h"
+#include "app/TForm4.h"
+#include "app/TForm2.h"
 #include "app/CanvasPanel.h"
 #include "app/KeyBindings.h"
 #include "app/TimelineGrid.h"
@@ -40,9 +42,11 @@ protected:
     // points) and a scene of 5 frames; tool windows made as at start.
     TForm1& window()
     {
-        QFile::copy(QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll"), path(QStringLiteral("Con_icType.dll")));
         TForm1& f = start();
         createToolWindows(f);
+        // The chip catalogue the new-project and import dialogs list.
+        qobject_cast<TForm2*>(f.toolWindow(QStringLiteral("TForm2")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+        qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         Project& p = f.project;
@@ -100,10 +104,13 @@ TEST_F(KeysTest, EachKeyDoesItsJob)
              EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("keys.mvx"))));
              EXPECT_TRUE(f.project.history().isClean());
          }},
-        {"Ctrl+Z undoes the wiring", 0, K(Qt::CTRL | Qt::Key_Z), nothing,
-         [](TForm1& f) { EXPECT_EQ(wiredPoints(f.project), 0); }},
-        {"Ctrl+Y redoes it", 0, K(Qt::CTRL | Qt::Key_Y), [](TForm1& f) { f.project.undo(); },
-         [](TForm1& f) { EXPECT_EQ(wiredPoints(f.project), 16); }},
+        {"Ctrl+Z undoes the frames appended last", 0, K(Qt::CTRL | Qt::Key_Z), nothing,
+         [](TForm1& f) {
+             EXPECT_TRUE(f.project.currentScene().ZTcolor.empty());
+             EXPECT_EQ(wiredPoints(f.project), 16);
+         }},
+        {"Ctrl+Y redoes them", 0, K(Qt::CTRL | Qt::Key_Y), [](TForm1& f) { f.project.undo(); },
+         [](TForm1& f) { EXPECT_EQ(f.project.currentScene().ZTcolor.size(), 5u); }},
         {"Ctrl+A selects every point", 0, K(Qt::CTRL | Qt::Key_A), nothing,
          [](TForm1& f) {
              EXPECT_EQ(f.project.select_dot.size(), 16u);
@@ -186,6 +193,8 @@ TEST_F(KeysTest, CtrlOOpensTheFileDialogAndCtrlWheelZooms)
 TEST_F(KeysTest, EveryIconButtonHasATooltipInBothLanguages)
 {
     TForm1& f = window();
+    // A tool window that answers its showing with a box gets it closed.
+    ModalCloser closer;
     QMap<QString, QString> chinese;
     for (const QString& lg : {QStringLiteral("cn"), QStringLiteral("en")}) {
         f.lg = lg;

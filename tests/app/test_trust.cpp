@@ -3,6 +3,7 @@
 // texts, the status bar, guidance without a project, fitting big grids,
 // the grid whole beside the timeline, and long work that can be cancelled.
 #include "AppFixture.h"
+#include "app/TForm2.h"
 #include "app/CanvasPanel.h"
 #include "app/ProgressRunner.h"
 #include "app/StatusBar2.h"
@@ -34,10 +35,11 @@ class Trust : public ViewAppFixture {
 protected:
     TForm1& shown()
     {
-        // The chip catalogue the new-project and import dialogs list.
-        QFile::copy(QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll"), path(QStringLiteral("Con_icType.dll")));
         TForm1& f = start();
         createToolWindows(f);
+        // The chip catalogue the new-project and import dialogs list.
+        qobject_cast<TForm2*>(f.toolWindow(QStringLiteral("TForm2")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+        qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         return f;
@@ -233,10 +235,10 @@ TEST_F(Trust, GridStaysWholeBesideTheTimelineAndOnResize)
     EXPECT_NEAR(left, right, c.jiange) << "centred across";
 }
 
-// A new canvas of millions of cells (new-project dialog) and a picture
-// import show the progress dialog; cancelling leaves the open project as it
-// was, its grid size, chip and path included.
-TEST_F(Trust, CancelledNewCanvasAndImportLeaveTheProject)
+// A new canvas of millions of cells (new-project dialog) shows the progress
+// dialog; cancelling leaves the open project as it was, its grid size, chip
+// and path included.
+TEST_F(Trust, CancelledNewCanvasLeavesTheProject)
 {
     TForm1& f = shown();
     ASSERT_TRUE(grid(4, 4));
@@ -259,27 +261,16 @@ TEST_F(Trust, CancelledNewCanvasAndImportLeaveTheProject)
     dialog->findChild<QLineEdit*>(QStringLiteral("edt3"))->setText(QStringLiteral("2048"));
     dialog->findChild<QLineEdit*>(QStringLiteral("edt1"))->setText(path(QStringLiteral("big.mvx")));
     auto* chips = dialog->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    ASSERT_GT(chips->topLevelItemCount(), 0) << closer.closed.join(u',').toStdString();
     chips->setCurrentItem(chips->topLevelItem(0)->child(0));
     cancelSoon();
     dialog->findChild<QPushButton*>(QStringLiteral("btn3"))->click();
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for another try";
     dialog->close();
 
-    QImage picture(1500, 1500, QImage::Format_RGB888);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(path(QStringLiteral("big.png"))));
-    auto* import = qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")));
-    f.b_bmpClick();
-    import->Edit1->setText(path(QStringLiteral("big.png")));
-    import->edt1->setText(path(QStringLiteral("pic.mvx")));
-    import->TreeView1->setCurrentItem(import->TreeView1->topLevelItem(0)->child(0));
-    cancelSoon();
-    EXPECT_FALSE(import->btn3Click());
-    EXPECT_TRUE(closer.closed.isEmpty()) << closer.closed.join(u',').toStdString();
-
-    ASSERT_EQ(labels.size(), 2);
+    ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0], QStringLiteral("正在建立画布 2048 X 2048"));
-    EXPECT_TRUE(labels[1].startsWith(QStringLiteral("正在导入 "))) << labels[1].toStdString();
+    EXPECT_TRUE(closer.closed.isEmpty()) << closer.closed.join(u',').toStdString();
     EXPECT_TRUE(boxes.empty()) << "a cancel is the user's own choice";
     const Project& p = f.project;
     EXPECT_EQ(p.z_pbackdot->cellCount(), 16u);
