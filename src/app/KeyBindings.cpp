@@ -11,6 +11,7 @@
 #include "render/M_opengl.h"
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHeaderView>
@@ -60,6 +61,14 @@ KeyBindings::KeyBindings(TForm1& form) : QObject(&form), m_form(form)
     add("key_last", {K(Qt::Key_End)}, &KeyBindings::lastFrame);
     add("key_prev", {K(Qt::Key_Left)}, &KeyBindings::previousFrame);
     add("key_next", {K(Qt::Key_Right)}, &KeyBindings::nextFrame);
+
+    // A tool window with the keyboard focus keeps its own keys (the effect
+    // editor's Ctrl+A, Ctrl+S, ...): the main window's are off meanwhile.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool mine = !now || now->window() == &m_form;
+        for (QAction* a : std::as_const(m_actions))
+            a->setEnabled(mine);
+    });
 
     QMenu* home = m_form.toolbar->PopupMenu1;
     helpMenu = home->addMenu(QStringLiteral("帮助"));

@@ -440,6 +440,8 @@ void TForm11::generate(effects::Generator g)
         return;
     try {
         m_form1.project.runGenerator(g, m_editor.t_canvs, m_editor.Tcolortlist, *beat);
+        // The canvas shows the built frames at once, not after a click on the timeline.
+        m_form1.showCursorFrame();
     } catch (const TavrinoError& e) {
         // A beat too large for memory is refused before any frame is made.
         refused(QStringLiteral("节拍太大"), e);

@@ -116,12 +116,8 @@ void TForm1::m_redoClick()
 
 void TForm1::projectChanged(uint32_t changes)
 {
-    if (changes & (Project::FramesChange | Project::ScenesChange | Project::ProjectChange)) {
+    if (changes & (Project::FramesChange | Project::ScenesChange | Project::ProjectChange))
         timelineRefresh();
-        // The canvas shows the frame under the timeline's cursor at once,
-        // not after the next click on the timeline.
-        showCursorFrame();
-    }
     // A scene chosen in the scene tree is already shown there; the tree is
     // only rebuilt when it differs (never under its own signal).
     if ((changes & (Project::ScenesChange | Project::ProjectChange)) && !side->scenesShown())

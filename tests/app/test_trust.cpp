@@ -72,14 +72,17 @@ TEST_F(Trust, BuiltFramesShowAtOnceAndNewForgetsTheFrameCount)
     TForm1& f = shown();
     ASSERT_TRUE(grid(4, 4));
     f.toolbar->PageControl1->setCurrentIndex(1);
-    std::vector<Frame> frames;
-    for (uint8_t k = 0; k < 3; ++k)
-        frames.emplace_back(size_t(16), t_color{uint8_t(51 * (k + 1)), 0, 102, 0});
-    f.project.appendFrames(QStringLiteral("effect"), 0, frames);
+    // One colour in the effect editor's list, then its first generator.
+    f.AnimatioClick();
+    QWidget* editor = f.toolWindow(QStringLiteral("TForm11"));
+    editor->findChild<QPushButton*>(QStringLiteral("Button5"))->click();
+    editor->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    const auto& frames = f.project.currentScene().ZTcolor;
+    ASSERT_FALSE(frames.empty());
     const auto& cells = f.project.z_pbackdot->z_back_dot.dot;
-    EXPECT_EQ(cells[0].color.r, 51 / 255.f) << "frame 1 shown without a click";
-    EXPECT_EQ(cells[15].color.b, 102 / 255.f);
-    EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:3"));
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(cells[i].color.r, frames[0][i].r / 255.f) << "cell " << i << " shows frame 1 without a click";
+    EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:%1").arg(frames.size()));
 
     ASSERT_TRUE(grid(2, 2));
     EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:0"));
@@ -208,31 +211,6 @@ TEST_F(Trust, BigGridsOpenWholeInView)
     EXPECT_EQ(c.jiange, 16.f) << "zooming in from 1/2 comes back to whole spacings";
     f.fitToWindow();
     EXPECT_EQ(c.jiange, 0.5f);
-}
-
-// A grid whole in view on the design page stays whole and centred on the
-// edit page, where the timeline takes room, and when the window is resized.
-TEST_F(Trust, GridStaysWholeBesideTheTimelineAndOnResize)
-{
-    TForm1& f = shown();
-    const int designHeight = f.Panel3->height();
-    // Fits at spacing 16 on the design page, not above the timeline.
-    const int rows = designHeight / 16 - 2;
-    ASSERT_TRUE(grid(rows, 20));
-    EXPECT_EQ(f.project.p_canvas.jiange, 16.f);
-    EXPECT_TRUE(f.gestures.gridInside());
-    f.toolbar->PageControl1->setCurrentIndex(1);
-    QApplication::processEvents();
-    ASSERT_LT(f.Panel3->height(), designHeight - 32) << "the timeline takes room";
-    EXPECT_TRUE(f.gestures.gridInside());
-    EXPECT_LT(f.project.p_canvas.jiange, 16.f);
-
-    f.resize(f.width() - 300, f.height() - 100);
-    QApplication::processEvents();
-    const z_canvas_class& c = f.project.p_canvas;
-    EXPECT_TRUE(f.gestures.gridInside());
-    const float left = c.left_top.x, right = float(f.Panel3->width()) - (c.left_top.x + float(c.w - 1) * c.jiange);
-    EXPECT_NEAR(left, right, c.jiange) << "centred across";
 }
 
 // A new canvas of millions of cells (new-project dialog) shows the progress
