@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QLabel;
+
 class CanvasPanel : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +21,10 @@ public:
     void setBackgroundColor(const QColor& c);
     QColor backgroundColor() const { return m_background; }
 
+    // A line of guidance over the middle of the canvas (empty: none).
+    void setHint(const QString& text);
+    QString hint() const;
+
 signals:
     void resized(QSize size);
 
@@ -27,5 +33,6 @@ protected:
 
 private:
     QWidget* m_view = nullptr;
+    QLabel* m_hint = nullptr;
     QColor m_background = Qt::black;
 };

@@ -95,17 +95,7 @@ CommissionTools::CommissionTools(TForm1& form1) : QObject(&form1), m_form1(form1
 QToolButton* CommissionTools::addTool(QWidget* page, const char* name, const QString& caption)
 {
     // Beside the page's last button, before its closing stretch.
-    auto* b = new QToolButton(page);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setIcon(picture(name));
-    b->setIconSize(QSize(32, 32));
-    b->setFixedSize(64, 64);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    auto* row = static_cast<QBoxLayout*>(page->layout());
-    row->insertWidget(std::max(0, row->count() - 1), b);
-    return b;
+    return m_form1.toolbar->insertTool(page, QLatin1String(name), caption, picture(name));
 }
 
 void CommissionTools::notice(const QString& chinese, const QString& english)

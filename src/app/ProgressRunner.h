@@ -1,6 +1,7 @@
 #pragma once
-// A progress dialog for long saves and loads on the user-interface thread:
-// it appears when the work takes a while, and its cancel button stops it.
+// The one progress dialog for long work on the user-interface thread
+// (saves, loads, new grids, imports, the SD export): it appears when the work
+// takes a while, and its cancel button stops it.
 #include "document/ProjectFile.h"
 #include <QPointer>
 #include <QString>
@@ -10,8 +11,9 @@ class QWidget;
 
 class ProgressRunner {
 public:
-    // How long the work runs before the dialog appears.
-    static inline int showAfterMs = 400;
+    // How long the work runs before the dialog appears: half a second.
+    static constexpr int kDefaultShowAfterMs = 500;
+    static inline int showAfterMs = kDefaultShowAfterMs;
 
     ProgressRunner(QWidget* parent, const QString& label, const QString& cancelText);
     ~ProgressRunner();

@@ -10,7 +10,8 @@ StatusBar2::StatusBar2(QWidget* parent) : QStatusBar(parent)
     for (int i = 0; i < kPanels; ++i) {
         auto* l = new QLabel(this);
         l->setObjectName(QStringLiteral("StatusBar2_%1").arg(i));
-        l->setFixedWidth(widths[i]);
+        // At least the classic width; longer texts (English, big grids) widen it.
+        l->setMinimumWidth(widths[i]);
         l->setFrameShape(QFrame::StyledPanel);
         l->setFrameShadow(QFrame::Sunken);
         l->setContentsMargins(4, 0, 4, 0);
@@ -23,7 +24,19 @@ StatusBar2::StatusBar2(QWidget* parent) : QStatusBar(parent)
 
 void StatusBar2::setPanel(int i, const QString& text)
 {
+    if (i == 0) {
+        m_size = text;
+        m_panels[0]->setText(m_lg == QLatin1String("cn") ? text
+                                                         : QString(text).replace(QStringLiteral("[画布:"), QStringLiteral("[canvas:")));
+        return;
+    }
     m_panels.at(size_t(i))->setText(text);
+}
+
+void StatusBar2::setLanguage(const QString& lg)
+{
+    m_lg = lg;
+    setPanel(0, m_size);
 }
 
 QString StatusBar2::panel(int i) const

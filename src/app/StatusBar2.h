@@ -12,9 +12,13 @@ public:
     explicit StatusBar2(QWidget* parent = nullptr);
 
     void setPanel(int i, const QString& text);
+    // In English the canvas size reads "[canvas:" whichever way the project came.
+    void setLanguage(const QString& lg);
     QString panel(int i) const;
     QLabel* panelLabel(int i) const { return m_panels.at(size_t(i)); }
 
 private:
     std::array<QLabel*, kPanels> m_panels{};
+    QString m_lg = QStringLiteral("cn");
+    QString m_size;  // panel 0 as set
 };

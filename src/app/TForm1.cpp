@@ -1,6 +1,8 @@
 #include "app/TForm1.h"
 #include "model/Language.h"
 #include "app/CommissionTools.h"
+#include "app/KeyBindings.h"
+#include "app/ToolGuard.h"
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
@@ -68,7 +70,9 @@ TForm1::TForm1(const AppPaths& paths, QWidget* parent) : QMainWindow(parent), m_
     buildUi();
     connectParts();
     connectHistory();
+    keys = new KeyBindings(*this);
     commission = new CommissionTools(*this);
+    guard = new ToolGuard(*this);
     FormCreate();
     setUpSafety();
 }
@@ -263,6 +267,11 @@ void TForm1::langselec(const QString& lang)
     // Undo and redo carry the command's name after their caption.
     updateHistoryActions();
     safetyCaptions();
+    if (keys)
+        keys->langselec(lang);
+    if (guard)
+        guard->langselec(lang);
+    toolbar->fitCaptions();
 }
 
 void TForm1::N2Click()
@@ -347,6 +356,8 @@ void TForm1::oubsdClick()
 void TForm1::registerToolWindow(const QString& name, QWidget* window)
 {
     m_toolWindows.insert(name, window);
+    if (keys && window)
+        keys->watch(window);
 }
 
 QWidget* TForm1::toolWindow(const QString& name) const

@@ -15,6 +15,8 @@
 class Autosave;
 class CanvasPanel;
 class CommissionTools;
+class KeyBindings;
+class ToolGuard;
 class M_opengl;
 class QSplitter;
 class QToolButton;
@@ -46,6 +48,8 @@ public:
     TimelinePanel* timeline = nullptr;  // Panel5
     StatusBar2* status = nullptr;       // StatusBar2
     CommissionTools* commission = nullptr;  // test patterns, wiring diagram, power
+    KeyBindings* keys = nullptr;  // shortcuts, tooltips, the shortcuts page
+    ToolGuard* guard = nullptr;   // guidance without a project, inert controls disabled
     QSplitter *spl1 = nullptr, *spl2 = nullptr;
 
     const AppPaths& paths() const { return m_paths; }
@@ -95,6 +99,8 @@ public:
 
     // After the current scene's frames changed (effects, frame editing, loading).
     void timelineRefresh();
+    // Shows the current scene's frame under the timeline cursor (edit and overview pages).
+    void showCursorFrame();
 
     // History (TForm1_history.cpp): undo and redo, their menu entries, the
     // title's "*" while the project differs from its saved state.
@@ -144,6 +150,10 @@ public:
     // pixel of a picture. False (after the error box) when it failed.
     bool newCanvas();
     bool newCanvas(const QImage& bitmap);
+    // The whole grid centred in the canvas (Ctrl+0); after a new or opened
+    // project only when the grid would not fit at its spacing.
+    void fitToWindow();
+    void fitIfLarger();
 
     // The canvas view on Panel3 (made by chs); the project's uploads reach it.
     M_opengl* gl_main = nullptr;

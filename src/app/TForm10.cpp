@@ -61,7 +61,12 @@ TForm10::TForm10(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTo
         return QFileDialog::getExistingDirectory(this, QString(), QString(), QFileDialog::ShowDirsOnly);
     };
     askYesNo = [this](const QString& caption, const QString& text) {
-        return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        switch (QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                      QMessageBox::Cancel)) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return Answer::Cancel;
+        }
     };
     messageBox = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
     buildUi();
@@ -276,7 +281,13 @@ void TForm10::Button1Click()
     const QString folder = sdout::output_folder(p, chosen, m_form1.z_path);
     const QFileInfo info(folder);
     if (info.exists() || info.isSymLink()) {
-        if (askYesNo(QStringLiteral("提示"), m_form1.z_path + QStringLiteral("文件夹存在是否删除?"))) {
+        const lang::Message q = lang::message(
+            m_form1.lg, m_form1.z_path + QStringLiteral("文件夹存在是否删除?"),
+            QStringLiteral("The folder %1 already exists. Delete it before writing?").arg(m_form1.z_path));
+        const Answer a = askYesNo(q.caption, q.text);
+        if (a == Answer::Cancel)
+            return;
+        if (a == Answer::Yes) {
             try {
                 // Refused before anything is deleted when even then it cannot fit.
                 sdout::check_space(p, folder, {}, true);

@@ -41,7 +41,10 @@ public:
 
     // Hooks so tests can answer for the user.
     std::function<QString()> chooseFolder;  // empty: cancelled
-    std::function<bool(const QString& caption, const QString& text)> askYesNo;
+    // The question about an existing output folder: delete it first, write
+    // into it, or write nothing.
+    enum class Answer { Yes, No, Cancel };
+    std::function<Answer(const QString& caption, const QString& text)> askYesNo;
     std::function<void(const QString& caption, const QString& text)> messageBox;
 
     void FormCreate();

@@ -161,6 +161,14 @@ void TForm11::langselec(const QString& lang)
     f11_l4->setText(caption("f11_l4"));
     f11_l5->setText(caption("f11_l5"));
     f11_close->setText(caption("f11_close"));
+    // The title, the action list and the colour list's menu follow too.
+    setWindowTitle(caption("f11_title"));
+    ComboBox1->setItemText(0, caption("f11_push"));
+    ComboBox1->setItemText(1, caption("f11_whole"));
+    N1->setText(caption("f11_N1"));
+    N2->setText(caption("f11_N2"));
+    N3->setText(caption("f11_N3"));
+    m_lg = lang;
 }
 
 void TForm11::ComboBox1Change()
@@ -327,21 +335,23 @@ void TForm11::Button5Click()
 void TForm11::N1Click()
 {
     m_editor.N1();
-    Edit8->setText(QStringLiteral("末尾追加"));
+    Edit8->setText(lang::pick(m_lg, QStringLiteral("末尾追加"), QStringLiteral("Append at the end")));
 }
 
 void TForm11::N2Click()
 {
     const int c = StringGrid1->Col();
     m_editor.N2(c);
-    Edit8->setText(QString::number(c) + QStringLiteral("前插入"));
+    Edit8->setText(lang::pick(m_lg, QString::number(c) + QStringLiteral("前插入"),
+                              QStringLiteral("Insert before %1").arg(c)));
 }
 
 void TForm11::N3Click()
 {
     const int c = StringGrid1->Col();
     m_editor.N3(c);
-    Edit8->setText(QString::number(c + 1) + QStringLiteral("后插入"));
+    Edit8->setText(lang::pick(m_lg, QString::number(c + 1) + QStringLiteral("后插入"),
+                              QStringLiteral("Insert after %1").arg(c + 1)));
 }
 
 void TForm11::refused(const QString& chinese, const TavrinoError& e)
@@ -430,6 +440,8 @@ void TForm11::generate(effects::Generator g)
         return;
     try {
         m_form1.project.runGenerator(g, m_editor.t_canvs, m_editor.Tcolortlist, *beat);
+        // The canvas shows the built frames at once, not after a click on the timeline.
+        m_form1.showCursorFrame();
     } catch (const TavrinoError& e) {
         // A beat too large for memory is refused before any frame is made.
         refused(QStringLiteral("节拍太大"), e);

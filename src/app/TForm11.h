@@ -160,4 +160,5 @@ private:
     effects::ColourEditor m_editor;
     effects::Ramps m_ramps;
     bool m_rampsFull = false;
+    QString m_lg = QStringLiteral("cn");  // language of the texts set outside langselec
 };

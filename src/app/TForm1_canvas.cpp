@@ -2,6 +2,7 @@
 // mouse, wheel and paint handlers that hand gestures to CanvasGestures.
 #include "app/CanvasPanel.h"
 #include "app/CanvasView.h"
+#include "app/ProgressRunner.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
 #include "app/TForm1.h"
@@ -10,11 +11,13 @@
 #include "app/ToolPages.h"
 #include "layout/Tp_back_dot.h"
 #include "document/NewProject.h"
+#include "model/Language.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <memory>
 
 void TForm1::createCanvasView()
 {
@@ -56,19 +59,23 @@ static bool freshCanvas(TForm1& f, const QImage* bitmap)
 {
     Project& p = f.project;
     CanvasChoice choice{p.p_canvas, p.Tcontroller_t, p.P_ic, p.p_savepath};
+    choice.geometry.w_width = float(f.Panel3->width());
+    choice.geometry.w_height = float(f.Panel3->height());
+    // Built into a project of its own under a progress dialog; the open
+    // project goes only once the new grid is complete, so a cancel or a
+    // failure leaves it as it was.
+    auto fresh = std::make_unique<Project>();
+    QString text;
     try {
-        p.z_pbackdot->dot_Clear();
-        p.z_pbackdot->line_Clear();
-        f.FormDestroy();
-        f.chs();
-        choice.geometry.w_width = float(f.Panel3->width());
-        choice.geometry.w_height = float(f.Panel3->height());
-        const QString text = bitmap
-            ? new_project_from_picture(p, *bitmap, choice.type, choice.chip, choice.path, choice.geometry)
-            : new_blank_project(p, choice.type, choice.chip, choice.path, choice.geometry);
-        f.status->setPanel(0, text);
-        f.side->Button1->setText(p.P_ic.com_name);
-        f.side->left_tree_ports();
+        const bool cn = lang::chinese(f.lg);
+        ProgressRunner progress(&f, cn ? QStringLiteral("正在建立画布 %1 X %2").arg(choice.geometry.h).arg(choice.geometry.w)
+                                       : QStringLiteral("Building the canvas %1 X %2").arg(choice.geometry.h).arg(choice.geometry.w),
+                                cn ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+        text = bitmap ? new_project_from_picture(*fresh, *bitmap, choice.type, choice.chip, choice.path, choice.geometry,
+                                                 progress.callback())
+                      : new_blank_project(*fresh, choice.type, choice.chip, choice.path, choice.geometry, progress.callback());
+    } catch (const OperationCancelled&) {
+        return false;
     } catch (const std::exception&) {
         if (bitmap)
             f.showError(3, QStringLiteral("新建异常"));
@@ -79,9 +86,22 @@ static bool freshCanvas(TForm1& f, const QImage* bitmap)
             f.gl_main->update();
         return false;
     }
+    p.z_pbackdot->dot_Clear();
+    p.z_pbackdot->line_Clear();
+    f.FormDestroy();
+    f.chs();
+    swap_documents(p, *fresh);
+    fresh.reset();
+    upload_to_view(p);
+    f.status->setPanel(0, text);
+    f.side->Button1->setText(p.P_ic.com_name);
+    f.side->left_tree_ports();
+    // The previous project's frame count goes with it.
+    f.timelineRefresh();
     if (!bitmap)
         f.set_bottom();
     f.updateHistoryActions();
+    f.fitIfLarger();
     if (f.gl_main)
         f.gl_main->update();
     return true;
@@ -269,4 +289,24 @@ void TForm1::TreeView1Click(QTreeWidgetItem* node)
     }
     if (gl_main)
         gl_main->update();
+}
+
+void TForm1::fitToWindow()
+{
+    project.p_canvas.w_width = float(Panel3->width());
+    project.p_canvas.w_height = float(Panel3->height());
+    if (!gestures.fit())
+        return;
+    if (currentPage() == 2)
+        project.tcontroller_to_color();
+    if (gl_main)
+        gl_main->update();
+}
+
+void TForm1::fitIfLarger()
+{
+    project.p_canvas.w_width = float(Panel3->width());
+    project.p_canvas.w_height = float(Panel3->height());
+    if (!gestures.gridInside())
+        fitToWindow();
 }

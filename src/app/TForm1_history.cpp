@@ -6,10 +6,13 @@
 #include "app/SidePanel.h"
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
+#include "app/TimelineGrid.h"
+#include "app/ToolGuard.h"
 #include "app/ToolPages.h"
 #include "model/Settings.h"
 #include "render/M_opengl.h"
 #include <QAction>
+#include <algorithm>
 #include <QFileInfo>
 #include <QKeySequence>
 
@@ -88,6 +91,8 @@ void TForm1::updateHistoryActions()
     undo->setText(project.canUndo() ? undoText + QLatin1Char(' ') + commandCaption(h.undoText()) : undoText);
     redo->setText(project.canRedo() ? redoText + QLatin1Char(' ') + commandCaption(h.redoText()) : redoText);
     updateTitle();
+    if (guard)
+        guard->updateHint();
 }
 
 void TForm1::updateTitle()
@@ -134,4 +139,13 @@ void TForm1::projectChanged(uint32_t changes)
     updateHistoryActions();
     if (gl_main)
         gl_main->update();
+}
+
+void TForm1::showCursorFrame()
+{
+    const auto& frames = project.currentScene().ZTcolor;
+    if (frames.empty() || currentPage() == 0)
+        return;
+    const int col = project.p_canvas.list_RGBWY_p == 0 ? timeline->StringGrid1->Col() : timeline->StringGrid2->Col();
+    timeline->showFrame(frames[size_t(std::clamp(col, 0, int(frames.size()) - 1))]);
 }

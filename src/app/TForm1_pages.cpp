@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
+#include "app/ToolGuard.h"
 #include "layout/Tp_back_dot.h"
 #include "model/ViewSink.h"
 #include "model/errors.h"
@@ -29,6 +30,8 @@ void TForm1::chs()
     project.reset();
     createCanvasView();
     side->left_tree2();
+    if (guard)
+        guard->updateHint();
     emit editorReset();
 }
 

@@ -156,6 +156,7 @@ bool TForm1::loadFile(const QString& path)
     set_bottom();
     // A loaded project starts a fresh history (the editor reset cleared it).
     updateHistoryActions();
+    fitIfLarger();
     if (gl_main)
         gl_main->update();
     return true;

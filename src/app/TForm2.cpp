@@ -324,6 +324,11 @@ bool TForm2::btn3Click()
     const bool replacing = QFileInfo::exists(r.path);
 
     Project& p = m_form1.project;
+    // A cancelled or failed build leaves the open project whole, these included.
+    const z_canvas_class keptCanvas = p.p_canvas;
+    const tcontrooler_type keptType = p.Tcontroller_t;
+    const ic_class keptChip = p.P_ic;
+    const QString keptPath = p.p_savepath;
     p.p_canvas.h = r.rows;
     p.p_canvas.w = r.cols;
     p.p_canvas.jiange = 16;
@@ -333,8 +338,13 @@ bool TForm2::btn3Click()
     p.p_savepath = r.path;
     m_form1.toolbar->PageControl1->setCurrentIndex(0);
     // A failed build has shown its box; the dialog stays for another try.
-    if (!m_form1.newCanvas())
+    if (!m_form1.newCanvas()) {
+        p.p_canvas = keptCanvas;
+        p.Tcontroller_t = keptType;
+        p.P_ic = keptChip;
+        p.p_savepath = keptPath;
         return false;
+    }
     m_form1.setOwnFile(replacing ? r.path : QString());
     m_form1.updateTitle();
     accept();

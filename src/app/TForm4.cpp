@@ -1,5 +1,6 @@
 #include "app/TForm4.h"
 #include "app/RecentFiles.h"
+#include "model/Language.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
 #include "app/TForm1.h"
@@ -369,6 +370,9 @@ bool TForm4::btn3Click()
         panel.w_height = float(m_form1.Panel3->height());
         const QString file = dxf_path.isEmpty() ? Edit1->text() : dxf_path;
         r = mode() == 1 ? import_dxf_file(file, choice, panel) : import_picture_file(file, choice, panel);
+    } catch (const OperationCancelled&) {
+        // The user's own choice: nothing to say, nothing changed.
+        return false;
     } catch (const TavrinoError& e) {
         say(QStringLiteral("导入失败，当前项目保持不变：\n") + e.message(),
             QStringLiteral("Nothing was imported; the open project stays as it was:\n") + e.message());
@@ -393,6 +397,8 @@ bool TForm4::btn3Click()
     m_form1.toolbar->PageControl1->setCurrentIndex(0);
     m_form1.timelineRefresh();
     m_form1.set_bottom();
+    m_form1.updateHistoryActions();
+    m_form1.fitIfLarger();
     for (const QString& n : r.notices)
         messageBox(m_form1.lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), n);
     if (m_form1.gl_main)

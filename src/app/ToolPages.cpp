@@ -27,15 +27,22 @@ protected:
         p.drawComplexControl(QStyle::CC_ToolButton, opt);
         const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
         icon().paint(&p, QRect(0, 4, width(), iconSize().height()), Qt::AlignCenter, mode);
-        QFont f = font();
-        const QRect box(1, 6 + iconSize().height(), width() - 2, height() - 7 - iconSize().height());
-        const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-        if (QFontMetrics(f).boundingRect(box, flags, text()).height() > box.height()) {
-            f.setPointSizeF(f.pointSizeF() * 0.85);
-            p.setFont(f);
-        }
+        // The page sets one caption size for all its buttons (fitCaptions).
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        p.drawText(box, flags, text());
+        p.drawText(captionBox(), kCaptionFlags, text());
+    }
+
+public:
+    static constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    QRect captionBox() const
+    {
+        return QRect(1, 6 + iconSize().height(), width() - 2, height() - 7 - iconSize().height());
+    }
+    bool captionFits(const QFont& f) const
+    {
+        const QRect box = captionBox();
+        const QRect need = QFontMetrics(f).boundingRect(box, kCaptionFlags, text());
+        return need.height() <= box.height() && need.width() <= box.width();
     }
 };
 
@@ -164,9 +171,40 @@ QToolButton* ToolPages::addTool(QWidget* page, const QString& name, const QStrin
     return b;
 }
 
+QToolButton* ToolPages::insertTool(QWidget* page, const QString& name, const QString& caption, const QIcon& icon)
+{
+    QToolButton* b = addTool(page, name, caption);
+    b->setIcon(icon);
+    auto* row = static_cast<QBoxLayout*>(page->layout());
+    row->removeWidget(b);
+    row->insertWidget(std::max(0, row->count() - 1), b);
+    return b;
+}
+
 void ToolPages::finishPage(QWidget* page)
 {
     static_cast<QHBoxLayout*>(page->layout())->addStretch(1);
+}
+
+void ToolPages::fitCaptions()
+{
+    // One size for every caption: the largest at which all of them fit.
+    QFont f = font();
+    const qreal base = f.pointSizeF();
+    for (const qreal scale : {1.0, 0.92, 0.85, 0.78, 0.72, 0.66}) {
+        f.setPointSizeF(base * scale);
+        bool fits = true;
+        for (QToolButton* b : m_tools)
+            if (auto* pb = dynamic_cast<PageToolButton*>(b); pb && !pb->isHidden() && !pb->captionFits(f))
+                fits = false;
+        if (fits)
+            break;
+    }
+    for (QToolButton* b : m_tools)
+        if (auto* pb = dynamic_cast<PageToolButton*>(b)) {
+            pb->setFont(f);
+            pb->update();
+        }
 }
 
 QToolButton* ToolPages::tool(const QString& name) const

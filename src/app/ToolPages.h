@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QAction;
+class QIcon;
 class QMenu;
 class QTabWidget;
 class QToolButton;
@@ -36,8 +37,15 @@ public:
     QToolButton* tool(const QString& name) const;
     // The exclusive design tools: s_addcir, block, module, select, delcir.
     const QList<QToolButton*>& designGroup() const { return m_group; }
+    // A tool button added to a page after it was built, before its closing
+    // stretch, drawn like the page's own buttons.
+    QToolButton* insertTool(QWidget* page, const QString& name, const QString& caption, const QIcon& icon);
     // Every tool button of the three pages, in page order.
     const QList<QToolButton*>& tools() const { return m_tools; }
+
+    // All page buttons take one caption size, the largest at which every
+    // caption fits (after the captions changed).
+    void fitCaptions();
 
     // Every tool button of the three pages goes up.
     void releaseAll();

@@ -68,7 +68,8 @@ void upload_to_view(Project& p)
 
 // The steps shared by both kinds of new project, after the checks.
 static void start_project(Project& p, int h, int w, const tcontrooler_type& type, const ic_class& chip,
-                          const QString& path, const z_canvas_class& panel, const QImage* picture)
+                          const QString& path, const z_canvas_class& panel, const QImage* picture,
+                          const ProgressFn& progress = {})
 {
     p.reset();
     z_canvas_class c = panel;
@@ -96,10 +97,10 @@ static void start_project(Project& p, int h, int w, const tcontrooler_type& type
     e.line_Clear();
     e.set_p_zcanvas(c);
     if (picture) {
-        e.create_dot(c, *picture);
+        e.create_dot(c, *picture, progress);
         p.bmp_dat = e.z_back_dot.dot;
     } else {
-        e.create_dot(c);
+        e.create_dot(c, progress);
     }
     e.create_line(c);
 
@@ -119,7 +120,8 @@ QString new_project(Project& p, const NewProjectRequest& r, const z_canvas_class
 }
 
 QString new_project_from_picture(Project& p, const QImage& picture, const tcontrooler_type& type,
-                                 const ic_class& chip, const QString& path, const z_canvas_class& panel)
+                                 const ic_class& chip, const QString& path, const z_canvas_class& panel,
+                                 const ProgressFn& progress)
 {
     const int h = picture.height(), w = picture.width();
     if (picture.isNull() || h < 1 || w < 1)
@@ -131,12 +133,12 @@ QString new_project_from_picture(Project& p, const QImage& picture, const tcontr
                                .arg(kMaxGridCells));
     if (type.port_n < 0 || type.port_n > 8)
         throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(type.port_n));
-    start_project(p, h, w, type, chip, path, panel, &picture);
+    start_project(p, h, w, type, chip, path, panel, &picture, progress);
     return canvas_status_text(h, w);
 }
 
 QString new_blank_project(Project& p, const tcontrooler_type& type, const ic_class& chip, const QString& path,
-                          const z_canvas_class& panel)
+                          const z_canvas_class& panel, const ProgressFn& progress)
 {
     const int h = panel.h, w = panel.w;
     if (h < 1 || w < 1 || h > kMaxGridSide || w > kMaxGridSide || int64_t(h) * w > kMaxGridCells)
@@ -146,6 +148,6 @@ QString new_blank_project(Project& p, const tcontrooler_type& type, const ic_cla
                                .arg(kMaxGridCells));
     if (type.port_n < 0 || type.port_n > 8)
         throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(type.port_n));
-    start_project(p, h, w, type, chip, path, panel, nullptr);
+    start_project(p, h, w, type, chip, path, panel, nullptr, progress);
     return canvas_status_text(h, w);
 }

@@ -2,6 +2,7 @@
 // Starting a project: the rules that turn the new-project choices into the
 // project's controller type, and the blank or picture grid it starts with.
 #include "model/ControllerModels.h"
+#include "model/errors.h"
 #include "model/records.h"
 #include <QImage>
 #include <QString>
@@ -49,14 +50,17 @@ QString new_project(Project& p, const NewProjectRequest& r, const z_canvas_class
 // controller type, chip, path and notes taken as given (the import dialog
 // applies its own rules); the picture colours are kept in bmp_dat. Throws
 // TavrinoError for an empty or too large picture, leaving p untouched.
+// progress (cells built, in all) may cancel with OperationCancelled; p is
+// then half built, so build into a project of its own and swap it in.
 QString new_project_from_picture(Project& p, const QImage& picture, const tcontrooler_type& type,
-                                 const ic_class& chip, const QString& path, const z_canvas_class& panel);
+                                 const ic_class& chip, const QString& path, const z_canvas_class& panel,
+                                 const ProgressFn& progress = {});
 
 // The blank variant for a controller type and chip chosen elsewhere (the
 // main window's fresh canvas): grid of panel.h × panel.w. Throws
 // TavrinoError for a grid size out of range, leaving p untouched.
 QString new_blank_project(Project& p, const tcontrooler_type& type, const ic_class& chip, const QString& path,
-                          const z_canvas_class& panel);
+                          const z_canvas_class& panel, const ProgressFn& progress = {});
 
 // Hands the grid's render list and the frame loop to the project's view.
 void upload_to_view(Project& p);

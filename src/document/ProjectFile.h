@@ -14,15 +14,8 @@
 class Project;
 class QIODevice;
 
-// Long saves and loads report (bytes done, bytes in all); returning false
-// cancels.
-using ProgressFn = std::function<bool(qint64 done, qint64 total)>;
-
-// The user cancelled a save or a load through the progress callback.
-class OperationCancelled : public TavrinoError {
-public:
-    using TavrinoError::TavrinoError;
-};
+// ProgressFn and OperationCancelled (model/errors.h): saves and loads
+// report bytes done and in all.
 
 namespace projectfile {
 

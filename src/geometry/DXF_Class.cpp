@@ -321,7 +321,7 @@ void DXF_Class::opendxf(QIODevice& dev, const QString& fileName, Project& p)
     const tcontrooler_type type = p.Tcontroller_t;
     const ic_class chip = p.P_ic;
     const QString path = p.p_savepath;
-    new_blank_project(p, type, chip, path, c);
+    new_blank_project(p, type, chip, path, c, progress);
     dxf_jiexi(p);
 }
 

@@ -4,6 +4,7 @@
 // in wiring order, and a TEXT or MTEXT label ("P5", "C2P5") names the port.
 // Only the subset of ASCII DXF that AutoCAD writes is understood: one item
 // per line, group codes right-aligned in three characters.
+#include "model/errors.h"
 #include "model/records.h"
 #include <QByteArray>
 #include <QString>
@@ -50,6 +51,9 @@ struct DxfLimits {
 class DXF_Class {
 public:
     DXF_Class();
+
+    // Cells of the grid built and in all; false cancels (OperationCancelled).
+    ProgressFn progress;
 
     std::vector<dxf_txt> d_txt;   // every text read, in file order
     std::vector<dxf_txt> d_txt1;  // texts whose chain reached a circle, in d_txt order

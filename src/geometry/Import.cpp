@@ -47,6 +47,7 @@ ImportResult drawing_into_new_project(const ImportChoice& choice, const z_canvas
 {
     DXF_Class dxf;
     dxf.skipOtherTexts = choice.skipOtherTexts;
+    dxf.progress = choice.progress;
     ImportResult r;
     r.project = std::make_unique<Project>();
     Project& p = *r.project;
@@ -111,7 +112,8 @@ ImportResult import_picture(QIODevice& dev, const QString& fileName, const Impor
 
     ImportResult r;
     r.project = std::make_unique<Project>();
-    r.statusText = new_project_from_picture(*r.project, img, choice.type, choice.chip, choice.path, panel);
+    r.statusText =
+        new_project_from_picture(*r.project, img, choice.type, choice.chip, choice.path, panel, choice.progress);
     return r;
 }
 

@@ -2,6 +2,7 @@
 // Starting a project from a drawing or a picture. The new project is built
 // aside; the caller swaps it in (projectfile::adopt) only when the import
 // succeeded, so a refused file leaves the open project as it was.
+#include "model/errors.h"
 #include "model/records.h"
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,9 @@ struct ImportChoice {
     ic_class chip;
     QString path;           // project file path
     bool skipOtherTexts = false;
+    // The grid build reports cells done; returning false cancels the
+    // import with OperationCancelled.
+    ProgressFn progress;
 };
 
 struct ImportResult {

@@ -2,6 +2,7 @@
 #include "layout/Tp_back_dot.h"
 #include "layout/LayoutData.h"
 #include "model/ViewSink.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -305,6 +306,34 @@ bool CanvasGestures::suoxiao()
     c.left_top.y = (c.left_top.y - float(pp2.y())) / 2 + float(pp2.y());
     afterZoom(m_project);
     return true;
+}
+
+bool CanvasGestures::fit()
+{
+    z_canvas_class& c = m_project.p_canvas;
+    if (c.w <= 0 || c.h <= 0 || engine().cellCount() == 0)
+        return false;
+    // A margin of half a cell around the grid keeps the border points whole.
+    const double room = std::min(double(c.w_width) / (c.w + 1), double(c.w_height) / (c.h + 1));
+    double g = 1;
+    if (room >= 1) {
+        g = std::min(128.0, std::floor(room));
+    } else {
+        while (g > room && g > 1.0 / 1024)
+            g /= 2;
+    }
+    c.jiange = float(g);
+    c.left_top.x = float((double(c.w_width) - c.w * g) / 2 + g / 2);
+    c.left_top.y = float((double(c.w_height) - c.h * g) / 2 + g / 2);
+    afterZoom(m_project);
+    return true;
+}
+
+bool CanvasGestures::gridInside() const
+{
+    const z_canvas_class& c = m_project.p_canvas;
+    return c.left_top.x >= 0 && c.left_top.y >= 0 && c.left_top.x + float(c.w - 1) * c.jiange <= c.w_width &&
+           c.left_top.y + float(c.h - 1) * c.jiange <= c.w_height;
 }
 
 void CanvasGestures::move_mk()

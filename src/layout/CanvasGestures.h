@@ -50,6 +50,13 @@ public:
     // Zoom about pp2; false when the spacing is at its limit.
     bool fangda();
     bool suoxiao();
+    // Spacing and position that show the whole grid centred in the panel
+    // (w_width x w_height): a whole spacing up to 128, or 1/2, 1/4, ... for
+    // a grid larger than the panel, so zooming in comes back to whole
+    // spacings. False when there is no grid.
+    bool fit();
+    // Whether the whole grid lies inside the panel at the current spacing and position.
+    bool gridInside() const;
     // Pan by pp2 - pp1.
     void move_mk();
     // Module preview at pp2.

@@ -85,7 +85,7 @@ void Tp_back_dot::swap_grid(Tp_back_dot& o)
     std::swap(m_cols, o.m_cols);
 }
 
-void Tp_back_dot::build_grid(const z_canvas_class& c, const QImage* img)
+void Tp_back_dot::build_grid(const z_canvas_class& c, const QImage* img, const ProgressFn& progress)
 {
     const int rows = std::max(c.h, 0), cols = std::max(c.w, 0);
     const size_t n = size_t(rows) * size_t(cols);
@@ -99,7 +99,11 @@ void Tp_back_dot::build_grid(const z_canvas_class& c, const QImage* img)
     QImage rgb;
     if (img)
         rgb = img->convertToFormat(QImage::Format_RGB888);
+    // Asked about every 64k cells or so, so a cancel is felt at once.
+    const int rowsPerReport = std::max(1, int(65536 / std::max(cols, 1)));
     for (int i = 0; i < rows; ++i) {
+        if (progress && i % rowsPerReport == 0 && !progress(int64_t(i) * cols, int64_t(n)))
+            throw OperationCancelled(QStringLiteral("The grid was not built: cancelled"));
         const uchar* line = (img && i < rgb.height()) ? rgb.constScanLine(i) : nullptr;
         for (int j = 0; j < cols; ++j) {
             const size_t k = size_t(i) * size_t(cols) + size_t(j);
@@ -115,14 +119,14 @@ void Tp_back_dot::build_grid(const z_canvas_class& c, const QImage* img)
     }
 }
 
-void Tp_back_dot::create_dot(const z_canvas_class& canvas)
+void Tp_back_dot::create_dot(const z_canvas_class& canvas, const ProgressFn& progress)
 {
-    build_grid(canvas, nullptr);
+    build_grid(canvas, nullptr, progress);
 }
 
-void Tp_back_dot::create_dot(const z_canvas_class& canvas, const QImage& bitmap)
+void Tp_back_dot::create_dot(const z_canvas_class& canvas, const QImage& bitmap, const ProgressFn& progress)
 {
-    build_grid(canvas, &bitmap);
+    build_grid(canvas, &bitmap, progress);
 }
 
 void Tp_back_dot::create_line(const z_canvas_class& c)

@@ -3,6 +3,7 @@
 // the frame loop and rubber band, mouse-to-cell mappings, and every wiring,
 // module, selection and delete operation.
 #include "layout/PointEditor.h"
+#include "model/errors.h"
 #include "model/records.h"
 #include <QImage>
 #include <QPoint>
@@ -28,9 +29,12 @@ public:
 
     // ---- Grid ------------------------------------------------------------
     // Grid building (after the lists were cleared).
-    void create_dot(const z_canvas_class& canvas);
+    // progress gets cells built and in all; returning false stops the build
+    // with OperationCancelled (the grid is then incomplete: build into an
+    // engine the caller can throw away).
+    void create_dot(const z_canvas_class& canvas, const ProgressFn& progress = {});
     // One cell per pixel of a 24-bit picture; cell colour (R,G,B,0).
-    void create_dot(const z_canvas_class& canvas, const QImage& bitmap);
+    void create_dot(const z_canvas_class& canvas, const QImage& bitmap, const ProgressFn& progress = {});
     void create_line(const z_canvas_class& canvas);
     void dot_Clear();
     void line_Clear() { z_back_line.clear(); }
@@ -181,7 +185,7 @@ private:
     // every point. `deleting` marks cells that lose their last assignment.
     void unwire(std::vector<std::pair<size_t, Tcontroll_pix>> removed, bool deleting);
 
-    void build_grid(const z_canvas_class& c, const QImage* img);
+    void build_grid(const z_canvas_class& c, const QImage* img, const ProgressFn& progress);
 
     LayoutData& m_project;
     std::vector<TPixList> m_cellLists;  // owns every cell's t_array_dot

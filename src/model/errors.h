@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 // A failure the caller shows to the user; the text names what went wrong.
@@ -13,6 +14,16 @@ private:
 };
 
 class FileFormatError : public TavrinoError {
+public:
+    using TavrinoError::TavrinoError;
+};
+
+// Long work (saves, loads, new grids, imports, the SD export) reports
+// (done, in all); returning false cancels it.
+using ProgressFn = std::function<bool(qint64 done, qint64 total)>;
+
+// The user cancelled long work through its progress callback.
+class OperationCancelled : public TavrinoError {
 public:
     using TavrinoError::TavrinoError;
 };

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -446,7 +447,8 @@ void M_opengl::drawSlot(int slot, unsigned buffer, int count, int mode, bool col
         f->glVertexAttribPointer(GLuint(colorLocation), 4, GL_FLOAT, GL_FALSE, stride,
                                  reinterpret_cast<const void*>(sizeof(m_Tpoint)));
     }
-    f->glPointSize(size);
+    // Sizes are in panel pixels; the point is drawn in device pixels.
+    f->glPointSize(std::max(1.0f, float(size * devicePixelRatioF())));
     f->glDrawArrays(primitive, 0, count);
     if (vecLocation >= 0)
         f->glDisableVertexAttribArray(GLuint(vecLocation));
@@ -519,7 +521,9 @@ void M_opengl::GLNewFont()
     lists = f->glGenLists(256);
     if (!lists)
         return;
-    const QFont font = labelFont();
+    // Glyph bitmaps are device pixels: as many more as the screen's scale.
+    QFont font = labelFont();
+    font.setPixelSize(int(std::lround(font.pixelSize() * devicePixelRatioF())));
     const QFontMetrics fm(font);
     const int h = fm.height(), ascent = fm.ascent(), descent = fm.descent();
     f->glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);

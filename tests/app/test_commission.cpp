@@ -48,7 +48,7 @@ protected:
     {
         auto* d = qobject_cast<TForm10*>(f.toolWindow(QStringLiteral("TForm10")));
         d->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
-        d->askYesNo = [](const QString&, const QString&) { return true; };
+        d->askYesNo = [](const QString&, const QString&) { return TForm10::Answer::Yes; };
         d->chooseFolder = [this] { return path(QStringLiteral("card")); };
         QDir(dir.path()).mkpath(QStringLiteral("card"));
         return *d;

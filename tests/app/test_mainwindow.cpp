@@ -159,7 +159,8 @@ TEST_F(MainWindow, StartsWithTheWindowLayoutAndStartGeometry)
     QStringList items;
     for (QAction* a : f.toolbar->PopupMenu1->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->title() : a->objectName());
-    EXPECT_EQ(items, (QStringList{"m_new", "m_open", "最近的项目", "m_save", "m_saveas", "m_undo", "m_redo", "m_exit", "-", "Lang"}));
+    EXPECT_EQ(items, (QStringList{"m_new", "m_open", "最近的项目", "m_save", "m_saveas", "m_undo", "m_redo", "m_exit", "-", "Lang",
+                              "帮助"}));
     EXPECT_EQ(f.toolbar->langMenu->actions(), (QList<QAction*>{f.toolbar->N2, f.toolbar->N3}));
 
     const QStringList hidden{"b_layer", "paste", "forward", "outmov"};

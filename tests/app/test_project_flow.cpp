@@ -86,7 +86,7 @@ class ProjectFlow : public ViewAppFixture {
 protected:
     void TearDown() override
     {
-        ProgressRunner::showAfterMs = 400;
+        ProgressRunner::showAfterMs = ProgressRunner::kDefaultShowAfterMs;
         ViewAppFixture::TearDown();
     }
 
@@ -431,7 +431,7 @@ TEST_F(ProjectFlow, CancelledSaveAndOpenLeaveEverythingAsItWas)
     EXPECT_TRUE(f.findChildren<QProgressDialog*>().isEmpty()) << "the progress dialog goes with the work";
 
     // The whole show saved, then a cancelled open keeps the project that is open.
-    ProgressRunner::showAfterMs = 400;
+    ProgressRunner::showAfterMs = ProgressRunner::kDefaultShowAfterMs;
     ASSERT_TRUE(f.savePrj());
     newProject("2", "2", 2, "512", path(QStringLiteral("small.mvx")));
     boxes.clear();
@@ -442,7 +442,7 @@ TEST_F(ProjectFlow, CancelledSaveAndOpenLeaveEverythingAsItWas)
     EXPECT_EQ(f.project.z_pbackdot->cellCount(), 4u);
     EXPECT_EQ(f.project.p_savepath, path(QStringLiteral("small.mvx")));
 
-    ProgressRunner::showAfterMs = 400;
+    ProgressRunner::showAfterMs = ProgressRunner::kDefaultShowAfterMs;
     ASSERT_TRUE(f.open(file));
     EXPECT_EQ(f.project.currentScene().ZTcolor.size(), 80u);
 }

@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        ProgressRunner::showAfterMs = 400;
+        ProgressRunner::showAfterMs = ProgressRunner::kDefaultShowAfterMs;
         AppFixture::TearDown();
     }
 
@@ -73,7 +73,9 @@ protected:
         d->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         d->askYesNo = [this](const QString& c, const QString& t) {
             questions.push_back({c, t});
-            return answer;
+            if (cancelAnswer)
+                return TForm10::Answer::Cancel;
+            return answer ? TForm10::Answer::Yes : TForm10::Answer::No;
         };
         d->chooseFolder = [this] {
             ++foldersAsked;
@@ -149,6 +151,7 @@ protected:
 
     std::vector<MessageRecord> questions;
     bool answer = false;
+    bool cancelAnswer = false;
     QString chosen;
     int foldersAsked = 0;
 };
@@ -290,12 +293,28 @@ TEST_F(TForm10Test, QxWWritesIntoTheChosenFolderWithoutAsking)
     EXPECT_TRUE(QDir(output(QString())).isEmpty()) << "the configured folder name is not used";
 }
 
-// An output folder from an earlier run: asked about; No keeps what else is
-// in it, Yes removes it. The controller folder is replaced either way.
+// An output folder from an earlier run: asked about in the window's
+// language; No keeps what else is in it, Yes removes it (the controller
+// folder is replaced either way), Cancel writes nothing at all.
 TEST_F(TForm10Test, ExistingOutputFolderIsAskedAbout)
 {
-    for (bool yes : {false, true}) {
-        SCOPED_TRACE(yes ? "Yes" : "No");
+    struct Case {
+        const char* name;
+        const char* lg;
+        TForm10::Answer answer;
+        MessageRecord question;
+    };
+    const MessageRecord cn{QStringLiteral("提示"), QStringLiteral("LED_OUT文件夹存在是否删除?")};
+    const MessageRecord en{QStringLiteral("warn"), QStringLiteral("The folder LED_OUT already exists. Delete it before writing?")};
+    const Case cases[] = {
+        {"No", "cn", TForm10::Answer::No, cn},
+        {"Yes", "cn", TForm10::Answer::Yes, cn},
+        {"Cancel", "cn", TForm10::Answer::Cancel, cn},
+        {"Yes, English", "en", TForm10::Answer::Yes, en},
+        {"Cancel, English", "en", TForm10::Answer::Cancel, en},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         form.reset();
         boxes.clear();
         questions.clear();
@@ -306,16 +325,20 @@ TEST_F(TForm10Test, ExistingOutputFolderIsAskedAbout)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("old");
         }
-        answer = yes;
+        answer = c.answer == TForm10::Answer::Yes;
+        cancelAnswer = c.answer == TForm10::Answer::Cancel;
         TForm10& d = shown();
+        form->lg = QLatin1String(c.lg);
         d.Button1->click();
         ASSERT_EQ(questions.size(), 1u);
-        EXPECT_EQ(questions[0], (MessageRecord{QStringLiteral("提示"), QStringLiteral("LED_OUT文件夹存在是否删除?")}));
-        EXPECT_TRUE(okShown());
-        EXPECT_EQ(QFileInfo::exists(output(QStringLiteral("notes.txt"))), !yes);
-        EXPECT_FALSE(QFileInfo::exists(output(QStringLiteral("1/7.bin"))));
-        EXPECT_TRUE(QFileInfo::exists(output(QStringLiteral("1/0.bin"))));
+        EXPECT_EQ(questions[0], c.question);
+        const bool written = c.answer != TForm10::Answer::Cancel;
+        EXPECT_EQ(okShown(), written);
+        EXPECT_EQ(QFileInfo::exists(output(QStringLiteral("notes.txt"))), c.answer != TForm10::Answer::Yes);
+        EXPECT_EQ(QFileInfo::exists(output(QStringLiteral("1/7.bin"))), !written);
+        EXPECT_EQ(QFileInfo::exists(output(QStringLiteral("1/0.bin"))), written);
     }
+    cancelAnswer = false;
 }
 
 // A folder dialog cancelled, or a model without a writer (no folder is
