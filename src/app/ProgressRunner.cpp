@@ -1,4 +1,5 @@
 #include "app/ProgressRunner.h"
+#include <QCoreApplication>
 #include <QProgressDialog>
 
 namespace {
@@ -30,8 +31,14 @@ ProgressFn ProgressRunner::callback()
             return false;
         const int step = total > 0 ? int(std::min<qint64>(kSteps, done * kSteps / total)) : kSteps;
         // Keeps the dialog from counting as finished before the work is.
-        if (step != m_dialog->value())
+        if (step != m_dialog->value()) {
             m_dialog->setValue(std::min(step, kSteps - 1));
+            // The call that first shows the dialog does not look at its
+            // events; work that reports only a few steps would never see
+            // a cancel.
+            if (m_dialog->isVisible())
+                QCoreApplication::processEvents();
+        }
         return !m_dialog->wasCanceled();
     };
 }

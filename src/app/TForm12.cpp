@@ -85,6 +85,9 @@ void TForm12::langselec(const QString& lang)
     f12_b2->setText(caption("flash_b2"));
     f12_b3->setText(caption("flash_b3"));
     f12_b4->setText(caption("flash_b4"));
+    // The speed buttons have no action; they say so instead of looking alive.
+    for (QPushButton* b : {f12_b1, f12_b3})
+        b->setToolTip(b->text() + caption("tip_unavailable"));
 }
 
 void TForm12::showEvent(QShowEvent* e)

@@ -288,6 +288,7 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         {"Form1", "m_new", O},
         {"Form1", "m_open", O},
         {"Form1", "m_save", D, edited},
+        {"Form1", "m_saveas", O},
         {"Form1", "m_undo", D},
         {"Form1", "m_redo", D, undone},
         {"Form1", "m_exit", C},
@@ -425,6 +426,16 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         {"Form11", "f11_clear", V, click("TForm11", "Button5")},
         {"Form11", "f11_close", C},
         // Video sampling.
+        // Animation window: import needs a file chosen through `video`.
+        {"Form12", "f12_b1", X},
+        {"Form12", "f12_b2", Does::NeedsMedia},
+        {"Form12", "f12_b3", X},
+        {"Form12", "f12_b4", C},
+        // Text window: capture and pause act on the timer's ticks.
+        {"Form13", "F13_b1", O},
+        {"Form13", "F13_b2", Does::NeedsMedia},
+        {"Form13", "F13_b3", Does::NeedsMedia},
+        {"Form13", "F13_b4", C},
         {"Form14", "CheckBox1", V},
         {"Form14", "N1", Does::NeedsMedia},
         {"Form14", "N2", Does::NeedsMedia},

@@ -97,7 +97,7 @@ TEST_F(KeysTest, EachKeyDoesItsJob)
     };
     const auto toColumn = [](int k) { return [k](TForm1& f) { f.timeline->StringGrid1->setCol(k); }; };
     const KeyCase cases[] = {
-        {"Ctrl+N opens the new-project dialog", 0, K(Qt::CTRL | Qt::Key_N), nothing,
+        {"Ctrl+N opens the new-project dialog", 0, K(Qt::CTRL | Qt::Key_N), [](TForm1& f) { f.project.markSaved(); },
          [](TForm1& f) { EXPECT_TRUE(f.toolWindow(QStringLiteral("TForm2"))->isVisible()); }},
         {"Ctrl+S saves", 0, K(Qt::CTRL | Qt::Key_S), nothing,
          [this](TForm1& f) {
@@ -177,6 +177,7 @@ TEST_F(KeysTest, CtrlOOpensTheFileDialogAndCtrlWheelZooms)
     TForm1& f = window();
     {
         ModalCloser closer;
+        f.project.markSaved();  // no unsaved-changes question first
         press(QKeySequence(Qt::CTRL | Qt::Key_O));
         EXPECT_EQ(closer.closed, QStringList{QStringLiteral("OpenDialog1")});
     }

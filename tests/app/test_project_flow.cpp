@@ -436,6 +436,7 @@ TEST_F(ProjectFlow, CancelledSaveAndOpenLeaveEverythingAsItWas)
     newProject("2", "2", 2, "512", path(QStringLiteral("small.mvx")));
     boxes.clear();
     ProgressRunner::showAfterMs = 0;
+    f.project.markSaved();  // the new project asks nothing before the open
     cancelSoon();
     EXPECT_FALSE(f.open(file));
     EXPECT_TRUE(boxes.empty()) << "a cancel is the user's own choice";

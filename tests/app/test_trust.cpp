@@ -234,6 +234,7 @@ TEST_F(Trust, CancelledNewCanvasLeavesTheProject)
 
     QWidget* dialog = f.toolWindow(QStringLiteral("TForm2"));
     ModalCloser closer;
+    f.project.markSaved();  // no unsaved-changes question first
     f.m_newClick();
     dialog->findChild<QLineEdit*>(QStringLiteral("edt2"))->setText(QStringLiteral("2048"));
     dialog->findChild<QLineEdit*>(QStringLiteral("edt3"))->setText(QStringLiteral("2048"));
