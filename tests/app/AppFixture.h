@@ -3,11 +3,15 @@
 // message boxes recorded instead of shown.
 #include "app/RecentFiles.h"
 #include "app/TForm1.h"
+#include "app/TForm2.h"
+#include "app/TForm4.h"
+#include "app/ToolWindows.h"
 #include "layout/Tp_back_dot.h"
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -96,6 +100,19 @@ protected:
     {
         form.reset();
         QDir::setCurrent(m_oldCwd);
+    }
+
+    // The program as started and shown, its tool windows made, the dialogs
+    // listing the shipped chip catalogue.
+    TForm1& startShown()
+    {
+        TForm1& f = start();
+        createToolWindows(f);
+        qobject_cast<TForm2*>(f.toolWindow(QStringLiteral("TForm2")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+        qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        return f;
     }
 
 private:

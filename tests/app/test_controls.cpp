@@ -196,13 +196,7 @@ protected:
     // to 3 selected on the timeline, saved once.
     TForm1& window()
     {
-        TForm1& f = start();
-        createToolWindows(f);
-        // The chip catalogue the new-project and import dialogs list.
-        qobject_cast<TForm2*>(f.toolWindow(QStringLiteral("TForm2")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
-        qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        TForm1& f = startShown();
         Project& p = f.project;
         p.p_canvas.h = 8;
         p.p_canvas.w = 8;

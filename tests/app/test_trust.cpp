@@ -35,13 +35,7 @@ class Trust : public ViewAppFixture {
 protected:
     TForm1& shown()
     {
-        TForm1& f = start();
-        createToolWindows(f);
-        // The chip catalogue the new-project and import dialogs list.
-        qobject_cast<TForm2*>(f.toolWindow(QStringLiteral("TForm2")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
-        qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        TForm1& f = startShown();
         return f;
     }
 
