@@ -2,37 +2,69 @@
 extern "C" {
 #include <libavutil/opt.h>
 }
+#include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace media {
 
 namespace {
 
+// The file's own writer loses errno's reason on a short write; the muxer
+// gets plain system calls on the (unbuffered) file instead, and the first
+// failure is kept for the message.
+struct Sink {
+    QSaveFile file;
+    QString failure;
+};
+
 int write_packet(void* opaque, uint8_t* buf, int size)
 {
-    auto* f = static_cast<QSaveFile*>(opaque);
-    return f->write(reinterpret_cast<const char*>(buf), size) == size ? size : AVERROR(EIO);
+    auto* s = static_cast<Sink*>(opaque);
+    const int fd = s->file.handle();
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, buf + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (s->failure.isEmpty())
+                s->failure = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            return AVERROR(EIO);
+        }
+        done += int(n);
+    }
+    return size;
 }
 
 int64_t seek(void* opaque, int64_t offset, int whence)
 {
-    auto* f = static_cast<QSaveFile*>(opaque);
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return f->size();
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += f->pos();
-        break;
-    case SEEK_END:
-        offset += f->size();
-        break;
-    default:
-        return AVERROR(EINVAL);
+    const int fd = static_cast<Sink*>(opaque)->file.handle();
+    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
     }
-    return f->seek(offset) ? offset : AVERROR(EIO);
+    const int how = whence & ~AVSEEK_FORCE;
+    if (how != SEEK_SET && how != SEEK_CUR && how != SEEK_END)
+        return AVERROR(EINVAL);
+    const off_t at = ::lseek(fd, off_t(offset), how);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// QSaveFile says only "is not writable" of a file on a read-only disk;
+// the system knows why.
+QString open_reason(const QString& path, const QString& fallback)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("a folder of that name is in the way");
+    const QByteArray where = QFile::encodeName(info.exists() ? path : info.absolutePath());
+    if (::access(where.constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return fallback;
 }
 
 struct OutputDeleter {
@@ -49,7 +81,8 @@ struct IoDeleter {
 }  // namespace
 
 struct Mp4Recorder::Impl {
-    QSaveFile file;
+    Sink sink;
+    QSaveFile& file = sink.file;
     std::unique_ptr<AVIOContext, IoDeleter> io;
     std::unique_ptr<AVFormatContext, OutputDeleter> out;
     CodecPtr enc;
@@ -60,11 +93,10 @@ struct Mp4Recorder::Impl {
     bool headerWritten = false;
 };
 
-// The muxer only sees EIO from our writer; the file knows the real reason
-// (a full disk, a read-only one).
+// The muxer only sees EIO from our writer, which kept the real reason.
 QString Mp4Recorder::write_reason(int rc) const
 {
-    return d->file.error() != QFileDevice::NoError ? d->file.errorString() : av_error_text(rc);
+    return !d->sink.failure.isEmpty() ? d->sink.failure : av_error_text(rc);
 }
 
 Mp4Recorder::Mp4Recorder(const QString& path, int width, int height, int fps)
@@ -77,8 +109,8 @@ Mp4Recorder::Mp4Recorder(const QString& path, int width, int height, int fps)
     if (!codec)
         throw MediaError(QStringLiteral("The FFmpeg libraries have no libx264 encoder"));
     d->file.setFileName(path);
-    if (!d->file.open(QIODevice::WriteOnly))
-        throw MediaError(QStringLiteral("Cannot write \"%1\": %2").arg(path, d->file.errorString()));
+    if (!d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw MediaError(QStringLiteral("Cannot write \"%1\": %2").arg(path, open_reason(path, d->file.errorString())));
 
     AVFormatContext* oc = nullptr;
     int rc = avformat_alloc_output_context2(&oc, nullptr, "mp4", nullptr);
@@ -89,7 +121,7 @@ Mp4Recorder::Mp4Recorder(const QString& path, int width, int height, int fps)
     auto* buf = static_cast<uint8_t*>(av_malloc(kBuf));
     if (!buf)
         throw std::bad_alloc();
-    AVIOContext* io = avio_alloc_context(buf, kBuf, 1, &d->file, nullptr, write_packet, seek);
+    AVIOContext* io = avio_alloc_context(buf, kBuf, 1, &d->sink, nullptr, write_packet, seek);
     if (!io) {
         av_free(buf);
         throw std::bad_alloc();
