@@ -2,6 +2,7 @@
 // reason, exits non-zero, and leaves the files that were there as they were.
 // The disk is a small tmpfs mounted in a private mount namespace
 // (unshare), so nothing outside the test sees it.
+#include "private_mount.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,7 +35,7 @@ Outcome onSmallDisk(const QString& setup, const QString& fault, const QString& c
     env.insert(QStringLiteral("E"), errs.filePath(QStringLiteral("err.txt")));
     env.insert(QStringLiteral("CLI"), QStringLiteral(TAVRINO_CLI));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script});
+    p.start(QStringLiteral("unshare"), private_mount_shell(script));
     EXPECT_TRUE(p.waitForFinished(120000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     Outcome o;

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include "private_mount.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST(Mp4Faults, AFullOrReadOnlyDiskIsNamedAndTheOldRecordingKept)
         env.insert(QStringLiteral("D"), mount.path());
         env.insert(QStringLiteral("SELF"), QString::fromLocal8Bit(self));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script});
+        p.start(QStringLiteral("unshare"), private_mount_shell(script));
         ASSERT_TRUE(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());
