@@ -163,6 +163,11 @@ int main(int argc, char** argv)
     use_huge_page_heap(argv);
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
         return childOpen(argv[3], std::strcmp(argv[2], "play") == 0);
+    if (argc >= 4 && std::strcmp(argv[1], "--write") == 0) {
+        // A show left on disk for looking into one step by hand.
+        writeShow(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
 
     const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
     const std::string cli = QDir(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath())
