@@ -15,6 +15,7 @@
 #include <system_error>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <sys/mman.h>
 #endif
 
 namespace sdout {
@@ -24,8 +25,8 @@ namespace {
 // Files open at once; more controllers take more passes over the scene.
 constexpr size_t kOpenFiles = 64;
 // Bytes of frame batches held for one pass, and for one controller.
-constexpr int64_t kBatchBudget = int64_t(32) << 20;
-constexpr int64_t kControllerBatch = int64_t(4) << 20;
+constexpr int64_t kBatchBudget = int64_t(16) << 20;
+constexpr int64_t kControllerBatch = int64_t(2) << 20;
 // Frame pages read go back to the page cache a span at a time, which keeps
 // huge mappings whole.
 constexpr size_t kDropSpan = size_t(8) << 20;
@@ -60,6 +61,41 @@ void start_writeback(QFileDevice& f)
     Q_UNUSED(f);
 #endif
 }
+
+// A controller's batch. Fresh memory costs a page fault per page touched;
+// asking for huge pages makes that one per 2 MiB.
+class BatchBuffer {
+public:
+    explicit BatchBuffer(size_t bytes) : m_size(bytes)
+    {
+#ifdef Q_OS_LINUX
+        if (bytes >= (size_t(1) << 20)) {
+            void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m != MAP_FAILED) {
+                madvise(m, bytes, MADV_HUGEPAGE);
+                m_mapped = static_cast<uint8_t*>(m);
+                return;
+            }
+        }
+#endif
+        m_heap.resize(bytes);
+    }
+    BatchBuffer(const BatchBuffer&) = delete;
+    BatchBuffer& operator=(const BatchBuffer&) = delete;
+    ~BatchBuffer()
+    {
+#ifdef Q_OS_LINUX
+        if (m_mapped)
+            munmap(m_mapped, m_size);
+#endif
+    }
+    uint8_t* data() { return m_mapped ? m_mapped : m_heap.data(); }
+
+private:
+    size_t m_size = 0;
+    uint8_t* m_mapped = nullptr;
+    std::vector<uint8_t> m_heap;
+};
 
 [[noreturn]] void write_failed(QSaveFile& file, const QString& why)
 {
@@ -137,7 +173,6 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
     }
 
     const size_t passWidth = std::clamp<size_t>(L > 0 ? size_t(kBatchBudget / 2 / L) : kOpenFiles, 1, kOpenFiles);
-    std::vector<std::vector<uint8_t>> bufs;
     for (size_t first = 0; first < n; first += passWidth) {
         const size_t width = std::min(passWidth, n - first);
         std::vector<FrameEncoder> enc;
@@ -147,7 +182,9 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
         const int64_t batchFrames =
             L > 0 ? std::clamp<int64_t>(kBatchBudget / (L * int64_t(width)), 1, std::max<int64_t>(1, kControllerBatch / L))
                   : 1;
-        bufs.resize(width);
+        std::vector<std::unique_ptr<BatchBuffer>> bufs;
+        for (size_t k = 0; k < width; ++k)
+            bufs.push_back(std::make_unique<BatchBuffer>(size_t(batchFrames) * size_t(std::max<int64_t>(L, 0))));
 
         for (size_t r = 0; r < p.scenes.size(); ++r) {
             const auto& frames = p.scenes[r].ZTcolor;
@@ -171,12 +208,10 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                 PageDropper dropper(frames);
                 for (size_t s = 0; s < frames.size();) {
                     const size_t count = std::min<size_t>(size_t(batchFrames), frames.size() - s);
-                    for (auto& b : bufs)
-                        b.resize(count * size_t(L));
                     for (size_t i = 0; i < count; ++i) {
                         const Frame& f = frames[s + i];
                         for (size_t k = 0; k < width; ++k)
-                            enc[k].encode(f, bufs[k].data() + i * size_t(L));
+                            enc[k].encode(f, bufs[k]->data() + i * size_t(L));
                         try {
                             framestore::check(f);
                         } catch (const TavrinoError& e) {
@@ -189,8 +224,8 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                     dropper.drop(s + count - 1);
                     for (size_t k = 0; k < width; ++k) {
                         QSaveFile& file = *files[k];
-                        const auto& b = bufs[k];
-                        if (file.write(reinterpret_cast<const char*>(b.data()), qint64(b.size())) != qint64(b.size()) ||
+                        const qint64 bytes = qint64(count) * L;
+                        if (file.write(reinterpret_cast<const char*>(bufs[k]->data()), bytes) != bytes ||
                             !file.flush())
                             write_failed(file, file.errorString());
                         start_writeback(file);
