@@ -11,7 +11,8 @@
 // least 0.5x the throughput of dd writing the same bytes with fdatasync, its
 // peak at most 128 MiB; no frame of the play-through over 30 ms after the
 // first sweep.
-// BIGSHOW_FRAMES=a,b replaces 1000,10000.
+// BIGSHOW_FRAMES=a,b replaces 1000,10000; BIGSHOW_HUGE=1 adds the show of
+// 1.5 x the machine's memory (see hugeShow).
 #include "bench_util.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
@@ -25,6 +26,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,19 +68,19 @@ double field(const std::string& out, const char* name)
 // ------------------------------------------------------------ children
 
 // Opens the project in this fresh process; reports the open's time.
-int childOpen(const char* path, bool play)
+int childOpen(const char* path, int sweeps)
 {
     const auto t0 = Clock::now();
     auto loaded = projectfile::open(QString::fromLocal8Bit(path), panel());
     const double open = seconds(t0, Clock::now());
     Project& p = *loaded.project;
     std::printf("open %.6f\n", open);
-    if (play) {
-        // The player's loop: every frame onto the playback copy, twice.
+    if (sweeps > 0) {
+        // The player's loop: every frame onto the playback copy.
         p.tcontroller_to_color();
         const auto& frames = p.currentScene().ZTcolor;
         double worst = 0, first = 0;
-        for (int sweep = 0; sweep < 2; ++sweep)
+        for (int sweep = 0; sweep < sweeps; ++sweep)
             for (const Frame& f : frames) {
                 const auto a = Clock::now();
                 p.show_frame_on_playback(f, false);
@@ -149,6 +151,52 @@ qint64 folderBytes(const QString& dir)
     return n;
 }
 
+// A show whose frames are 1.5 times the machine's memory: opened, played
+// through once, exported and verified, each in a fresh process that must not
+// be killed. It writes tens of gigabytes, so it runs only when asked for
+// (BIGSHOW_HUGE=1); BIGSHOW_HUGE_FRAMES sets another frame count.
+void hugeShow(const std::string& self, const std::string& cli, const QString& base)
+{
+    const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+    const double frameBytes = double(kSide) * kSide * 4;
+    // The scene file and the card, whose frames hold 3 bytes for each 4.
+    const double perFrame = frameBytes * 1.75;
+    int64_t frames = int64_t(std::ceil(memory * 1.5 / frameBytes));
+    if (const char* f = std::getenv("BIGSHOW_HUGE_FRAMES"); f && *f)
+        frames = std::atoll(f);
+    const double margin = 10e9;  // left for everyone else on the disk
+    const double free = double(QStorageInfo(base).bytesAvailable());
+    std::printf(" show of %.1f GB of frames (%lld frames, %.2f x the memory of %.1f GB); %.1f GB free\n",
+                frameBytes * double(frames) / 1e9, (long long)frames, frameBytes * double(frames) / memory, memory / 1e9,
+                free / 1e9);
+    if (double(frames) * perFrame + margin > free) {
+        frames = std::max<int64_t>(0, int64_t((free - margin) / perFrame));
+        std::printf("  notice: the disk cannot hold it with its SD export; scaled down to %lld frames (%.2f x memory)\n",
+                    (long long)frames, frameBytes * double(frames) / memory);
+    }
+    if (frames <= 0)
+        return;
+    const QString dir = QDir(base).filePath(QStringLiteral("huge"));
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(QStringLiteral("show.mvx"));
+    const auto t0 = Clock::now();
+    writeShow(path, int(frames));
+    std::printf("  written in %.1f s\n", seconds(t0, Clock::now()));
+    auto step = [](const char* what, const Run& r) {
+        std::printf("  %s: %.2f s, peak %.1f MiB%s\n", what, r.seconds, r.peakMiB, r.seconds < 0 ? " FAILED" : "");
+    };
+    step("open", run({self, "--child", "open", path.toStdString()}));
+    const Run play = run({self, "--child", "play1", path.toStdString()});
+    step("open and play through every frame once", play);
+    std::printf("  worst player frame %.1f ms\n", field(play.out, "firstsweep ") * 1e3);
+    const QString card = QDir(dir).filePath(QStringLiteral("card"));
+    step("export-sd", run({cli, "export-sd", path.toStdString(), card.toStdString()}));
+    const Run verify = run({cli, "verify-sd", path.toStdString(), card.toStdString()});
+    step("verify-sd", verify);
+    std::printf("  verify-sd says: %s\n", verify.out.substr(0, verify.out.find('\n')).c_str());
+    QDir(dir).removeRecursively();
+}
+
 bool report(const char* what, double value, double target, bool atMost)
 {
     const bool ok = atMost ? value <= target : value >= target;
@@ -162,7 +210,12 @@ int main(int argc, char** argv)
 {
     use_huge_page_heap(argv);
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
-        return childOpen(argv[3], std::strcmp(argv[2], "play") == 0);
+        return childOpen(argv[3], std::strcmp(argv[2], "play") == 0 ? 2 : std::strcmp(argv[2], "play1") == 0 ? 1 : 0);
+    if (argc >= 4 && std::strcmp(argv[1], "--write") == 0) {
+        // A show left on disk for looking into one step by hand.
+        writeShow(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
 
     const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toStdString();
     const std::string cli = QDir(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath())
@@ -253,6 +306,10 @@ int main(int argc, char** argv)
     if (opens.size() >= 2 && opens[0] > 0)
         ok &= report("open of the last show relative to the first (flat in frames)", opens.back() / opens.front(), 1.2,
                      true);
+    if (qEnvironmentVariableIntValue("BIGSHOW_HUGE") == 1)
+        hugeShow(self, cli, tmp.path());
+    else
+        std::printf(" show of 1.5 x the memory: skipped (it writes tens of gigabytes; BIGSHOW_HUGE=1 runs it)\n");
     std::printf("bench_bigshow: %s\n", ok ? "within targets" : "OUTSIDE TARGETS");
     return 0;
 }

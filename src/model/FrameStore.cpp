@@ -228,7 +228,10 @@ Block* map_file(const QString& path, size_t bytes)
     }
     char* base = nullptr;
     if (bytes) {
-        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        // Without MAP_NORESERVE the kernel counts a private writable mapping
+        // as memory it may have to provide, and refuses a show bigger than
+        // the machine's memory; only the frames edited need memory of their own.
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_NORESERVE, fd, 0);
         if (m == MAP_FAILED) {
             const int err = errno;
             ::close(fd);

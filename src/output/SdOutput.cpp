@@ -1,20 +1,13 @@
 #include "output/SdOutput.h"
-#include "model/FrameStore.h"
 #include "output/SdSpace.h"
 #include "model/ControllerModels.h"
 #include "model/TController_Class.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
 
 namespace sdout {
 
@@ -46,36 +39,6 @@ std::filesystem::path fs_path(const QString& s)
 QString os_reason(const std::error_code& ec)
 {
     return QString::fromLocal8Bit(ec.message().c_str());
-}
-
-void make_folder(const QString& path)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(fs_path(path), ec);
-    if (ec || !QFileInfo(path).isDir())
-        throw TavrinoError(QStringLiteral("Cannot create folder %1: %2")
-                               .arg(QDir::toNativeSeparators(path), ec ? os_reason(ec) : QStringLiteral("not a folder")));
-}
-
-uint32_t clock_seed()
-{
-    // Files written within one clock tick still get different headers.
-    static std::atomic<uint32_t> counter{0};
-    const auto t = uint64_t(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    return uint32_t(t ^ (t >> 32)) ^ (++counter * 0x9E3779B9u);
-}
-
-// The commit flushes every file to the card; starting the disk writes while
-// the next frames are encoded keeps that wait short.
-void start_writeback(QFileDevice& f)
-{
-#ifdef Q_OS_LINUX
-    const int fd = f.handle();
-    if (fd >= 0)
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    Q_UNUSED(f);
-#endif
 }
 
 }  // namespace
@@ -308,109 +271,6 @@ void remove_folder_inside(const QString& parent, const QString& name)
     if (ec)
         throw TavrinoError(QStringLiteral("Cannot delete folder %1: %2")
                                .arg(QDir::toNativeSeparators(parent + QLatin1Char('/') + name), os_reason(ec)));
-}
-
-// ---------------------------------------------------------------------------
-// The writers
-
-ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportOptions& opts)
-{
-    constexpr size_t kDropSpan = size_t(8) << 20;
-    ExportResult res;
-    const FileGeometry g = geometry_of(p.type);
-    if (!is_known_model(g.t_num) || folder.trimmed().isEmpty() || bytes_per_pixel(g.RGB_Class) == 0)
-        return res;
-    const QString root = folder.trimmed();
-    check_space(p, root, opts);
-    make_folder(root);
-
-    const bool accepted = chip_accepted(g.t_num, p.chip.controllerID, p.chip.ff_chip);
-    const int64_t L = g.L();
-    int64_t total = 0;
-    for (const auto& scene : p.scenes)
-        total += kHeaderSize + (accepted ? int64_t(scene.ZTcolor.size()) * L : 0);
-    total *= int64_t(p.controllers.size());
-
-    // Several frames per write keep the system calls few.
-    const int64_t batchFrames = L > 0 ? std::max<int64_t>(1, (int64_t(4) << 20) / L) : 1;
-    std::vector<uint8_t> buf;
-    int64_t done = 0;
-    auto report = [&] {
-        if (opts.progress && !opts.progress(done, total))
-            throw ExportCancelled();
-    };
-
-    for (size_t q = 0; q < p.controllers.size(); ++q) {
-        const QString name = QString::number(q + 1);
-        remove_folder_inside(root, name);
-        const QString dir = root + QLatin1Char('/') + name;
-        make_folder(dir);
-        const FrameEncoder enc(p, int(q), opts);
-
-        for (size_t r = 0; r < p.scenes.size(); ++r) {
-            const auto& frames = p.scenes[r].ZTcolor;
-            const QString path = dir + QLatin1Char('/') + QString::number(r) + QStringLiteral(".bin");
-            QSaveFile file(path);
-            auto fail = [&](const QString& why) {
-                file.cancelWriting();
-                throw TavrinoError(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(path), why));
-            };
-            if (!file.open(QIODevice::WriteOnly))
-                fail(file.errorString());
-            std::mt19937 rng(opts.seed ? opts.seed() : clock_seed());
-            const auto header = make_header(g, int64_t(frames.size()), p.chip.controllerID, p.chip.ff_chip, q == 0, rng);
-            if (file.write(reinterpret_cast<const char*>(header.data()), kHeaderSize) != kHeaderSize)
-                fail(file.errorString());
-            done += kHeaderSize;
-
-            if (accepted && L > 0) {
-                for (size_t s = 0; s < frames.size();) {
-                    const size_t count = std::min<size_t>(size_t(batchFrames), frames.size() - s);
-                    buf.resize(size_t(count) * size_t(L));
-                    // Read once per controller: its pages need not stay, so
-                    // the export's memory does not grow with the show. They
-                    // go a span at a time, which keeps huge mappings whole.
-                    size_t dropFrom = s;
-                    auto drop = [&](size_t upTo) {
-                        const Frame& a = frames[dropFrom];
-                        const Frame& b = frames[upTo];
-                        if (a.block() == b.block() && b.data() == a.data() + (upTo - dropFrom) * a.size())
-                            framestore::drop_resident(a, b);
-                        else
-                            for (size_t j = dropFrom; j <= upTo; ++j)
-                                framestore::drop_resident(frames[j]);
-                        dropFrom = upTo + 1;
-                    };
-                    for (size_t i = 0; i < count; ++i) {
-                        const Frame& f = frames[s + i];
-                        enc.encode(f, buf.data() + i * size_t(L));
-                        try {
-                            framestore::check(f);
-                        } catch (const TavrinoError& e) {
-                            fail(e.message());
-                        }
-                        if ((s + i + 1 - dropFrom) * f.size() * sizeof(t_color) >= kDropSpan || i + 1 == count)
-                            drop(s + i);
-                        done += L;
-                        report();
-                    }
-                    if (file.write(reinterpret_cast<const char*>(buf.data()), qint64(buf.size())) != qint64(buf.size()) ||
-                        !file.flush())
-                        fail(file.errorString());
-                    start_writeback(file);
-                    s += count;
-                }
-            }
-            report();
-            if (!file.commit())
-                throw TavrinoError(
-                    QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-            ++res.files;
-            res.bytes += kHeaderSize + (accepted ? int64_t(frames.size()) * L : 0);
-        }
-        ++res.controllers;
-    }
-    return res;
 }
 
 QString overflow_text(const std::vector<PortOverflow>& ports, bool chinese)

@@ -84,8 +84,9 @@ struct ExportOptions {
     bool pwm = false;
     // Seed of each file's header bytes; empty: taken from the clock. Tests inject.
     std::function<uint32_t()> seed;
-    // Called after every frame and before every file is committed, with bytes
-    // done / total; returning false cancels.
+    // Called after every frame (encoded for every controller of a pass) and
+    // before the files of a scene are committed, with bytes done / total;
+    // returning false cancels.
     std::function<bool(int64_t done, int64_t total)> progress;
     // Free bytes of the file system holding a folder; empty: asked of the
     // system. Tests inject.
@@ -114,12 +115,14 @@ QString output_folder(const tcontrooler_type&, const QString& chosen, const QStr
 void remove_folder_inside(const QString& parent, const QString& name);
 
 // Writes the controller folders 1..n, one file per scene, into `folder`
-// (created when missing; numbered folders inside are replaced), from the
-// playback copy as given (the document's version rebuilds it first). An unknown model or an empty folder
-// name writes nothing. Each file is written beside its name and flushed to
-// disk before it takes the name. Throws TavrinoError naming the folder or
+// (created when missing; numbered folders inside are replaced, all of them
+// before the first file), from the playback copy as given (the document's
+// version rebuilds it first). An unknown model or an empty folder name writes
+// nothing. The files of one scene are written together, each frame read
+// once for all controllers; each file is written beside its name and flushed
+// to disk before it takes the name. Throws TavrinoError naming the folder or
 // file that failed, ExportCancelled when progress returns false; either way
-// the file being written is left out, earlier files stay complete.
+// the files being written are left out, files committed earlier stay complete.
 ExportResult out_bin(const ExportSource&, const QString& folder, const ExportOptions&);
 
 // A port wired with more points than the model's file has positions for

@@ -137,24 +137,17 @@ SpaceCheck space_needed(const ExportSource& p, const QString& folderIn, const Ex
     for (const auto& scene : p.scenes)
         perController += round_up(kHeaderSize + (accepted ? int64_t(scene.ZTcolor.size()) * L : 0), block);
 
-    const bool folderExists = QFileInfo::exists(folder);
-    int64_t running = folderExists ? 0 : block;
-    s.needed = running;
-    if (wholeFolder) {
+    // Every old controller folder goes before the first file is written, and
+    // the files then grow together: the most held is at the end.
+    s.needed = QFileInfo::exists(folder) ? 0 : block;
+    if (wholeFolder)
         s.freed = usage(folder);
-        running -= s.freed;
-    }
-    s.peak = std::max<int64_t>(running, 0);
     for (size_t q = 0; q < p.controllers.size(); ++q) {
         s.needed += perController;
-        running += perController;
-        if (!wholeFolder) {
-            const int64_t old = usage(folder + QLatin1Char('/') + QString::number(q + 1));
-            s.freed += old;
-            running -= old;
-        }
-        s.peak = std::max(s.peak, running);
+        if (!wholeFolder)
+            s.freed += usage(folder + QLatin1Char('/') + QString::number(q + 1));
     }
+    s.peak = std::max<int64_t>(s.needed - s.freed, 0);
     return s;
 }
 

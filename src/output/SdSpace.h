@@ -17,9 +17,9 @@ struct SpaceCheck {
 };
 
 // Counts, without touching anything, what out_bin(p, folder, opts) writes
-// and what it deletes. Folders are replaced one after another, so the space
-// the later ones free is not there yet while the earlier ones are written:
-// `peak` follows that order. With wholeFolder the folder itself is deleted
+// and what it deletes. Every old controller folder is deleted before the
+// first file is written, so `peak` is what the new files hold beyond the
+// space the old folders free. With wholeFolder the folder itself is deleted
 // first (the dialog's "yes"), so everything in it counts as freed.
 SpaceCheck space_needed(const ExportSource&, const QString& folder, const ExportOptions&, bool wholeFolder = false);
 

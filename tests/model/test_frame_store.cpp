@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <set>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 using namespace pftest;
@@ -160,6 +161,33 @@ TEST(FrameStore, MadeFramesShareBlocksThatAreReleasedWithTheLastFrame)
     EXPECT_NE(big[0].block(), big[1].block());
     big.clear();
     EXPECT_LE(framestore::stats().blocks, blocksBefore + 1);
+}
+
+// A scene file bigger than the machine's memory and swap together opens:
+// only the frames looked at or edited take memory. The file is sparse, so
+// it costs no disk.
+TEST(FrameStore, ASceneFileBiggerThanMemoryIsMapped)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("mov0.bin"));
+    struct sysinfo si {};
+    ASSERT_EQ(sysinfo(&si), 0);
+    const uint64_t bytes = (uint64_t(si.totalram) + si.totalswap) * si.mem_unit * 2 / 4096 * 4096;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(bytes)));
+    }
+    framestore::Block* b = framestore::map_file(path, bytes);
+    framestore::retain(b);
+    const size_t cells = 1024;
+    Frame last = Frame::inBlock(b, reinterpret_cast<t_color*>(b->base() + bytes) - cells, cells);
+    Frame middle = Frame::inBlock(b, reinterpret_cast<t_color*>(b->base() + bytes / 2), cells);
+    framestore::release(b);
+    EXPECT_EQ(last[cells - 1], t_color{});
+    middle[3] = t_color{1, 2, 3, 4};
+    EXPECT_EQ(middle[3], (t_color{1, 2, 3, 4}));
+    EXPECT_EQ(QFileInfo(path).size(), qint64(bytes));
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ TEST(SdExport, ThreeControllersTwoScenes)
             EXPECT_EQ(field(file, 23), 0);
             EXPECT_EQ(field(file, 9) << 8 | field(file, 10), L);
             EXPECT_EQ(uint8_t(file[511]), uint8_t(file[509] ^ file[510]));
+            // The seeds go to the files controller by controller, scene by scene.
+            std::mt19937 rng(uint32_t(q * 2 + r + 1));
+            const auto header = sdout::make_header(sdout::geometry_of(p->Tcontroller_t), F, 200, 0, q == 0, rng);
+            EXPECT_EQ(file.left(512), QByteArray(reinterpret_cast<const char*>(header.data()), 512));
             for (int s = 0; s < F; ++s) {
                 std::vector<uint8_t> frame(static_cast<size_t>(L));
                 enc.encode(p->ZTcolor_list[size_t(r)].ZTcolor[size_t(s)], frame.data());
@@ -244,10 +248,11 @@ TEST(SdExport, CancelLeavesOnlyCompleteFiles)
         int stopAt;  // the progress call that answers "cancel"
         QStringList folder1, folder2;
     } cases[] = {
-        {1, {}, {}},                           // during the first frame of 1/0.bin
-        {5, {"0.bin"}, {}},                    // during 1/1.bin
-        {9, {"0.bin"}, {}},                    // 1/1.bin's last report, before its commit
-        {11, {"0.bin", "1.bin"}, {}},          // during 2/0.bin
+        // The files of a scene are written together, one report a frame.
+        {1, {}, {}},                           // during the first frame of scene 0
+        {4, {}, {}},                           // scene 0's last report, before its commits
+        {5, {"0.bin"}, {"0.bin"}},             // during scene 1
+        {9, {"0.bin"}, {"0.bin"}},             // scene 1's last report, before its commits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stopAt);
@@ -264,8 +269,10 @@ TEST(SdExport, CancelLeavesOnlyCompleteFiles)
         EXPECT_THROW(sdout::out_bin(*p, out, o), sdout::ExportCancelled);
         EXPECT_EQ(entries(out + QStringLiteral("/1")), c.folder1);
         EXPECT_EQ(entries(out + QStringLiteral("/2")), c.folder2);
-        for (const QString& name : entries(out + QStringLiteral("/1")))
-            EXPECT_EQ(QFileInfo(out + QStringLiteral("/1/") + name).size(), name == QLatin1String("0.bin") ? 512 + 3 * L : 512 + 4 * L);
+        for (const char* folder : {"/1/", "/2/"})
+            for (const QString& name : entries(out + QLatin1String(folder)))
+                EXPECT_EQ(QFileInfo(out + QLatin1String(folder) + name).size(),
+                          name == QLatin1String("0.bin") ? 512 + 3 * L : 512 + 4 * L);
     }
 
     // Uncancelled, the last report is the whole.

@@ -334,10 +334,11 @@ TEST(SdVerify, NoSpaceRefusesBeforeDeletingOrWriting)
     EXPECT_EQ(tree(out), before);
 }
 
-TEST(SdVerify, SpaceFreedLaterDoesNotHelpEarlierFolders)
+TEST(SdVerify, OldControllerFoldersAreFreedBeforeAnyFileIsWritten)
 {
-    // Folder 2 holds a large old file; folder 1 is new. Controller 1 is
-    // written before folder 2 is replaced, so its bytes must fit on their own.
+    // Folder 2 holds a large old file; folder 1 is new. The files of a scene
+    // are written for all controllers together, so every old folder goes
+    // before the first file and its space counts for folder 1 as well.
     QTemporaryDir tmp;
     auto p = show(QX_E, kRGB);
     const QString out = tmp.filePath(QStringLiteral("card"));
@@ -351,11 +352,10 @@ TEST(SdVerify, SpaceFreedLaterDoesNotHelpEarlierFolders)
     const sdout::SpaceCheck s = sdout::space_needed(*p, out, o);
     EXPECT_GE(s.freed, 1 << 20);
     EXPECT_LT(s.needed - s.freed, 0);  // overall the card gains space
-    EXPECT_GT(s.peak, 0);              // but folder 1 comes first
-    o.freeSpace = [&](const QString&) { return s.peak - 1; };
-    EXPECT_THROW(sdout::out_bin(*p, out, o), sdout::NoSpaceError);
-    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/2/old.bin")));
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/1")));
+    EXPECT_EQ(s.peak, 0);
+    o.freeSpace = [](const QString&) { return int64_t(0); };
+    EXPECT_EQ(sdout::out_bin(*p, out, o).files, 4);
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/2/old.bin")));
     // Deleting the whole output folder first (the dialog's "yes") frees it all before writing.
     EXPECT_EQ(sdout::space_needed(*p, out, o, true).peak, 0);
 }
