@@ -156,10 +156,10 @@ public:
     void markSaved() { m_history.setClean(); }
     // A fresh history (reset, new project, load).
     void clearHistory();
-    // Frames were changed by an edit the history does not record (frame
-    // editing, video and screen capture, test patterns): the commands before
-    // it would undo into frames that are no longer theirs, so they go; the
-    // document stays marked as changed.
+    // The document was changed in a way the history does not record (a
+    // recovered document put in place): the commands before it would undo
+    // into data that is no longer theirs, so they go; the document stays
+    // marked as changed.
     void editedOutsideHistory(const QString& name);
     // Most bytes the history keeps (default 1 GiB); the oldest commands are
     // dropped beyond it.
