@@ -1,4 +1,5 @@
 #include "app/FrameEditor.h"
+#include "model/Language.h"
 #include "app/TForm1.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
@@ -187,7 +188,7 @@ bool FrameEditor::sceneEmpty() const
 
 void FrameEditor::message(const QString& text)
 {
-    m_main.messageBox(m_main.lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), text);
+    m_main.messageBox(lang::boxCaption(m_main.lg), text);
 }
 
 void FrameEditor::guarded(const std::function<void()>& f)
