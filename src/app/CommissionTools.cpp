@@ -1,4 +1,5 @@
 #include "app/CommissionTools.h"
+#include "model/Language.h"
 #include "app/PowerWindow.h"
 #include "app/TForm1.h"
 #include "app/ToolPages.h"
@@ -100,8 +101,7 @@ QToolButton* CommissionTools::addTool(QWidget* page, const char* name, const QSt
 
 void CommissionTools::notice(const QString& chinese, const QString& english)
 {
-    const bool cn = m_form1.lg == QLatin1String("cn");
-    m_form1.messageBox(cn ? QStringLiteral("提示") : QStringLiteral("warn"), cn ? chinese : english);
+    m_form1.messageBox(lang::boxCaption(m_form1.lg), lang::pick(m_form1.lg, chinese, english));
 }
 
 void CommissionTools::patternClick(testpattern::Kind kind)
@@ -115,8 +115,6 @@ void CommissionTools::patternClick(testpattern::Kind kind)
         notice(QStringLiteral("内存不足，无法生成测试图案"), QStringLiteral("Not enough memory for the test pattern"));
         return;
     }
-    m_form1.project.editedOutsideHistory(QStringLiteral("测试图案"));
-    m_form1.timelineRefresh();
 }
 
 void CommissionTools::outwiringClick()

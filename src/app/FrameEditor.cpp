@@ -1,4 +1,5 @@
 #include "app/FrameEditor.h"
+#include "model/Language.h"
 #include "app/TForm1.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
@@ -185,15 +186,9 @@ bool FrameEditor::sceneEmpty() const
     return m_main.project.currentScene().ZTcolor.empty();
 }
 
-void FrameEditor::refresh()
-{
-    m_main.project.editedOutsideHistory(QStringLiteral("帧编辑"));
-    m_main.timelineRefresh();
-}
-
 void FrameEditor::message(const QString& text)
 {
-    m_main.messageBox(m_main.lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), text);
+    m_main.messageBox(lang::boxCaption(m_main.lg), text);
 }
 
 void FrameEditor::guarded(const std::function<void()>& f)
@@ -244,8 +239,7 @@ void FrameEditor::f5_copyClick()
 {
     guarded([&] {
         const int64_t s = TForm5->number(0), e = TForm5->number(1);
-        frames::copy_dialog(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, s, e);
-        refresh();
+        m_main.project.copyFrames(s - 1, e - 1);
         TForm5->close();
     });
 }
@@ -254,8 +248,7 @@ void FrameEditor::f7_cutClick()
 {
     guarded([&] {
         const int64_t s = TForm7->number(0), e = TForm7->number(1);
-        frames::cut_dialog(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, s, e);
-        refresh();
+        m_main.project.cutFrames(s - 1, e - 1);
         m_main.timeline->StringGrid1->setCol(0);
         TForm7->close();
     });
@@ -265,8 +258,7 @@ void FrameEditor::f8_delClick()
 {
     guarded([&] {
         const int64_t s = TForm8->number(0), e = TForm8->number(1);
-        frames::delete_dialog(m_main.project.currentScene().ZTcolor, s, e);
-        refresh();
+        m_main.project.deleteTypedFrames(s, e);
         m_main.timeline->StringGrid1->setCol(0);
         TForm8->close();
     });
@@ -276,8 +268,7 @@ void FrameEditor::f9_raiseClick()
 {
     guarded([&] {
         const int64_t s = TForm9->number(0), e = TForm9->number(1), m = TForm9->number(2);
-        frames::multiply_dialog(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, s, e, m);
-        refresh();
+        m_main.project.multiplyFrames(s - 1, e - 1, m);
         TForm9->close();
     });
 }
@@ -286,9 +277,7 @@ void FrameEditor::f6_pasteClick(bool before)
 {
     guarded([&] {
         const int64_t n = TForm6->number(0);
-        frames::paste_dialog(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, n, before,
-                             m_main.project.frame_size());
-        refresh();
+        m_main.project.pasteTypedFrames(n, before);
         TForm6->close();
     });
 }
@@ -302,8 +291,7 @@ void FrameEditor::N5Click()
             return;
         }
         const auto [l, r] = selection();
-        frames::copy_frames(m_main.project.currentScene().ZTcolor, clip, l, r);
-        refresh();
+        m_main.project.copyFrames(l, r);
         message(frames::done_message(l, r, QStringLiteral("Copy 完成")));
     });
 }
@@ -313,9 +301,7 @@ void FrameEditor::N10Click()
     if (m_main.project.ZTcolor_copy.empty())
         return;
     guarded([&] {
-        frames::pase(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, selection().first,
-                     m_main.project.frame_size());
-        refresh();
+        m_main.project.pasteFrames(selection().first);
     });
 }
 
@@ -324,9 +310,7 @@ void FrameEditor::N11Click()
     if (m_main.project.ZTcolor_copy.empty())
         return;
     guarded([&] {
-        frames::pase(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, selection().first + 1,
-                     m_main.project.frame_size());
-        refresh();
+        m_main.project.pasteFrames(selection().first + 1);
     });
 }
 
@@ -336,8 +320,7 @@ void FrameEditor::N8Click()
         return;
     guarded([&] {
         const auto [l, r] = selection();
-        frames::cut_frames(m_main.project.currentScene().ZTcolor, m_main.project.ZTcolor_copy, l, r);
-        refresh();
+        m_main.project.cutFrames(l, r);
     });
 }
 
@@ -347,8 +330,7 @@ void FrameEditor::N7Click()
         return;
     guarded([&] {
         const auto [l, r] = selection();
-        frames::del(m_main.project.currentScene().ZTcolor, l, r);
-        refresh();
+        m_main.project.deleteFrames(l, r);
         m_main.timeline->StringGrid1->setCol(0);
         message(frames::done_message(l, r, QStringLiteral("Del 完成")));
     });
@@ -365,8 +347,7 @@ void FrameEditor::whiteClick(frames::WhiteRule rule)
         return;
     guarded([&] {
         const auto [l, r] = selection();
-        frames::convert_white(m_main.project.currentScene().ZTcolor, rule, l, r, false);
-        refresh();
+        m_main.project.convertWhite(rule, l, r);
         message(frames::done_message(l, r, QStringLiteral("转换完成")));
     });
 }

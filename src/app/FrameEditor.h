@@ -88,7 +88,6 @@ public:
 private:
     std::pair<int, int> selection() const;
     bool sceneEmpty() const;
-    void refresh();
     void message(const QString& text);
     // Runs f; a refusal shows its message and nothing changes.
     void guarded(const std::function<void()>& f);

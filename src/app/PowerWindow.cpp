@@ -1,4 +1,5 @@
 #include "app/PowerWindow.h"
+#include "model/Language.h"
 #include "app/TForm1.h"
 #include "app/WidgetHelpers.h"
 #include "commission/PowerEstimate.h"
@@ -69,7 +70,7 @@ void PowerWindow::showEvent(QShowEvent* e)
 
 void PowerWindow::langselec(const QString& lang)
 {
-    const bool cn = lang == QLatin1String("cn");
+    const bool cn = ::lang::chinese(lang);
     setWindowTitle(cn ? QStringLiteral("功率估算") : QStringLiteral("Power estimate"));
     findChild<QLabel*>(QStringLiteral("powerMaLabel"))->setText(cn ? QStringLiteral("每通道满值电流：") : QStringLiteral("Current per channel at full value:"));
     findChild<QLabel*>(QStringLiteral("powerVoltsLabel"))->setText(cn ? QStringLiteral("供电电压：") : QStringLiteral("Supply voltage:"));

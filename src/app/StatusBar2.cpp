@@ -1,4 +1,5 @@
 #include "app/StatusBar2.h"
+#include "model/Language.h"
 #include <QLabel>
 
 StatusBar2::StatusBar2(QWidget* parent) : QStatusBar(parent)
@@ -26,7 +27,7 @@ void StatusBar2::setPanel(int i, const QString& text)
 {
     if (i == 0) {
         m_size = text;
-        m_panels[0]->setText(m_lg == QLatin1String("cn") ? text
+        m_panels[0]->setText(lang::chinese(m_lg) ? text
                                                          : QString(text).replace(QStringLiteral("[画布:"), QStringLiteral("[canvas:")));
         return;
     }

@@ -196,7 +196,7 @@ void TForm1::FormCreate()
         qWarning("%s", qUtf8Printable(p));
     if (!problems.isEmpty())
         statusBar()->showMessage(problems.join(QStringLiteral("; ")), 30000);
-    (lg != QLatin1String("cn") ? toolbar->N3 : toolbar->N2)->setChecked(true);
+    (lang::chinese(lg) ? toolbar->N2 : toolbar->N3)->setChecked(true);
 
     langselec(lg);
     project.p_canvas.layer_max = 0;
@@ -277,14 +277,14 @@ void TForm1::langselec(const QString& lang)
 void TForm1::N2Click()
 {
     lg = settings::writeLanguage(m_paths.configFile, QStringLiteral("cn"));
-    (lg != QLatin1String("cn") ? toolbar->N3 : toolbar->N2)->setChecked(true);
+    (lang::chinese(lg) ? toolbar->N2 : toolbar->N3)->setChecked(true);
     langselec(lg);
 }
 
 void TForm1::N3Click()
 {
     lg = settings::writeLanguage(m_paths.configFile, QStringLiteral("en"));
-    (lg != QLatin1String("cn") ? toolbar->N3 : toolbar->N2)->setChecked(true);
+    (lang::chinese(lg) ? toolbar->N2 : toolbar->N3)->setChecked(true);
     langselec(lg);
 }
 

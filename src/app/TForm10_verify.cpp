@@ -1,6 +1,7 @@
 // The output dialog's card verify: after every write (when checked) and on
 // its own for a card written earlier.
 #include "app/ProgressRunner.h"
+#include "model/Language.h"
 #include "app/TForm1.h"
 #include "app/TForm10.h"
 #include "app/WidgetHelpers.h"
@@ -52,7 +53,7 @@ QString TForm10::outputFolder(const QString& chosen)
 bool TForm10::verify(const QString& folder, QString* line)
 {
     Project& p = m_form1.project;
-    const bool cn = m_form1.lg == QLatin1String("cn");
+    const bool cn = lang::chinese(m_form1.lg);
     sdout::ExportOptions options;
     options.output = p.output;
     options.pwm = CheckBox1->isChecked();
@@ -102,5 +103,5 @@ void TForm10::verifyCardClick()
     }
     QString line;
     if (verify(folder, &line))
-        messageBox(m_form1.lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), line);
+        messageBox(lang::boxCaption(m_form1.lg), line);
 }

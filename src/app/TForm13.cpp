@@ -206,9 +206,9 @@ void TForm13::F13_b2Click()
     cj_bool = true;
     scroll.restart();
     m_capScene = p.ZTColor_n;
-    t_zj = m_capFirst = int(p.currentScene().ZTcolor.size());
-    m_capHistoryIndex = p.history().index();
-    m_capHistoryCount = p.history().count();
+    t_zj = int(p.currentScene().ZTcolor.size());
+    m_series = p.newFrameSeries();
+    noteHistory();
     if (p.frame_size() > 0)
         Timer1.start();
 }
@@ -254,23 +254,17 @@ bool TForm13::captureIntact() const
            p.history().index() == m_capHistoryIndex && p.history().count() == m_capHistoryCount;
 }
 
+void TForm13::noteHistory()
+{
+    m_capHistoryIndex = m_form1.project.history().index();
+    m_capHistoryCount = m_form1.project.history().count();
+}
+
 void TForm13::commitCapture()
 {
-    if (!cj_bool)
-        return;
+    // Every tick's frame is already in the history, joined to the ticks
+    // before it; what remains is to stop joining.
     cj_bool = false;
-    if (t_zj <= m_capFirst)
-        return;
-    Project& p = m_form1.project;
-    if (!captureIntact()) {
-        p.editedOutsideHistory(QStringLiteral("Text"));
-        return;
-    }
-    effects::GeneratorRun run;
-    run.first = size_t(m_capFirst);
-    run.appended = size_t(t_zj - m_capFirst);
-    m_capFirst = t_zj;
-    p.recordFrameEdit(QStringLiteral("Text"), m_capScene, std::move(run));
 }
 
 void TForm13::Timer1Timer()
@@ -294,17 +288,19 @@ void TForm13::Timer1Timer()
     m_form1.yanshi(scroll.word_color());
     if (!cj_bool)
         return;
+    // Another edit in between ends the capture: its frames so far stay an
+    // edit of their own, below the other one.
     if (!captureIntact()) {
-        commitCapture();  // marks the document changed outside the history
+        commitCapture();
         return;
     }
     try {
-        p.currentScene().ZTcolor.push_back(scroll.word_color());
+        p.appendFramesInSeries(QStringLiteral("Text"), m_capScene, {scroll.word_color()}, m_series);
     } catch (const std::bad_alloc&) {
         stopAndRefresh();
         m_form1.showError(5, QStringLiteral("内存不足"));
         return;
     }
     ++t_zj;
-    m_form1.timelineRefresh();
+    noteHistory();
 }

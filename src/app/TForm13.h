@@ -58,14 +58,16 @@ protected:
 private:
     void buildUi();
     void stopAndRefresh();
-    // Records the frames captured since "采集" as one edit of the scene.
+    // Ends the capture; the frames captured since "采集" stay one edit.
     void commitCapture();
     bool captureIntact() const;
+    void noteHistory();
 
     TForm1& m_form1;
-    // Where the capture started: the scene, its frame count and the history.
+    // Where the capture writes: the scene, the series its appends join, and
+    // the history as the last of them left it.
     int m_capScene = 0;
-    int m_capFirst = 0;
+    int m_series = 0;
     int m_capHistoryIndex = 0;
     int m_capHistoryCount = 0;
 };

@@ -1,4 +1,5 @@
 #include "app/TForm14.h"
+#include "model/Language.h"
 #include "app/CaptureCommit.h"
 #include "app/SoundOutput.h"
 #include "app/TForm1.h"
@@ -212,7 +213,7 @@ void TForm14::langselec(const QString& lang)
 
 QString TForm14::message(const char* cn, const char* en) const
 {
-    return m_form1.lg == QLatin1String("cn") ? QString::fromUtf8(cn) : QString::fromUtf8(en);
+    return lang::pick(m_form1.lg, QString::fromUtf8(cn), QString::fromUtf8(en));
 }
 
 bool TForm14::busy() const

@@ -1,5 +1,6 @@
 // The layout as a DXF drawing (outdxf) and as a BMP picture (outbmp).
 #include "app/TForm1.h"
+#include "model/Language.h"
 #include "geometry/Export.h"
 #include "model/errors.h"
 #include <QFileDialog>
@@ -23,10 +24,7 @@ QString askFile(TForm1& f, const QString& dialog)
 
 void tell(TForm1& f, const QString& cn, const QString& en)
 {
-    if (f.lg == QLatin1String("cn"))
-        f.messageBox(QStringLiteral("提示"), cn);
-    else
-        f.messageBox(QStringLiteral("warn"), en);
+    f.messageBox(lang::boxCaption(f.lg), lang::pick(f.lg, cn, en));
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ QString chineseName(const QString& name)
         {QStringLiteral("Output settings"), QStringLiteral("输出设置")},
         {QStringLiteral("Text"), QStringLiteral("文字")},
         {QStringLiteral("Animation"), QStringLiteral("动画导入")},
+        {QStringLiteral("Delete frames"), QStringLiteral("删除帧")},
+        {QStringLiteral("Cut frames"), QStringLiteral("剪贴帧")},
+        {QStringLiteral("Paste frames"), QStringLiteral("粘贴帧")},
+        {QStringLiteral("Multiply frames"), QStringLiteral("加倍帧")},
+        {QStringLiteral("Colour channel"), QStringLiteral("颜色通道")},
+        {QStringLiteral("Test pattern"), QStringLiteral("测试图案")},
     };
     return names.value(name, name);
 }

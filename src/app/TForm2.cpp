@@ -315,9 +315,6 @@ bool TForm2::btn3Click()
         messageBox(no->caption, no->message);
         return false;
     }
-    t.d_point = 0;
-    t.d_port = 0;
-    t.pix = 0;
     if (!m_form1.newProjectPathOk(r.path))
         return false;
     // Replacing it was confirmed just now.

@@ -1,4 +1,5 @@
 #include "app/TForm4.h"
+#include "model/ControllerModels.h"
 #include "app/RecentFiles.h"
 #include "model/Language.h"
 #include "app/SidePanel.h"
@@ -185,9 +186,9 @@ void TForm4::FormCreate()
         if (!name.isEmpty())
             cbb1->addItem(name, int(i));
     }
-    const int b = cbb1->findData(2);
-    cbb1->setCurrentIndex(b >= 0 ? b : std::min(2, cbb1->count() - 1));
-    m_form1.project.Tcontroller_t.t_num = 2;
+    const int b = cbb1->findData(int(QX_B));
+    cbb1->setCurrentIndex(b >= 0 ? b : std::min(int(QX_B), cbb1->count() - 1));
+    m_form1.project.Tcontroller_t.t_num = QX_B;
     const QString text = ComboBox1->currentText();
     ComboBox1->addItems(portSizes(modelIndex()));
     ComboBox1->setEditText(text);
@@ -231,10 +232,7 @@ void TForm4::FormShow()
 
 void TForm4::say(const QString& cn, const QString& en)
 {
-    if (m_form1.lg == QLatin1String("cn"))
-        messageBox(QStringLiteral("提示"), cn);
-    else
-        messageBox(QStringLiteral("warn"), en);
+    messageBox(lang::boxCaption(m_form1.lg), lang::pick(m_form1.lg, cn, en));
 }
 
 void TForm4::st_ic(QString keepChip)
@@ -400,7 +398,7 @@ bool TForm4::btn3Click()
     m_form1.updateHistoryActions();
     m_form1.fitIfLarger();
     for (const QString& n : r.notices)
-        messageBox(m_form1.lg == QLatin1String("cn") ? QStringLiteral("提示") : QStringLiteral("warn"), n);
+        messageBox(lang::boxCaption(m_form1.lg), n);
     if (m_form1.gl_main)
         m_form1.gl_main->update();
     close();

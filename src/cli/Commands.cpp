@@ -1,4 +1,6 @@
 #include "cli/Commands.h"
+#include "model/ControllerModels.h"
+#include "model/Language.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "layout/Tp_back_dot.h"
@@ -31,7 +33,7 @@ std::unique_ptr<Project> load(const QString& path, QTextStream& err)
     projectfile::LoadResult r = projectfile::open_checked(path, headlessCanvas());
     // The window shows each box as it comes; here each says its piece once,
     // in the language of config.ini.
-    const bool english = settings::readConfig(settings::configToRead()).lg != QLatin1String("cn");
+    const bool english = !lang::chinese(settings::readConfig(settings::configToRead()).lg);
     QStringList said;
     for (const QString& n : r.notices) {
         if (said.contains(n))
@@ -331,7 +333,7 @@ QImage render_frame(const Project& p, int scene, int frame, int cell)
     QPainter painter(&img);
     painter.setPen(Qt::NoPen);
     painter.setRenderHint(QPainter::Antialiasing, cell > 3);
-    const bool whiteOnly = p.Tcontroller_t.RGB_Class == 2;
+    const bool whiteOnly = p.Tcontroller_t.RGB_Class == kLampW;
     const qreal radius = cell > 3 ? cell * 0.4 : cell / 2.0;
     for (const auto& c : p.Tcontroller)
         for (const auto& port : c->portlist)

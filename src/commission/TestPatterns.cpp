@@ -142,11 +142,9 @@ std::vector<Frame> make_frames(const Project& p, Kind kind)
 int append(Project& p, Kind kind)
 {
     std::vector<Frame> frames = make_frames(p, kind);
-    auto& scene = p.currentScene().ZTcolor;
-    scene.reserve(scene.size() + frames.size());
-    for (Frame& f : frames)
-        scene.push_back(std::move(f));
-    return int(frames.size());
+    const int n = int(frames.size());
+    p.appendFrames(QStringLiteral("Test pattern"), p.ZTColor_n, std::move(frames));
+    return n;
 }
 
 }  // namespace testpattern

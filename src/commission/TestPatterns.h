@@ -30,7 +30,8 @@ t_color port_colour(int port, int RGB_Class);
 // Throws TavrinoError when they would not fit in memory at once.
 std::vector<Frame> make_frames(const Project&, Kind);
 
-// Appends make_frames to the current scene; returns how many.
+// Appends make_frames to the current scene as one undoable edit; returns
+// how many.
 int append(Project&, Kind);
 
 }  // namespace testpattern

@@ -1,4 +1,5 @@
 #include "document/NewProject.h"
+#include "model/ControllerModels.h"
 #include "model/Language.h"
 #include "layout/Tp_back_dot.h"
 #include "document/Project.h"
@@ -38,7 +39,7 @@ std::optional<Refusal> check_new_project(const NewProjectRequest& r, tcontrooler
     t.beiz = r.notes;
     t.port_n = kControllerModels[size_t(r.t_num)].ports;
     t.port_nmax = apply_lamp_factor(model_port_nmax(r.t_num, r.pointsPerPort), r.RGB_Class);
-    if (r.t_num == 1 && t.port_nmax < int64_t(r.rows) * r.cols)
+    if (r.t_num == QX_A && t.port_nmax < int64_t(r.rows) * r.cols)
         return Refusal{QStringLiteral("单机最大点数<") + QString::number(t.port_nmax), QStringLiteral("提示")};
     t.port_nmax_t = r.pointsPerPort;
     if (type)

@@ -16,6 +16,9 @@
 #include <functional>
 
 class ProjectCommand;
+namespace frames {
+enum class WhiteRule;
+}
 class LayoutSnapshot;
 struct WireLog;
 struct WiringHeads;
@@ -116,6 +119,24 @@ public:
     void recordFrameEdit(const QString& name, int scene, effects::GeneratorRun run);
     // Appends frames at the end of a scene as one undoable edit.
     void appendFrames(const QString& name, int scene, std::vector<Frame> frames);
+    // Frame editing on the current scene: each is one command keeping only
+    // the frames it removed or overwrote and the count it inserted. Indices
+    // are 0-based; the "typed" forms take frame numbers as typed (1-based).
+    // A refusal (frames::FrameRefusal) changes nothing. The clipboard is no
+    // part of the document: copying records nothing, and undo leaves the
+    // clipboard as it is.
+    void copyFrames(int64_t first, int64_t last);
+    void cutFrames(int64_t a, int64_t b);
+    void deleteFrames(int64_t first, int64_t last);
+    void deleteTypedFrames(int64_t s, int64_t e);
+    void pasteFrames(int64_t at);
+    void pasteTypedFrames(int64_t n, bool before);
+    void multiplyFrames(int64_t a, int64_t b, int64_t times);
+    void convertWhite(frames::WhiteRule rule, int64_t first, int64_t last);
+    // Appends to a scene like appendFrames; appends of one series that follow
+    // each other in the history are one command (a capture, tick by tick).
+    int newFrameSeries() { return ++m_series; }
+    void appendFramesInSeries(const QString& name, int scene, std::vector<Frame> frames, int series);
     // Output settings.
     void setOutput(const out_class& o);
     // A new blank project or a project file replaces the whole document and
@@ -135,10 +156,10 @@ public:
     void markSaved() { m_history.setClean(); }
     // A fresh history (reset, new project, load).
     void clearHistory();
-    // Frames were changed by an edit the history does not record (frame
-    // editing, video and screen capture, test patterns): the commands before
-    // it would undo into frames that are no longer theirs, so they go; the
-    // document stays marked as changed.
+    // The document was changed in a way the history does not record (a
+    // recovered document put in place): the commands before it would undo
+    // into data that is no longer theirs, so they go; the document stays
+    // marked as changed.
     void editedOutsideHistory(const QString& name);
     // Most bytes the history keeps (default 1 GiB); the oldest commands are
     // dropped beyond it.
@@ -172,6 +193,7 @@ private:
     QUndoStack m_history;
     qint64 m_budget = kDefaultHistoryBudget;
     int m_floor = 0;  // commands below this index were dropped
+    int m_series = 0;
     GestureKind m_gesture = GestureKind::None;
     std::unique_ptr<WireLog> m_log;
     std::unique_ptr<WiringHeads> m_heads;

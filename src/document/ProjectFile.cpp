@@ -1,5 +1,6 @@
 // Assembling a project from its text and binary files, and writing them.
 #include "document/ProjectFile.h"
+#include "layout/LayoutAdopt.h"
 #include "layout/LayoutCheck.h"
 #include "layout/Tp_back_dot.h"
 #include "document/NewProject.h"
@@ -350,73 +351,12 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                                                   .arg(row)
                                                   .arg(text.h)
                                                   .arg(text.w));
-                    const size_t cell = size_t(row) * size_t(text.w) + size_t(col);
-                    z_back_Tcontroller& G = gridCells[cell];
-                    TPixList& list = grid.cellAssignments(cell);
-                    G.t_array = L.t_array;
-                    list.push_back(L.t_array);
-                    G.layer = int32_t(list.size());
-                    G.has_cir = L.has_cir;
-                    G.display = L.display;
-                    G.Invalid = L.Invalid;
-                    L.t_array_dot = &list;
-                    // Every point sits at the centre of its cell.
-                    L.pix = G.pix;
-                    R.pix = G.pix;
                 }
             }
             p.Tcontroller.push_back(std::move(ctl));
         }
 
-        // Renumber: every point's address is its place in the ports.
-        for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci)
-            for (size_t pi = 0; pi < p.Tcontroller[ci]->portlist.size(); ++pi) {
-                auto& pts = p.Tcontroller[ci]->portlist[pi].dot_cs;
-                for (size_t k = 0; k < pts.size(); ++k) {
-                    z_back_Tcontroller& L = pts[k];
-                    const Tcontroll_pix a{int32_t(ci), int32_t(pi), int32_t(k)};
-                    L.t_array = a;
-                    const size_t cell = size_t(Project::frame_index(L, text.w));
-                    gridCells[cell].t_array = a;
-                    TPixList& list = grid.cellAssignments(cell);
-                    if (L.layer >= 1 && size_t(L.layer) <= list.size())
-                        list[size_t(L.layer - 1)] = a;
-                }
-            }
-
-        // A cell shows its top point: the last of its list (the walk above
-        // ends on the last point in port order, which on a stack wired out of
-        // port order is not the top one).
-        for (size_t cell = 0; cell < gridCells.size(); ++cell) {
-            const TPixList& list = grid.cellAssignments(cell);
-            if (!list.empty())
-                gridCells[cell].t_array = list.back();
-        }
-
-        // Wiring continues after the last point of the last port that holds
-        // points; every controller's own cursor sits after its last point.
-        for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci) {
-            TController_Class& ctl = *p.Tcontroller[ci];
-            int lastPort = 0;
-            for (size_t pi = 0; pi < ctl.portlist.size(); ++pi) {
-                const int n = ctl.get_dot_count(int(pi));
-                ctl.port_count[pi] = n;
-                if (n > 0)
-                    lastPort = int(pi);
-            }
-            const int n = ctl.get_dot_count(lastPort);
-            ctl.set_now(int(ci), lastPort, n);
-            if (n > 0) {
-                p.Tcontroller_t.d_point = int32_t(ci);
-                p.Tcontroller_t.d_port = lastPort;
-                p.Tcontroller_t.pix = n - 1;
-            }
-        }
-        int layerMax = 0;
-        for (const auto& cell : gridCells)
-            layerMax = std::max(layerMax, int(cell.layer));
-        p.p_canvas.layer_max = uint8_t(std::min(layerMax, 255));
-        grid.set_p_zcanvas(p.p_canvas);
+        adopt_points(p);
     }
 
     p.Tcontroller_t.beiz = text.remark;

@@ -1,11 +1,12 @@
 #include "frames/FrameRefusal.h"
+#include "model/Language.h"
 #include <limits>
 
 namespace frames {
 
 QString field_name(Field f, const QString& lg)
 {
-    const bool cn = lg == QLatin1String("cn");
+    const bool cn = lang::chinese(lg);
     switch (f) {
     case Field::Start:
         return cn ? QStringLiteral("开始") : QStringLiteral("start");
@@ -21,7 +22,7 @@ QString field_name(Field f, const QString& lg)
 
 QString refusal_text(const Refusal& r, const QString& lg)
 {
-    const bool cn = lg == QLatin1String("cn");
+    const bool cn = lang::chinese(lg);
     switch (r.problem) {
     case Problem::FrameOutside:
         if (r.count == 0)

@@ -166,7 +166,7 @@ private:
 CatalogueResult load_catalogue(QIODevice& dev, const QString& fileName, const QString& lg, const QString& model)
 {
     CatalogueReader reader(dev, fileName);
-    return reader.read(lg == QLatin1String("cn") ? 0 : 1, lg, model);
+    return reader.read(lang::chinese(lg) ? 0 : 1, lg, model);
 }
 
 CatalogueResult load_catalogue_file(const QString& path, const QString& lg, const QString& model)

@@ -1,6 +1,7 @@
 // The commissioning controls in the windows: verify in the output dialog,
 // the test pattern menu, the wiring diagram export and the power table.
 #include "AppFixture.h"
+#include "model/ControllerModels.h"
 #include "app/CommissionTools.h"
 #include "app/PowerWindow.h"
 #include "app/TForm10.h"
@@ -33,7 +34,7 @@ protected:
         r.cols = 5;
         r.t_num = model_index(QStringLiteral("QX-C"));
         r.t_name = QStringLiteral("QX-C");
-        r.RGB_Class = 0;
+        r.RGB_Class = kLampRgb;
         r.pointsPerPort = 4;
         r.chip.com_name = QStringLiteral("UCS1903");
         r.chip.controllerID = 200;

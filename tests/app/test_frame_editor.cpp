@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 #include <string>
 
 namespace {
@@ -322,6 +323,36 @@ TEST_F(FrameEditorTest, WhiteItemsConvertTheSelectionAndLeaveTheClipboard)
     selectColumns(form->timeline->StringGrid2, 0, 0);
     trigger("MenuItem3");
     EXPECT_EQ(letters({frames[0]}), "X");
+}
+
+// A delete through the dialog is one command: Ctrl+Z brings the frames back,
+// Ctrl+Y takes them again, and the Undo entry names it.
+TEST_F(FrameEditorTest, DialogDeleteIsUndoneByCtrlZ)
+{
+    open("ABCDE");
+    form->project.markSaved();
+    clickTool("del2");
+    type("TForm8", "Edit1", "2");
+    type("TForm8", "Edit2", "4");
+    press("TForm8", "f8_del");
+    ASSERT_EQ(scene(), "AE");
+    QAction* undo = form->findChild<QAction*>(QStringLiteral("m_undo"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), QStringLiteral("撤销 删除帧"));
+    EXPECT_TRUE(form->windowTitle().endsWith(QLatin1Char('*')));
+
+    auto key = [&](Qt::Key k) {
+        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
+        QTest::keyClick(form.get(), k, Qt::ControlModifier);
+    };
+    key(Qt::Key_Z);
+    EXPECT_EQ(scene(), "ABCDE");
+    EXPECT_EQ(form->timeline->StringGrid1->ColCount(), 5);
+    EXPECT_FALSE(form->windowTitle().endsWith(QLatin1Char('*')));
+    key(Qt::Key_Y);
+    EXPECT_EQ(scene(), "AE");
+    EXPECT_EQ(form->timeline->StringGrid1->ColCount(), 2);
 }
 
 TEST_F(FrameEditorTest, AreaToolBlinksBetweenGreyAndCyan)

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include <QHash>
 #include <QSettings>
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
@@ -20,13 +21,24 @@
 
 namespace {
 
+// The control a lang.ini section captions: its own name, but for the four
+// wiring menu items, named S1, S2, S3 and Z1 in the window.
+QString controlOf(const QString& section)
+{
+    static const QHash<QString, QString> renamed{{QStringLiteral("s1"), QStringLiteral("S1")},
+                                                 {QStringLiteral("s2"), QStringLiteral("S2")},
+                                                 {QStringLiteral("s3"), QStringLiteral("S3")},
+                                                 {QStringLiteral("z1"), QStringLiteral("Z1")}};
+    return renamed.value(section, section);
+}
+
 QString captionOf(TForm1& f, const QString& section)
 {
     QTabWidget* pages = f.toolbar->PageControl1;
     for (int i = 0; i < pages->count(); ++i)
         if (pages->widget(i)->objectName() == section)
             return pages->tabText(i);
-    const QString name = section.size() == 2 && (section[0] == u's' || section[0] == u'z') ? section.toUpper() : section;
+    const QString name = controlOf(section);
     QObject* o = f.findChild<QObject*>(name);
     if (auto* b = qobject_cast<QAbstractButton*>(o))
         return b->text();
@@ -43,8 +55,7 @@ QStringList mainWindowSections(TForm1& f)
     // Tool windows made as children of the main window caption their own
     // controls when they are shown.
     const auto ownControl = [&f](const QString& s) {
-        const QString name = s.size() == 2 && (s[0] == u's' || s[0] == u'z') ? s.toUpper() : s;
-        QObject* o = f.findChild<QObject*>(name);
+        QObject* o = f.findChild<QObject*>(controlOf(s));
         if (auto* a = qobject_cast<QAction*>(o))
             o = a->parent();
         auto* w = qobject_cast<QWidget*>(o);

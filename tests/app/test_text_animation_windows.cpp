@@ -176,6 +176,32 @@ TEST_F(TextAnimationWindows, UndoDuringACaptureTakesBackTheCapture)
     EXPECT_EQ(scene().size(), 7u);
 }
 
+// Another edit during a capture ends it: the frames captured so far stay an
+// edit of their own below the other one, and both undo in turn.
+TEST_F(TextAnimationWindows, AnEditDuringACaptureEndsItAndBothUndo)
+{
+    open(8, 20);
+    std::vector<Frame> earlier(4, Frame(8 * 20, t_color{7, 7, 7, 0}));
+    form->project.appendFrames(QStringLiteral("Animation"), 0, earlier);
+    form->tool(QStringLiteral("word"))->click();
+    text->Memo1->setPlainText(QStringLiteral("A"));
+    text->F13_b2->click();
+    text->Timer1.stop();
+    for (int k = 0; k < 3; ++k)
+        text->Timer1Timer();
+    const std::vector<Frame> captured = scene();
+    ASSERT_EQ(captured.size(), 7u);
+    form->project.deleteFrames(0, 1);
+    text->Timer1Timer();
+    EXPECT_FALSE(text->cj_bool);
+    EXPECT_EQ(scene().size(), 5u);
+    EXPECT_EQ(form->project.history().count(), 3);
+    form->m_undoClick();
+    EXPECT_EQ(scene(), captured);
+    form->m_undoClick();
+    EXPECT_EQ(scene(), earlier);
+}
+
 TEST_F(TextAnimationWindows, EnglishDirectionsAndFontDialog)
 {
     open(8, 8);

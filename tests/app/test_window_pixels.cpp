@@ -3,6 +3,7 @@
 // draws its pictures. TAVRINO_SCREENSHOTS=<dir> also keeps the pictures
 // (main-window-cn.png, main-window-en.png).
 #include "AppFixture.h"
+#include "model/ControllerModels.h"
 #include "app/CanvasPanel.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
@@ -48,7 +49,7 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     p.p_canvas.jiange = 16;
     p.p_canvas.cir_size = 8;
     p.Tcontroller_t.t_name = QStringLiteral("QX-B");
-    p.Tcontroller_t.t_num = 2;
+    p.Tcontroller_t.t_num = QX_B;
     p.Tcontroller_t.port_n = 8;
     p.Tcontroller_t.port_nmax = 1024;
     p.Tcontroller_t.port_nmax_t = 200;

@@ -1,6 +1,7 @@
 #pragma once
 // Projects, saved bytes and checks for the history tests.
 #include "document/NewProject.h"
+#include "model/ControllerModels.h"
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include "layout/LayoutCheck.h"
@@ -21,7 +22,7 @@ inline z_canvas_class panel()
 
 // A blank project of h × w cells; `perPort` points per port on a model of
 // `t_num` (QX-E: 8 ports), so small layouts already fill ports and controllers.
-inline std::unique_ptr<Project> blank(int h, int w, int t_num = 5, int64_t perPort = 512)
+inline std::unique_ptr<Project> blank(int h, int w, int t_num = QX_E, int64_t perPort = 512)
 {
     auto p = std::make_unique<Project>();
     NewProjectRequest r;

@@ -3,6 +3,7 @@
 // to saves to the same bytes as when it was first reached, and undoing
 // everything gives the bytes of the start.
 #include "history_util.h"
+#include "frames/WhiteChannel.h"
 #include "layout/PointEditor.h"
 #include <map>
 #include <random>
@@ -36,10 +37,42 @@ struct Driver {
     }
     void tool(key_lock k) { p.p_state.set_key_down(k); }
 
+    // A frame edit on the current scene, indices sometimes outside it (a
+    // refusal changes nothing).
+    const char* frameEdit()
+    {
+        const int n = int(p.currentScene().ZTcolor.size());
+        const int a = pick(-1, n), b = pick(-1, n);
+        try {
+            switch (pick(0, 5)) {
+            case 0:
+                p.copyFrames(a, b);
+                return "copy frames";
+            case 1:
+                p.cutFrames(a, b);
+                return "cut frames";
+            case 2:
+                p.deleteFrames(a, b);
+                return "delete frames";
+            case 3:
+                p.pasteFrames(a);
+                return "paste frames";
+            case 4:
+                p.multiplyFrames(a, b, pick(0, 3));
+                return "multiply frames";
+            default:
+                p.convertWhite(frames::WhiteRule(pick(0, 3)), std::min(a, b), std::max(a, b));
+                return "white";
+            }
+        } catch (const frames::FrameRefusal&) {
+            return "refused frame edit";
+        }
+    }
+
     // One random edit; returns its name. Undo and redo are steps as well.
     const char* step()
     {
-        switch (pick(0, 16)) {
+        switch (pick(0, 17)) {
         case 0: {
             const QPoint s = boundary(), t = boundary();
             p.wireArea(pick(1, 4), Tp_back_dot::drag_corner(s, t), s, t);
@@ -118,6 +151,8 @@ struct Driver {
         case 13:
             p.chooseScene(pick(0, int(p.ZTcolor_list.size()) - 1));
             return "choose scene";
+        case 16:
+            return frameEdit();
         case 14:
         case 15:
             for (int n = pick(1, 3); n > 0; --n)

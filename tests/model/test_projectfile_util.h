@@ -1,6 +1,7 @@
 #pragma once
 // Small projects for the project-file tests.
 #include "layout/Tp_back_dot.h"
+#include "model/ControllerModels.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
 #include "document/ProjectFile.h"
@@ -34,7 +35,7 @@ inline ic_class chip(const QString& name = QStringLiteral("WS2811"))
 }
 
 // A blank project of h × w cells; model by table index.
-inline std::unique_ptr<Project> blank(int h, int w, int t_num = 2, int64_t v = 512, int lamp = 0)
+inline std::unique_ptr<Project> blank(int h, int w, int t_num = QX_B, int64_t v = 512, int lamp = kLampRgb)
 {
     auto p = std::make_unique<Project>();
     NewProjectRequest r;

@@ -157,6 +157,10 @@ TEST(TestPatterns, AppendedToTheCurrentSceneAfterItsFrames)
     EXPECT_EQ(p->ZTcolor_list[0].ZTcolor[1][0], (t_color{1, 2, 3, 4}));
     EXPECT_EQ(p->ZTcolor_list[0].ZTcolor[2][size_t(points[0].cell)], (t_color{255, 0, 0, 0}));
     EXPECT_TRUE(p->ZTcolor_list[1].ZTcolor.empty());
+    // One edit: undo takes the three frames away again.
+    EXPECT_EQ(p->history().count(), 1);
+    p->undo();
+    EXPECT_EQ(p->ZTcolor_list[0].ZTcolor, std::vector<Frame>(2, Frame(60, t_color{1, 2, 3, 4})));
 
     // Nothing wired: nothing to show, no frames.
     auto empty = sd_project(QX_B, kRGB, 16, 4, 4);
