@@ -16,7 +16,7 @@
 #include <functional>
 
 class ProjectCommand;
-class LayoutSnapshot;
+class LayoutJournal;
 struct WireLog;
 struct WiringHeads;
 struct NewProjectRequest;
@@ -175,7 +175,7 @@ private:
     GestureKind m_gesture = GestureKind::None;
     std::unique_ptr<WireLog> m_log;
     std::unique_ptr<WiringHeads> m_heads;
-    std::unique_ptr<LayoutSnapshot> m_snapshot;
+    std::unique_ptr<LayoutJournal> m_journal;
 };
 
 // Swaps everything a new or loaded project replaces between a and b: the

@@ -352,14 +352,13 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                                                   .arg(text.w));
                     const size_t cell = size_t(row) * size_t(text.w) + size_t(col);
                     z_back_Tcontroller& G = gridCells[cell];
-                    TPixList& list = grid.cellAssignments(cell);
+                    const CellLists::List list = grid.cellAssignments(cell);
                     G.t_array = L.t_array;
                     list.push_back(L.t_array);
                     G.layer = int32_t(list.size());
                     G.has_cir = L.has_cir;
                     G.display = L.display;
                     G.Invalid = L.Invalid;
-                    L.t_array_dot = &list;
                     // Every point sits at the centre of its cell.
                     L.pix = G.pix;
                     R.pix = G.pix;
@@ -378,7 +377,7 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                     L.t_array = a;
                     const size_t cell = size_t(Project::frame_index(L, text.w));
                     gridCells[cell].t_array = a;
-                    TPixList& list = grid.cellAssignments(cell);
+                    const CellLists::List list = grid.cellAssignments(cell);
                     if (L.layer >= 1 && size_t(L.layer) <= list.size())
                         list[size_t(L.layer - 1)] = a;
                 }
@@ -388,7 +387,7 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
         // ends on the last point in port order, which on a stack wired out of
         // port order is not the top one).
         for (size_t cell = 0; cell < gridCells.size(); ++cell) {
-            const TPixList& list = grid.cellAssignments(cell);
+            const CellLists::List list = grid.cellAssignments(cell);
             if (!list.empty())
                 gridCells[cell].t_array = list.back();
         }

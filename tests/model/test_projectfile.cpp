@@ -339,8 +339,7 @@ TEST(ProjectFileRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     for (size_t k = 0; k < g0.size(); ++k) {
         EXPECT_EQ(g1[k].layer, g0[k].layer) << k;
         EXPECT_EQ(g1[k].has_cir, g0[k].has_cir) << k;
-        ASSERT_TRUE(g1[k].t_array_dot);
-        EXPECT_EQ(*g1[k].t_array_dot, *g0[k].t_array_dot) << k;
+        EXPECT_EQ(q.z_pbackdot->cellAssignments(k).vec(), p->z_pbackdot->cellAssignments(k).vec()) << k;
     }
     EXPECT_EQ(q.p_canvas.layer_max, 2);
     EXPECT_EQ(q.ZTcolor_list[1].ZTcolor, p->ZTcolor_list[1].ZTcolor);
