@@ -136,6 +136,7 @@ void Tp_back_dot::wire_cell(int r, int c)
                 ctl->set_now(left.tcontoller_n, left.port_n, ctl->get_dot_count(left.port_n));
             add_tcontroller();
             ctl = &current();
+            note_ports(t.d_point);
             check_controller(*ctl);
             rec.t_array = {t.d_point, t.d_port, t.pix};
             list.back() = rec.t_array;
