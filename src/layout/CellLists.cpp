@@ -8,8 +8,8 @@ CellLists::CellLists(const CellLists& o)
     // A copy packs the lists afresh; only their contents count.
     assign(o.cells());
     for (size_t k = 0; k < o.cells(); ++k)
-        if (o.m_size[k])
-            assign(k, o.items(k));
+        for (const Tcontroll_pix& a : o.items(k))
+            push_back(k, a);
 }
 
 CellLists& CellLists::operator=(const CellLists& o)
