@@ -25,7 +25,10 @@ Figures measure(const std::string& cli, const QString& dir, int side)
 {
     Figures f;
     f.points = double(side) * side;
-    const std::string path = QDir(dir).filePath(QStringLiteral("wire%1.mvx").arg(side)).toStdString();
+    // A folder each: a project's data folder sits beside its file.
+    const QString folder = QDir(dir).filePath(QString::number(side));
+    QDir().mkpath(folder);
+    const std::string path = QDir(folder).filePath(QStringLiteral("show.mvx")).toStdString();
     const std::string s = std::to_string(side);
     const bench::Run made = bench::run({cli, "new", path, "--rows", s, "--cols", s, "--model", "QX-B",
                                         "--points-per-port", "1024", "--lamp", "RGB", "--chip", "WS2811"});
