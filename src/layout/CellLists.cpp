@@ -2,6 +2,7 @@
 #include "model/errors.h"
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 CellLists::CellLists(const CellLists& o)
 {
@@ -84,13 +85,27 @@ void CellLists::push_back(size_t k, const Tcontroll_pix& a)
 
 void CellLists::assign(size_t k, std::span<const Tcontroll_pix> a)
 {
-    if (a.size() > kMaxList)
+    const size_t n = a.size();
+    if (n > kMaxList)
         throw TavrinoError(QStringLiteral("More than %1 points stacked on one cell").arg(kMaxList));
-    // The source may lie in this table's own blocks: runs never move, so it stays valid.
-    const TPixList keep(a.begin(), a.end());
-    m_size[k] = 0;
-    for (const Tcontroll_pix& x : keep)
-        push_back(k, x);
+    if (n == 0) {
+        m_size[k] = 0;
+        return;
+    }
+    // The source may be a run of this table (even this cell's): runs never
+    // move, and the old run is given back only after the copy.
+    if (m_run[k] == kNone || n > (size_t(1) << m_class[k])) {
+        const unsigned cls = n == 1 ? 0u : unsigned(std::bit_width(n - 1));
+        const uint32_t slot = take(cls);
+        std::memmove(static_cast<void*>(at(slot)), a.data(), n * sizeof(Tcontroll_pix));
+        if (m_run[k] != kNone)
+            give(m_run[k], m_class[k]);
+        m_run[k] = slot;
+        m_class[k] = uint8_t(cls);
+    } else {
+        std::memmove(static_cast<void*>(at(m_run[k])), a.data(), n * sizeof(Tcontroll_pix));
+    }
+    m_size[k] = uint16_t(n);
 }
 
 void CellLists::List::erase(Tcontroll_pix* from, Tcontroll_pix* to) const

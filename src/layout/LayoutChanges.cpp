@@ -254,6 +254,34 @@ size_t WiringChange::bytes() const
 
 // ---------------------------------------------------------------------------
 
+void HeldCells::add(const Tp_back_dot& e, size_t k)
+{
+    const auto list = e.cellLists().items(k);
+    if (lists.size() + list.size() > UINT32_MAX)
+        throw TavrinoError(QStringLiteral("Too many cells changed in one edit"));
+    cells.push_back({k, e.z_back_dot.dot_cs[k], e.z_back_dot.dot[k], uint32_t(lists.size()), uint32_t(list.size())});
+    lists.insert(lists.end(), list.begin(), list.end());
+}
+
+template <typename Keep>
+void HeldCells::filter(Keep keep)
+{
+    std::vector<Tcontroll_pix> packed;
+    size_t w = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        Cell c = cells[i];
+        const auto l = list(c);
+        if (!keep(c, l))
+            continue;
+        c.off = uint32_t(packed.size());
+        packed.insert(packed.end(), l.begin(), l.end());
+        cells[w++] = c;
+    }
+    cells.resize(w);
+    cells.shrink_to_fit();
+    lists = std::move(packed);
+}
+
 LayoutJournal::LayoutJournal(const LayoutData& d)
     : m_type(d.Tcontroller_t), m_layerMax(d.p_canvas.layer_max), m_selection(d.select_dot),
       m_count(d.Tcontroller.size()), m_first(d.Tcontroller.size())
@@ -274,7 +302,7 @@ void LayoutJournal::cell(const LayoutData& d, size_t k)
     if (word & bit)
         return;
     word |= bit;
-    m_cells.push_back({k, e.z_back_dot.dot_cs[k], e.z_back_dot.dot[k], e.cellAssignments(k).vec()});
+    m_cells.add(e, k);
 }
 
 void LayoutJournal::port(const LayoutData& d, size_t c, size_t p)
@@ -354,16 +382,15 @@ LayoutDelta LayoutJournal::finish(const LayoutData& d)
         out.m_ports.push_back({c, p, std::move(port)});
     }
     const Tp_back_dot& e = *d.z_pbackdot;
-    for (Cell& cell : m_cells) {
+    m_cells.filter([&](const HeldCells::Cell& cell, std::span<const Tcontroll_pix> list) {
         const size_t k = cell.k;
-        if (k < e.cellCount() && same(cell.rec, e.z_back_dot.dot_cs[k]) && same(cell.dot, e.z_back_dot.dot[k]) &&
-            e.cellAssignments(k) == cell.list)
-            continue;
-        out.m_cells.push_back({k, cell.rec, cell.dot, std::move(cell.list)});
-    }
+        return !(k < e.cellCount() && same(cell.rec, e.z_back_dot.dot_cs[k]) && same(cell.dot, e.z_back_dot.dot[k]) &&
+                 std::ranges::equal(e.cellLists().items(k), list));
+    });
+    out.m_cells = std::move(m_cells);
     m_whole.clear();
     m_ports.clear();
-    m_cells.clear();
+    m_cells = {};
     m_cellSeen.clear();
     return out;
 }
@@ -371,7 +398,7 @@ LayoutDelta LayoutJournal::finish(const LayoutData& d)
 bool LayoutDelta::empty() const
 {
     return !m_headerChanged && !m_selectionChanged && m_controllers.empty() && m_heads.empty() && m_ports.empty() &&
-           m_cells.empty();
+           m_cells.cells.empty();
 }
 
 void LayoutDelta::swap(LayoutData& d)
@@ -398,28 +425,31 @@ void LayoutDelta::swap(LayoutData& d)
     for (Port& p : m_ports)
         std::swap(p.port, live.at(p.c)->portlist.at(p.p));
     Tp_back_dot& e = *d.z_pbackdot;
-    for (Cell& cell : m_cells) {
+    std::vector<Tcontroll_pix> was;
+    was.reserve(m_cells.lists.size());
+    for (HeldCells::Cell& cell : m_cells.cells) {
         if (cell.k >= e.cellCount())
             continue;
         std::swap(cell.rec, e.z_back_dot.dot_cs[cell.k]);
         std::swap(cell.dot, e.z_back_dot.dot[cell.k]);
         const CellLists::List live = e.cellAssignments(cell.k);
-        TPixList was = live.vec();
-        live.assign(cell.list);
-        cell.list = std::move(was);
+        const size_t off = was.size();
+        was.insert(was.end(), live.begin(), live.end());
+        live.assign(m_cells.list(cell));
+        cell.off = uint32_t(off);
+        cell.n = uint32_t(was.size() - off);
     }
+    m_cells.lists = std::move(was);
 }
 
 size_t LayoutDelta::bytes() const
 {
-    size_t n = sizeof *this + m_selection.capacity() * sizeof(g_tclass) + m_cells.capacity() * sizeof(Cell) +
+    size_t n = sizeof *this + m_selection.capacity() * sizeof(g_tclass) + m_cells.bytes() +
                m_heads.capacity() * sizeof(Head) + m_ports.capacity() * sizeof(Port);
     for (const Port& p : m_ports)
         n += p.port.dot_cs.capacity() * sizeof(z_back_Tcontroller) + p.port.dot.capacity() * sizeof(z_back_array_class);
     for (const auto& [c, held] : m_controllers)
         if (held)
             n += controller_bytes(*held);
-    for (const Cell& cell : m_cells)
-        n += cell.list.capacity() * sizeof(Tcontroll_pix);
     return n;
 }

@@ -11,6 +11,7 @@
 #include "model/records.h"
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +81,26 @@ private:
 
 class LayoutDelta;
 
+// Grid cells as they were: records and assignment lists, the lists packed in
+// one array (a malloc per cell would cost more than the cell).
+struct HeldCells {
+    struct Cell {
+        size_t k;
+        z_back_Tcontroller rec;
+        z_back_array_class dot;
+        uint32_t off = 0, n = 0;
+    };
+    std::vector<Cell> cells;
+    std::vector<Tcontroll_pix> lists;
+
+    void add(const Tp_back_dot& e, size_t k);
+    std::span<const Tcontroll_pix> list(const Cell& c) const { return {lists.data() + c.off, c.n}; }
+    // Keeps only the cells `keep` accepts, lists repacked.
+    template <typename Keep>
+    void filter(Keep keep);
+    size_t bytes() const { return cells.capacity() * sizeof(Cell) + lists.capacity() * sizeof(Tcontroll_pix); }
+};
+
 // Records, while attached to the engine, the earlier state of each part of
 // the layout just before an edit first changes it: a cell, a port, or every
 // controller from one on (when points are deleted and renumbered). The
@@ -111,13 +132,7 @@ private:
     std::vector<std::unique_ptr<TController_Class>> m_whole;  // from m_first to m_count
     std::unordered_map<uint64_t, tcontroller_cc> m_ports;      // (c << 8 | p)
     std::vector<uint64_t> m_cellSeen;                          // one bit a cell
-    struct Cell {
-        size_t k;
-        z_back_Tcontroller rec;
-        z_back_array_class dot;
-        TPixList list;
-    };
-    std::vector<Cell> m_cells;
+    HeldCells m_cells;
 };
 
 class LayoutDelta {
@@ -150,11 +165,5 @@ private:
         tcontroller_cc port;
     };
     std::vector<Port> m_ports;
-    struct Cell {
-        size_t k;
-        z_back_Tcontroller rec;
-        z_back_array_class dot;
-        TPixList list;
-    };
-    std::vector<Cell> m_cells;
+    HeldCells m_cells;
 };
