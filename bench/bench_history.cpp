@@ -81,9 +81,10 @@ int main()
     ok &= report("undo / wiring", undo / plain, 1.0, true);
     ok &= report("redo / wiring", redo / plain, 1.0, true);
     {
-        // Choosing a port keeps only the cursor; selecting a controller is
-        // captured by comparing the layout before and after, so its cost grows
-        // with the layout (no target; reported).
+        // Choosing a port keeps only the cursor. Selecting a controller notes
+        // the ports and cells it changes, so its cost follows the selection,
+        // not the layout: compared with the same selection in a layout of
+        // two controllers.
         auto p = blank(kSide, kSide);
         p->wireArea(1, 1, {0, 0}, {kSide, kSide});
         qint64 held = p->historyBytes();
@@ -92,12 +93,35 @@ int main()
         const double port = cpu_s() - t0;
         std::printf("  choosing a port in the tree: %.4f s, %lld bytes held\n", port,
                     (long long)(p->historyBytes() - held));
-        held = p->historyBytes();
+        const auto selectCost = [](Project& q, double& seconds) {
+            const qint64 before = q.historyBytes();
+            seconds = 1e30;
+            for (int run = 0; run < 3; ++run) {
+                q.treeClick(0);  // clears the selection again
+                const double s0 = cpu_s();
+                q.treeClick(1);
+                seconds = std::min(seconds, cpu_s() - s0);
+            }
+            return q.historyBytes() - before;
+        };
+        const int smallSide = 1024;  // two controllers
+        auto small = blank(smallSide, smallSide);
+        small->wireArea(1, 1, {0, 0}, {smallSide, smallSide});
+        double bigSelect = 0, smallSelect = 0;
+        selectCost(*small, smallSelect);
+        const qint64 bytesHeld = selectCost(*p, bigSelect);
+        std::printf("  selecting a controller of %zu points: %.3f s in %d points, %.3f s in %d points "
+                    "(%lld bytes held by the last three)\n",
+                    p->select_dot.size(), bigSelect, kSide * kSide, smallSelect, smallSide * smallSide,
+                    (long long)bytesHeld);
+        ok &= report("select time, 4M-point layout / 1M-point layout", bigSelect / smallSelect, 1.5, true);
         t0 = cpu_s();
-        p->treeClick(1);
-        const double select = cpu_s() - t0;
-        std::printf("  selecting a controller of %zu points (layout delta): %.3f s, %lld bytes held\n",
-                    p->select_dot.size(), select, (long long)(p->historyBytes() - held));
+        p->deleteSelection();
+        const double del = cpu_s() - t0;
+        t0 = cpu_s();
+        p->undo();
+        const double undel = cpu_s() - t0;
+        std::printf("  deleting it (the controllers after it are renumbered): %.3f s, undo %.3f s\n", del, undel);
     }
 
     // Left push of 300 frames over 300 existing frames of 512 x 512.

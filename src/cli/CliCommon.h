@@ -10,8 +10,18 @@ namespace cli {
 
 // Geometry of a window-less canvas.
 z_canvas_class headlessCanvas();
+// A show opened by a command. With keepShowsAtExit(true) (the program
+// itself, once its output is checked, exits right after the command) it is
+// left to the operating system to take back at exit: freeing a big show
+// block by block takes a noticeable part of a second. In-process callers
+// (the tests) free it as usual.
+void keepShowsAtExit(bool on);
+struct ShowRelease {
+    void operator()(Project* p) const;
+};
+using ShowPtr = std::unique_ptr<Project, ShowRelease>;
 // Opens a project file; its load notices go to err.
-std::unique_ptr<Project> load(const QString& path, QTextStream& err);
+ShowPtr load(const QString& path, QTextStream& err);
 
 // tavrino-cli effect … (CmdEffect.cpp)
 int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err);

@@ -28,7 +28,22 @@ z_canvas_class headlessCanvas()
     return c;
 }
 
-std::unique_ptr<Project> load(const QString& path, QTextStream& err)
+namespace {
+bool g_keepShows = false;
+}
+
+void keepShowsAtExit(bool on)
+{
+    g_keepShows = on;
+}
+
+void ShowRelease::operator()(Project* p) const
+{
+    if (!g_keepShows)
+        delete p;
+}
+
+ShowPtr load(const QString& path, QTextStream& err)
 {
     projectfile::LoadResult r = projectfile::open_checked(path, headlessCanvas());
     // The window shows each box as it comes; here each says its piece once,
@@ -49,7 +64,7 @@ std::unique_ptr<Project> load(const QString& path, QTextStream& err)
             text = english ? n : QStringLiteral("没有 tcontroller.bin 文件");
         err << "tavrino-cli: notice: " << text << Qt::endl;
     }
-    return std::move(r.project);
+    return ShowPtr(r.project.release());
 }
 
 namespace {

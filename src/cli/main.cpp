@@ -1,7 +1,9 @@
+#include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "model/HugePageHeap.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -17,5 +19,15 @@ int main(int argc, char** argv)
         diagram ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     // Shares the editor's configuration folder (~/.config/tavrino).
     QCoreApplication::setApplicationName(QStringLiteral("tavrino"));
-    return cli::run(app->arguments().mid(1), out, err);
+    // Every file a command writes is committed and checked before it returns;
+    // only the show's memory is left for the exit to take back.
+    cli::keepShowsAtExit(true);
+    int rc = cli::run(app->arguments().mid(1), out, err);
+    out.flush();
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) {
+        err << "tavrino-cli: cannot write the output" << Qt::endl;
+        rc = rc ? rc : 1;
+    }
+    err.flush();
+    return rc;
 }

@@ -19,7 +19,7 @@ class ProjectCommand;
 namespace frames {
 enum class WhiteRule;
 }
-class LayoutSnapshot;
+class LayoutJournal;
 struct WireLog;
 struct WiringHeads;
 struct NewProjectRequest;
@@ -197,7 +197,7 @@ private:
     GestureKind m_gesture = GestureKind::None;
     std::unique_ptr<WireLog> m_log;
     std::unique_ptr<WiringHeads> m_heads;
-    std::unique_ptr<LayoutSnapshot> m_snapshot;
+    std::unique_ptr<LayoutJournal> m_journal;
 };
 
 // Swaps everything a new or loaded project replaces between a and b: the

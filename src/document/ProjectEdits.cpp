@@ -282,7 +282,8 @@ void Project::beginGesture(GestureKind kind, int firstController)
         m_heads = std::make_unique<WiringHeads>(WiringHeads::take(*this, size_t(std::max(first, 0))));
         z_pbackdot->set_wire_log(m_log.get());
     } else {
-        m_snapshot = std::make_unique<LayoutSnapshot>(*this);
+        m_journal = std::make_unique<LayoutJournal>(*this);
+        z_pbackdot->set_journal(m_journal.get());
     }
 }
 
@@ -301,9 +302,10 @@ void Project::endGesture(const QString& name)
         if (moved)
             push(new WiringCommand(*this, name, WiringChange(std::move(*before), std::move(after), std::move(*log))));
     } else {
-        std::unique_ptr<LayoutSnapshot> snap = std::move(m_snapshot);
-        LayoutDelta delta = snap->diff(*this);
-        snap.reset();
+        z_pbackdot->set_journal(nullptr);
+        std::unique_ptr<LayoutJournal> journal = std::move(m_journal);
+        LayoutDelta delta = journal->finish(*this);
+        journal.reset();
         if (!delta.empty())
             push(new DeltaCommand(*this, name, std::move(delta)));
     }
@@ -522,12 +524,14 @@ void Project::editedOutsideHistory(const QString& name)
 
 void Project::clearHistory()
 {
-    if (z_pbackdot)
+    if (z_pbackdot) {
         z_pbackdot->set_wire_log(nullptr);
+        z_pbackdot->set_journal(nullptr);
+    }
     m_gesture = GestureKind::None;
     m_log.reset();
     m_heads.reset();
-    m_snapshot.reset();
+    m_journal.reset();
     m_history.clear();
     m_floor = 0;
     m_history.setClean();

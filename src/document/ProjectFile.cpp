@@ -59,21 +59,28 @@ void write_picture(const Project& p, QIODevice& d, const QString& name, Progress
         return;
     // The picture colours, not what the edit page happens to show on the grid.
     const bool picture = p.bmp_dat.size() == n;
-    std::vector<uchar> block(n * kPictureRecordSize);
-    for (size_t k = 0; k < n; ++k) {
-        uchar* o = block.data() + k * kPictureRecordSize;
-        const z_back_Tcontroller& L = cells.dot_cs[k];
-        const gl_color& col = picture ? p.bmp_dat[k].color : cells.dot[k].color;
-        put16(o, trunc_value(L.dot_t.x));
-        put16(o + 2, trunc_value(L.dot_t.y));
-        o[4] = 0;
-        o[5] = colour_byte(col.r);
-        o[6] = colour_byte(col.g);
-        o[7] = colour_byte(col.b);
-        o[8] = colour_byte(col.a);
+    // In pieces: a whole-grid buffer would add 9 bytes a cell to the save's peak.
+    constexpr size_t kPiece = 65536;
+    std::vector<uchar> block(std::min(n, kPiece) * kPictureRecordSize);
+    for (size_t from = 0; from < n; from += kPiece) {
+        const size_t count = std::min(kPiece, n - from);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t k = from + i;
+            uchar* o = block.data() + i * kPictureRecordSize;
+            const z_back_Tcontroller& L = cells.dot_cs[k];
+            const gl_color& col = picture ? p.bmp_dat[k].color : cells.dot[k].color;
+            put16(o, trunc_value(L.dot_t.x));
+            put16(o + 2, trunc_value(L.dot_t.y));
+            o[4] = 0;
+            o[5] = colour_byte(col.r);
+            o[6] = colour_byte(col.g);
+            o[7] = colour_byte(col.b);
+            o[8] = colour_byte(col.a);
+        }
+        const qint64 bytes = qint64(count * kPictureRecordSize);
+        write_all(d, reinterpret_cast<const char*>(block.data()), bytes, name);
+        prog.add(bytes);
     }
-    write_all(d, reinterpret_cast<const char*>(block.data()), qint64(block.size()), name);
-    prog.add(qint64(block.size()));
 }
 
 void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d, const QString& name, Progress& prog)

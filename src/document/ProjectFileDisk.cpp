@@ -353,25 +353,10 @@ void adopt(Project& target, Project& loaded)
     target.TotalFrames_d = loaded.TotalFrames_d;
     target.Tcontroller = std::move(loaded.Tcontroller);
 
-    Tp_back_dot& from = *loaded.z_pbackdot;
+    // The grid moves whole: points find their cell lists by their cell.
     Tp_back_dot& to = *target.z_pbackdot;
-    const z_canvas_class& c = target.p_canvas;
-    to.set_p_zcanvas(c);
-    // Sizes the grid's own assignment lists; the records come from `from`.
-    to.create_dot(c);
-    to.z_back_dot = std::move(from.z_back_dot);
-    to.z_back_line = std::move(from.z_back_line);
-    auto& cells = to.z_back_dot.dot_cs;
-    for (size_t k = 0; k < cells.size(); ++k) {
-        to.cellAssignments(k).swap(from.cellAssignments(k));
-        cells[k].t_array_dot = &to.cellAssignments(k);
-    }
-    for (auto& ctl : target.Tcontroller)
-        for (auto& port : ctl->portlist)
-            for (auto& L : port.dot_cs) {
-                const int idx = Project::frame_index(L, c.w);
-                L.t_array_dot = idx >= 0 && size_t(idx) < cells.size() ? &to.cellAssignments(size_t(idx)) : nullptr;
-            }
+    to.swap_grid(*loaded.z_pbackdot);
+    to.set_p_zcanvas(target.p_canvas);
     loaded.reset();
 }
 

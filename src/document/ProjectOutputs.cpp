@@ -48,7 +48,9 @@ namespace sdout {
 
 ExportSource export_source(const Project& p)
 {
-    return {p.Tcontroller_t, p.P_ic, p.ZTcolor_list, p.Tcontroller_color, p.p_canvas.h, p.p_canvas.w};
+    // The writers read the layout's own ports: a playback copy of millions of
+    // points would only double the export's memory.
+    return {p.Tcontroller_t, p.P_ic, p.ZTcolor_list, p.Tcontroller, p.p_canvas.h, p.p_canvas.w};
 }
 
 FileGeometry geometry_of(const Project& p)
@@ -63,19 +65,16 @@ QString output_folder(const Project& p, const QString& chosen, const QString& z_
 
 ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opts)
 {
-    p.tcontroller_to_color();
     return out_bin(export_source(p), folder, opts);
 }
 
 SpaceCheck space_needed(Project& p, const QString& folder, const ExportOptions& opts, bool wholeFolder)
 {
-    p.tcontroller_to_color();
     return space_needed(export_source(p), folder, opts, wholeFolder);
 }
 
 void check_space(Project& p, const QString& folder, const ExportOptions& opts, bool wholeFolder)
 {
-    p.tcontroller_to_color();
     check_space(export_source(p), folder, opts, wholeFolder);
 }
 

@@ -414,7 +414,6 @@ void DXF_Class::dxf_jiexi(Project& p)
             t.d_port = pi;
             ctl.set_now(ci, pi, int(j));
             e.cellAssignments(cell).push_back(rec.t_array);
-            rec.t_array_dot = &e.cellAssignments(cell);
             if (!ctl.item(rec) || ctl.get_now().port_n != pi)
                 throw TavrinoError(QStringLiteral("Point %1 of port %2 could not be placed").arg(j + 1).arg(T.p));
             const Tcontroll_pix now = ctl.get_now();

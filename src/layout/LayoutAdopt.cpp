@@ -28,14 +28,13 @@ void adopt_points(LayoutData& d)
                 z_back_Tcontroller& L = port.dot_cs[k];
                 const size_t cell = cellOf(L);
                 z_back_Tcontroller& G = cells[cell];
-                TPixList& list = grid.cellAssignments(cell);
+                const CellLists::List list = grid.cellAssignments(cell);
                 G.t_array = L.t_array;
                 list.push_back(L.t_array);
                 G.layer = int32_t(list.size());
                 G.has_cir = L.has_cir;
                 G.display = L.display;
                 G.Invalid = L.Invalid;
-                L.t_array_dot = &list;
                 // Every point sits at the centre of its cell.
                 L.pix = G.pix;
                 if (k < port.dot.size())
@@ -53,7 +52,7 @@ void adopt_points(LayoutData& d)
                 L.t_array = a;
                 const size_t cell = cellOf(L);
                 cells[cell].t_array = a;
-                TPixList& list = grid.cellAssignments(cell);
+                const CellLists::List list = grid.cellAssignments(cell);
                 if (L.layer >= 1 && size_t(L.layer) <= list.size())
                     list[size_t(L.layer - 1)] = a;
             }
@@ -63,7 +62,7 @@ void adopt_points(LayoutData& d)
     // on the last point in port order, which on a stack wired out of port
     // order is not the top one).
     for (size_t cell = 0; cell < cells.size(); ++cell) {
-        const TPixList& list = grid.cellAssignments(cell);
+        const const CellLists::List list = grid.cellAssignments(cell);
         if (!list.empty())
             cells[cell].t_array = list.back();
     }

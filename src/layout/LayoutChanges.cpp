@@ -23,7 +23,7 @@ bool same(const z_back_Tcontroller& a, const z_back_Tcontroller& b)
 {
     return same(a.pix, b.pix) && same(a.d_color, b.d_color) && a.d_size == b.d_size && same(a.dot_t, b.dot_t) &&
            a.display == b.display && a.sel_bool == b.sel_bool && a.Invalid == b.Invalid && a.has_cir == b.has_cir &&
-           a.t_array == b.t_array && a.layer == b.layer && a.t_array_dot == b.t_array_dot;
+           a.t_array == b.t_array && a.layer == b.layer;
 }
 bool same(const z_back_array_class& a, const z_back_array_class& b)
 {
@@ -148,7 +148,7 @@ void WiringChange::undo(LayoutData& d)
     // The cells first: each gives back its last assignment.
     for (size_t i = m_log.size(); i-- > 0;) {
         const size_t k = m_log.cells[i];
-        TPixList& list = e.cellAssignments(k);
+        const CellLists::List list = e.cellAssignments(k);
         if (list.empty())
             throw TavrinoError(QStringLiteral("Undo: cell %1 holds no point to take back").arg(k));
         list.pop_back();
@@ -228,13 +228,11 @@ void WiringChange::redo(LayoutData& d)
                 if (i >= m_log.size())
                     throw TavrinoError(QStringLiteral("Redo: more points than the wiring made"));
                 const size_t cell = m_log.cells[i];
-                TPixList& list = e.cellAssignments(cell);
-                list.push_back(port.dot_cs[k].t_array);
+                e.cellAssignments(cell).push_back(port.dot_cs[k].t_array);
                 z_back_Tcontroller& rec = cells[cell];
                 const bool selected = rec.sel_bool;
                 rec = port.dot_cs[k];
                 rec.sel_bool = selected;
-                rec.t_array_dot = &list;
             }
         }
     }
@@ -256,21 +254,100 @@ size_t WiringChange::bytes() const
 
 // ---------------------------------------------------------------------------
 
-LayoutSnapshot::LayoutSnapshot(const LayoutData& d)
-    : m_type(d.Tcontroller_t), m_layerMax(d.p_canvas.layer_max), m_selection(d.select_dot)
+void HeldCells::add(const Tp_back_dot& e, size_t k)
 {
-    m_controllers.reserve(d.Tcontroller.size());
-    for (const auto& c : d.Tcontroller)
-        m_controllers.push_back(copy_of(*c));
-    const Tp_back_dot& e = *d.z_pbackdot;
-    m_cells = e.z_back_dot.dot_cs;
-    m_dots = e.z_back_dot.dot;
-    m_lists.reserve(e.cellCount());
-    for (size_t k = 0; k < e.cellCount(); ++k)
-        m_lists.push_back(e.cellAssignments(k));
+    const auto list = e.cellLists().items(k);
+    if (lists.size() + list.size() > UINT32_MAX)
+        throw TavrinoError(QStringLiteral("Too many cells changed in one edit"));
+    cells.push_back({k, e.z_back_dot.dot_cs[k], e.z_back_dot.dot[k], uint32_t(lists.size()), uint32_t(list.size())});
+    lists.insert(lists.end(), list.begin(), list.end());
 }
 
-LayoutDelta LayoutSnapshot::diff(const LayoutData& d)
+template <typename Keep>
+void HeldCells::filter(Keep keep)
+{
+    std::vector<Tcontroll_pix> packed;
+    size_t w = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        Cell c = cells[i];
+        const auto l = list(c);
+        if (!keep(c, l))
+            continue;
+        c.off = uint32_t(packed.size());
+        packed.insert(packed.end(), l.begin(), l.end());
+        cells[w++] = c;
+    }
+    cells.resize(w);
+    cells.shrink_to_fit();
+    lists = std::move(packed);
+}
+
+LayoutJournal::LayoutJournal(const LayoutData& d)
+    : m_type(d.Tcontroller_t), m_layerMax(d.p_canvas.layer_max), m_selection(d.select_dot),
+      m_count(d.Tcontroller.size()), m_first(d.Tcontroller.size())
+{
+    m_heads.reserve(m_count);
+    for (const auto& c : d.Tcontroller)
+        m_heads.push_back({c->now_port_fix, c->port_count, c->auto_layer_type});
+    m_cellSeen.assign((d.z_pbackdot->cellCount() + 63) / 64, 0);
+}
+
+void LayoutJournal::cell(const LayoutData& d, size_t k)
+{
+    const Tp_back_dot& e = *d.z_pbackdot;
+    if (k >= e.cellCount() || k / 64 >= m_cellSeen.size())
+        return;
+    uint64_t& word = m_cellSeen[k / 64];
+    const uint64_t bit = uint64_t(1) << (k % 64);
+    if (word & bit)
+        return;
+    word |= bit;
+    m_cells.add(e, k);
+}
+
+void LayoutJournal::port(const LayoutData& d, size_t c, size_t p)
+{
+    if (c >= m_first || c >= d.Tcontroller.size() || p >= d.Tcontroller[c]->portlist.size())
+        return;
+    m_ports.try_emplace((uint64_t(c) << 8) | p, d.Tcontroller[c]->portlist[p]);
+}
+
+void LayoutJournal::ports(const LayoutData& d, size_t c)
+{
+    if (c < d.Tcontroller.size())
+        for (size_t p = 0; p < d.Tcontroller[c]->portlist.size(); ++p)
+            port(d, c, p);
+}
+
+void LayoutJournal::controllersFrom(const LayoutData& d, size_t c)
+{
+    if (c >= m_first)
+        return;
+    // Copies of the controllers as they were at the start: the ports and
+    // cursors already changed are put back from what was kept of them.
+    std::vector<std::unique_ptr<TController_Class>> more;
+    for (size_t i = c; i < m_first && i < m_count; ++i) {
+        auto copy = copy_of(*d.Tcontroller.at(i));
+        const Head& h = m_heads[i];
+        copy->now_port_fix = h.now_port_fix;
+        copy->port_count = h.port_count;
+        copy->auto_layer_type = h.auto_layer_type;
+        for (size_t p = 0; p < copy->portlist.size(); ++p) {
+            const auto it = m_ports.find((uint64_t(i) << 8) | p);
+            if (it != m_ports.end()) {
+                copy->portlist[p] = std::move(it->second);
+                m_ports.erase(it);
+            }
+        }
+        more.push_back(std::move(copy));
+    }
+    for (auto& w : m_whole)
+        more.push_back(std::move(w));
+    m_whole = std::move(more);
+    m_first = c;
+}
+
+LayoutDelta LayoutJournal::finish(const LayoutData& d)
 {
     LayoutDelta out;
     if (!same(m_type, d.Tcontroller_t) || m_layerMax != d.p_canvas.layer_max) {
@@ -282,32 +359,46 @@ LayoutDelta LayoutSnapshot::diff(const LayoutData& d)
         out.m_selectionChanged = true;
         out.m_selection = std::move(m_selection);
     }
-    out.m_controllerCount = m_controllers.size();
-    const size_t n = std::max(m_controllers.size(), d.Tcontroller.size());
-    for (size_t c = 0; c < n; ++c) {
-        const bool had = c < m_controllers.size(), has = c < d.Tcontroller.size();
-        if (had && has && same(*m_controllers[c], *d.Tcontroller[c]))
+    out.m_controllerCount = m_count;
+    const size_t live = d.Tcontroller.size();
+    for (size_t c = m_first; c < std::max(m_count, live); ++c) {
+        const size_t i = c - m_first;
+        std::unique_ptr<TController_Class> held = c < m_count ? std::move(m_whole[i]) : nullptr;
+        if (held && c < live && same(*held, *d.Tcontroller[c]))
             continue;
-        out.m_controllers.emplace_back(c, had ? std::move(m_controllers[c]) : nullptr);
+        out.m_controllers.emplace_back(c, std::move(held));
+    }
+    for (size_t c = 0; c < std::min({m_first, m_count, live}); ++c) {
+        const TController_Class& now = *d.Tcontroller[c];
+        const Head& h = m_heads[c];
+        if (!(h.now_port_fix == now.now_port_fix) || h.port_count != now.port_count ||
+            h.auto_layer_type != now.auto_layer_type)
+            out.m_heads.push_back({c, h.now_port_fix, h.port_count, h.auto_layer_type});
+    }
+    for (auto& [key, port] : m_ports) {
+        const size_t c = size_t(key >> 8), p = size_t(key & 0xff);
+        if (c < live && p < d.Tcontroller[c]->portlist.size() && same(port, d.Tcontroller[c]->portlist[p]))
+            continue;
+        out.m_ports.push_back({c, p, std::move(port)});
     }
     const Tp_back_dot& e = *d.z_pbackdot;
-    const size_t cells = std::min(m_cells.size(), e.cellCount());
-    for (size_t k = 0; k < cells; ++k) {
-        if (same(m_cells[k], e.z_back_dot.dot_cs[k]) && same(m_dots[k], e.z_back_dot.dot[k]) &&
-            m_lists[k] == e.cellAssignments(k))
-            continue;
-        out.m_cells.push_back({k, m_cells[k], m_dots[k], std::move(m_lists[k])});
-    }
-    m_controllers.clear();
-    m_cells.clear();
-    m_dots.clear();
-    m_lists.clear();
+    m_cells.filter([&](const HeldCells::Cell& cell, std::span<const Tcontroll_pix> list) {
+        const size_t k = cell.k;
+        return !(k < e.cellCount() && same(cell.rec, e.z_back_dot.dot_cs[k]) && same(cell.dot, e.z_back_dot.dot[k]) &&
+                 std::ranges::equal(e.cellLists().items(k), list));
+    });
+    out.m_cells = std::move(m_cells);
+    m_whole.clear();
+    m_ports.clear();
+    m_cells = {};
+    m_cellSeen.clear();
     return out;
 }
 
 bool LayoutDelta::empty() const
 {
-    return !m_headerChanged && !m_selectionChanged && m_controllers.empty() && m_cells.empty();
+    return !m_headerChanged && !m_selectionChanged && m_controllers.empty() && m_heads.empty() && m_ports.empty() &&
+           m_cells.cells.empty();
 }
 
 void LayoutDelta::swap(LayoutData& d)
@@ -325,23 +416,40 @@ void LayoutDelta::swap(LayoutData& d)
         std::swap(live[c], held);
     live.resize(m_controllerCount);
     m_controllerCount = liveCount;
+    for (Head& h : m_heads) {
+        TController_Class& c = *live.at(h.c);
+        std::swap(h.now_port_fix, c.now_port_fix);
+        std::swap(h.port_count, c.port_count);
+        std::swap(h.auto_layer_type, c.auto_layer_type);
+    }
+    for (Port& p : m_ports)
+        std::swap(p.port, live.at(p.c)->portlist.at(p.p));
     Tp_back_dot& e = *d.z_pbackdot;
-    for (Cell& cell : m_cells) {
+    std::vector<Tcontroll_pix> was;
+    was.reserve(m_cells.lists.size());
+    for (HeldCells::Cell& cell : m_cells.cells) {
         if (cell.k >= e.cellCount())
             continue;
         std::swap(cell.rec, e.z_back_dot.dot_cs[cell.k]);
         std::swap(cell.dot, e.z_back_dot.dot[cell.k]);
-        std::swap(cell.list, e.cellAssignments(cell.k));
+        const CellLists::List live = e.cellAssignments(cell.k);
+        const size_t off = was.size();
+        was.insert(was.end(), live.begin(), live.end());
+        live.assign(m_cells.list(cell));
+        cell.off = uint32_t(off);
+        cell.n = uint32_t(was.size() - off);
     }
+    m_cells.lists = std::move(was);
 }
 
 size_t LayoutDelta::bytes() const
 {
-    size_t n = sizeof *this + m_selection.capacity() * sizeof(g_tclass) + m_cells.capacity() * sizeof(Cell);
+    size_t n = sizeof *this + m_selection.capacity() * sizeof(g_tclass) + m_cells.bytes() +
+               m_heads.capacity() * sizeof(Head) + m_ports.capacity() * sizeof(Port);
+    for (const Port& p : m_ports)
+        n += p.port.dot_cs.capacity() * sizeof(z_back_Tcontroller) + p.port.dot.capacity() * sizeof(z_back_array_class);
     for (const auto& [c, held] : m_controllers)
         if (held)
             n += controller_bytes(*held);
-    for (const Cell& cell : m_cells)
-        n += cell.list.capacity() * sizeof(Tcontroll_pix);
     return n;
 }

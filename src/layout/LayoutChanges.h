@@ -3,12 +3,16 @@
 // Two kinds: the wiring log (cells that got a point, a few bytes each, for
 // the area, module, single-point and painting tools, which only append), and
 // the layout delta (the controllers and cells that differ, for every other
-// layout edit: select, move, delete, new port, tree operations). Both swap
+// layout edit: select, move, delete, tree selection, cancel; see
+// LayoutJournal). Both swap
 // what they hold with the live layout, so undo and redo are the same step.
+#include "layout/CellLists.h"
 #include "model/TController_Class.h"
 #include "model/records.h"
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 struct LayoutData;
@@ -75,25 +79,60 @@ private:
     ControllerList m_madeControllers;
 };
 
-// A copy of the layout taken before an edit; diff() afterwards keeps only
-// what differs.
 class LayoutDelta;
-class LayoutSnapshot {
+
+// Grid cells as they were: records and assignment lists, the lists packed in
+// one array (a malloc per cell would cost more than the cell).
+struct HeldCells {
+    struct Cell {
+        size_t k;
+        z_back_Tcontroller rec;
+        z_back_array_class dot;
+        uint32_t off = 0, n = 0;
+    };
+    std::vector<Cell> cells;
+    std::vector<Tcontroll_pix> lists;
+
+    void add(const Tp_back_dot& e, size_t k);
+    std::span<const Tcontroll_pix> list(const Cell& c) const { return {lists.data() + c.off, c.n}; }
+    // Keeps only the cells `keep` accepts, lists repacked.
+    template <typename Keep>
+    void filter(Keep keep);
+    size_t bytes() const { return cells.capacity() * sizeof(Cell) + lists.capacity() * sizeof(Tcontroll_pix); }
+};
+
+// Records, while attached to the engine, the earlier state of each part of
+// the layout just before an edit first changes it: a cell, a port, or every
+// controller from one on (when points are deleted and renumbered). The
+// header, the selection and the controllers' cursors are taken at the start
+// (a few bytes per controller). finish() keeps what still differs, so the
+// cost follows the edit, not the size of the layout.
+class LayoutJournal {
 public:
-    explicit LayoutSnapshot(const LayoutData& d);
-    // What differs between the snapshot and the layout now; the snapshot is
-    // used up (its parts move into the delta).
-    LayoutDelta diff(const LayoutData& d);
+    explicit LayoutJournal(const LayoutData& d);
+    void cell(const LayoutData& d, size_t k);
+    void port(const LayoutData& d, size_t c, size_t p);
+    void ports(const LayoutData& d, size_t c);
+    void controllersFrom(const LayoutData& d, size_t c);
+    // The journal is used up.
+    LayoutDelta finish(const LayoutData& d);
 
 private:
-    friend class LayoutDelta;
     tcontrooler_type m_type;
     uint8_t m_layerMax = 0;
     std::vector<g_tclass> m_selection;
-    ControllerList m_controllers;
-    std::vector<z_back_Tcontroller> m_cells;
-    std::vector<z_back_array_class> m_dots;
-    std::vector<TPixList> m_lists;
+    size_t m_count = 0;  // controllers at the start
+    struct Head {
+        Tcontroll_pix now_port_fix;
+        std::array<int32_t, 8> port_count{};
+        int32_t auto_layer_type = 0;
+    };
+    std::vector<Head> m_heads;
+    size_t m_first;  // controllers from here on are held whole
+    std::vector<std::unique_ptr<TController_Class>> m_whole;  // from m_first to m_count
+    std::unordered_map<uint64_t, tcontroller_cc> m_ports;      // (c << 8 | p)
+    std::vector<uint64_t> m_cellSeen;                          // one bit a cell
+    HeldCells m_cells;
 };
 
 class LayoutDelta {
@@ -104,7 +143,7 @@ public:
     size_t bytes() const;
 
 private:
-    friend class LayoutSnapshot;
+    friend class LayoutJournal;
     bool m_headerChanged = false;
     tcontrooler_type m_type;
     uint8_t m_layerMax = 0;
@@ -113,11 +152,18 @@ private:
     size_t m_controllerCount = 0;
     // (index, the other version; null where that version has no controller)
     std::vector<std::pair<size_t, std::unique_ptr<TController_Class>>> m_controllers;
-    struct Cell {
-        size_t k;
-        z_back_Tcontroller rec;
-        z_back_array_class dot;
-        TPixList list;
+    // Controller heads and ports below the controllers held whole.
+    struct Head {
+        size_t c;
+        Tcontroll_pix now_port_fix;
+        std::array<int32_t, 8> port_count{};
+        int32_t auto_layer_type = 0;
     };
-    std::vector<Cell> m_cells;
+    std::vector<Head> m_heads;
+    struct Port {
+        size_t c, p;
+        tcontroller_cc port;
+    };
+    std::vector<Port> m_ports;
+    HeldCells m_cells;
 };

@@ -53,10 +53,8 @@ struct Checker {
         std::unordered_set<uint64_t> seen;
         for (size_t k = 0; k < cs.size() && !full(); ++k) {
             const z_back_Tcontroller& c = cs[k];
-            const TPixList& list = e.cellAssignments(k);
+            const CellLists::ConstList list = e.cellAssignments(k);
             const QString at = QStringLiteral("cell %1").arg(k);
-            if (c.t_array_dot != &list)
-                fail(at + QStringLiteral(" does not hold its own assignment list"));
             if (size_t(int(c.dot_t.y)) * size_t(e.cols()) + size_t(int(c.dot_t.x)) != k)
                 fail(at + QStringLiteral(" has grid coordinates of another cell"));
             if (c.layer != int(list.size()))
@@ -84,8 +82,6 @@ struct Checker {
                     fail(at + QStringLiteral(" names point %1 that lies on another cell").arg(addr(a)));
                 if (r->layer != int(j) + 1)
                     fail(at + QStringLiteral(" point %1 has layer %2, listed as %3").arg(addr(a)).arg(r->layer).arg(j + 1));
-                if (r->t_array_dot != &list)
-                    fail(at + QStringLiteral(" point %1 does not share the cell's list").arg(addr(a)));
                 anySelected = anySelected || r->sel_bool;
             }
             if (c.sel_bool != anySelected)
@@ -118,7 +114,7 @@ struct Checker {
                         fail(QStringLiteral("point %1 lies outside the grid").arg(addr(here)));
                         continue;
                     }
-                    const TPixList& list = e.cellAssignments(size_t(cell));
+                    const CellLists::ConstList list = e.cellAssignments(size_t(cell));
                     if (r.layer < 1 || size_t(r.layer) > list.size() || !(list[size_t(r.layer - 1)] == here))
                         fail(QStringLiteral("point %1 is not listed by its cell").arg(addr(here)));
                     if (!r.has_cir)

@@ -19,6 +19,8 @@ void PointEditor::select_point(const Tcontroll_pix& a, size_t cell, const gl_col
     const auto pt = point_at(m_project, a);
     if (pt.cs.sel_bool)
         return;  // already in the selection
+    m_engine.note_cell(cell);
+    m_engine.note_port(a);
     m_project.select_dot.push_back({pt.cs, pt.dot});
     z_back_Tcontroller& c = m_engine.z_back_dot.dot_cs[cell];
     c.sel_bool = true;
@@ -136,6 +138,7 @@ void PointEditor::selec_move(QPoint P)
     const float dx = float(P.x() - pp1.x()), dy = float(P.y() - pp1.y());
     for (const g_tclass& g : m_project.select_dot) {
         const auto pt = point_at(m_project, g.dot_cs.t_array);
+        m_engine.note_port(g.dot_cs.t_array);
         const m_Tpoint o = g.dot_cs.pix;
         pt.cs.d_color = kWhite;
         pt.cs.pix = {o.x + dx, o.y + dy, o.z};
@@ -156,6 +159,7 @@ bool PointEditor::select_movecir_ok(QPoint P)
         // Back onto their cells.
         for (const g_tclass& g : sel) {
             const auto pt = point_at(m_project, g.dot_cs.t_array);
+            m_engine.note_port(g.dot_cs.t_array);
             pt.cs.pix = g.dot_cs.pix;
             pt.dot.pix = g.dot.pix;
         }
@@ -201,7 +205,9 @@ bool PointEditor::select_movecir_ok(QPoint P)
     z_canvas_class& canvas = m_project.p_canvas;
     for (size_t i = 0; i < sel.size(); ++i) {
         const Tcontroll_pix a = sel[i].dot_cs.t_array;
-        TPixList& list = m_engine.cellAssignments(dst[i]);
+        m_engine.note_cell(dst[i]);
+        m_engine.note_port(a);
+        const CellLists::List list = m_engine.cellAssignments(dst[i]);
         z_back_Tcontroller& T = cells[dst[i]];
         list.push_back(a);
         T.layer = int32_t(list.size());
@@ -209,7 +215,6 @@ bool PointEditor::select_movecir_ok(QPoint P)
         T.has_cir = true;
         T.display = true;
         T.sel_bool = true;
-        T.t_array_dot = &list;
         canvas.layer_max = uint8_t(std::clamp<int>(std::max<int>(canvas.layer_max, T.layer), 0, 255));
         const auto pt = point_at(m_project, a);
         pt.cs = T;
@@ -227,6 +232,9 @@ void PointEditor::select_clear()
     for (g_tclass& g : sel) {
         const auto pt = point_at(m_project, g.dot_cs.t_array);
         const int64_t cell = m_engine.cell_of(pt.cs);
+        m_engine.note_port(g.dot_cs.t_array);
+        if (cell >= 0)
+            m_engine.note_cell(size_t(cell));
         pt.dot.color = g.dot.color;
         pt.cs.d_color = kWhite;
         pt.cs.sel_bool = false;
@@ -250,6 +258,24 @@ bool PointEditor::delcirClick()
         return false;
     auto& ctls = m_project.Tcontroller;
 
+    // Controllers before the first that loses a point (or goes, being empty)
+    // keep their points and addresses.
+    size_t first = ctls.size();
+    for (size_t c = 0; c < ctls.size() && first == ctls.size(); ++c) {
+        bool empty = true;
+        for (const auto& port : ctls[c]->portlist) {
+            empty = empty && port.dot_cs.empty();
+            for (const z_back_Tcontroller& rec : port.dot_cs)
+                if (rec.sel_bool) {
+                    first = c;
+                    break;
+                }
+        }
+        if (empty)
+            first = c;
+    }
+    m_engine.note_controllers_from(first);
+
     // Take the selected points off their cells while their addresses still
     // name them, then out of the ports.
     std::vector<std::pair<size_t, Tcontroll_pix>> removed;
@@ -263,8 +289,10 @@ bool PointEditor::delcirClick()
                 }
     for (const g_tclass& g : sel) {
         const int64_t cell = m_engine.cell_of(g.dot_cs);
-        if (cell >= 0)
+        if (cell >= 0) {
+            m_engine.note_cell(size_t(cell));
             m_engine.z_back_dot.dot_cs[size_t(cell)].sel_bool = false;
+        }
     }
     m_engine.unwire(std::move(removed), true);
 
@@ -320,10 +348,11 @@ void PointEditor::tcontroller_to_z_pbackdot()
                 const int64_t cell = m_engine.cell_of(rec);
                 if (cell < 0)
                     continue;
-                TPixList& list = m_engine.cellAssignments(size_t(cell));
-                rec.t_array_dot = &list;
-                if (rec.layer >= 1 && size_t(rec.layer) <= list.size())
+                const CellLists::List list = m_engine.cellAssignments(size_t(cell));
+                if (rec.layer >= 1 && size_t(rec.layer) <= list.size() && !(list[size_t(rec.layer - 1)] == a)) {
+                    m_engine.note_cell(size_t(cell));
                     list[size_t(rec.layer - 1)] = a;
+                }
             }
         }
         // Keep every cursor after the last point of its port.
@@ -334,11 +363,15 @@ void PointEditor::tcontroller_to_z_pbackdot()
     // A cell's top assignment is the last of its list.
     auto& cells = m_engine.z_back_dot.dot_cs;
     for (size_t k = 0; k < cells.size(); ++k) {
-        const TPixList& list = m_engine.cellAssignments(k);
+        const CellLists::List list = m_engine.cellAssignments(k);
         z_back_Tcontroller& cell = cells[k];
+        const Tcontroll_pix top = list.empty() ? Tcontroll_pix{} : list.back();
+        if (cell.layer == int32_t(list.size()) && cell.has_cir == !list.empty() && cell.t_array == top)
+            continue;
+        m_engine.note_cell(k);
         cell.layer = int32_t(list.size());
         cell.has_cir = !list.empty();
-        cell.t_array = list.empty() ? Tcontroll_pix{} : list.back();
+        cell.t_array = top;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "layout/Tp_back_dot.h"
 #include "layout/point_access.h"
+#include "layout/LayoutChanges.h"
 #include "layout/LayoutData.h"
 #include "model/ViewSink.h"
 #include <algorithm>
@@ -89,7 +90,7 @@ void Tp_back_dot::build_grid(const z_canvas_class& c, const QImage* img, const P
 {
     const int rows = std::max(c.h, 0), cols = std::max(c.w, 0);
     const size_t n = size_t(rows) * size_t(cols);
-    m_cellLists.assign(n, {});
+    m_cellLists.assign(n);
     z_back_dot.dot_cs.assign(n, {});
     z_back_dot.dot.assign(n, {});
     z_back_dot.dot_cs.shrink_to_fit();
@@ -113,7 +114,6 @@ void Tp_back_dot::build_grid(const z_canvas_class& c, const QImage* img, const P
                             ? gl_color{line[3 * j] / 255.f, line[3 * j + 1] / 255.f, line[3 * j + 2] / 255.f, 0}
                             : gl_color{1, 1, 1, 1};
             r.dot_t = {float(j), float(i), 0};
-            r.t_array_dot = &m_cellLists[k];
             z_back_dot.dot[k] = {r.pix, r.d_color};
         }
     }
@@ -159,8 +159,30 @@ void Tp_back_dot::set_item(int i, int j, const z_back_Tcontroller& rec)
         throw std::out_of_range("set_item: cell outside the grid");
     z_back_Tcontroller& cell = z_back_dot.dot_cs[size_t(k)];
     cell = rec;
-    // A cell always owns its own list, whatever record it is given.
-    cell.t_array_dot = &m_cellLists[size_t(k)];
+}
+
+void Tp_back_dot::note_cell(size_t k)
+{
+    if (m_journal)
+        m_journal->cell(m_project, k);
+}
+
+void Tp_back_dot::note_port(const Tcontroll_pix& a)
+{
+    if (m_journal && a.tcontoller_n >= 0 && a.port_n >= 0)
+        m_journal->port(m_project, size_t(a.tcontoller_n), size_t(a.port_n));
+}
+
+void Tp_back_dot::note_ports(int controller)
+{
+    if (m_journal && controller >= 0)
+        m_journal->ports(m_project, size_t(controller));
+}
+
+void Tp_back_dot::note_controllers_from(size_t c)
+{
+    if (m_journal)
+        m_journal->controllersFrom(m_project, c);
 }
 
 int64_t Tp_back_dot::cell_of(const z_back_Tcontroller& rec) const

@@ -2,6 +2,7 @@
 // The layout engine: the grid of cells (logic and render record per cell),
 // the frame loop and rubber band, mouse-to-cell mappings, and every wiring,
 // module, selection and delete operation.
+#include "layout/CellLists.h"
 #include "layout/PointEditor.h"
 #include "model/errors.h"
 #include "model/records.h"
@@ -12,6 +13,7 @@
 struct LayoutData;
 class TController_Class;
 struct WireLog;
+class LayoutJournal;
 
 class Tp_back_dot {
 public:
@@ -47,15 +49,15 @@ public:
     void set_item(int i, int j, const z_back_Tcontroller& rec);
 
     size_t cellCount() const { return z_back_dot.dot_cs.size(); }
-    // Exchanges grids with another engine. The lists move with their
-    // buffers, so every t_array_dot stays valid.
+    // Exchanges grids with another engine.
     void swap_grid(Tp_back_dot& o);
     // Rows and columns of the grid as built.
     int rows() const { return m_rows; }
     int cols() const { return m_cols; }
-    // The assignment list of cell k, owned by the grid.
-    TPixList& cellAssignments(size_t k) { return m_cellLists[k]; }
-    const TPixList& cellAssignments(size_t k) const { return m_cellLists[k]; }
+    // The assignment list (t_array_dot) of cell k, owned by the grid.
+    CellLists::List cellAssignments(size_t k) { return m_cellLists[k]; }
+    CellLists::ConstList cellAssignments(size_t k) const { return m_cellLists[k]; }
+    const CellLists& cellLists() const { return m_cellLists; }
 
     // Full position refresh after zoom, pan or resize: cells, the points of
     // the controllers, a selection being dragged, the frame loop. Uploads to
@@ -85,6 +87,13 @@ public:
     // document's history keeps it to take the wiring back).
     void set_wire_log(WireLog* log) { m_log = log; }
     WireLog* wire_log() const { return m_log; }
+    // While a journal is attached, every cell, port and controller is noted
+    // in it before it first changes (the history keeps what differs).
+    void set_journal(LayoutJournal* j) { m_journal = j; }
+    void note_cell(size_t k);
+    void note_port(const Tcontroll_pix& a);
+    void note_ports(int controller);
+    void note_controllers_from(size_t c);
     void add_tcontroller(int create_open = 0);
     bool add_port();
 
@@ -188,9 +197,10 @@ private:
     void build_grid(const z_canvas_class& c, const QImage* img, const ProgressFn& progress);
 
     LayoutData& m_project;
-    std::vector<TPixList> m_cellLists;  // owns every cell's t_array_dot
+    CellLists m_cellLists;  // every cell's t_array_dot
     int m_rows = 0, m_cols = 0;
     size_t m_pending = 0;
-    WireLog* m_log = nullptr;  // cells an area or module operation has still to visit
+    WireLog* m_log = nullptr;
+    LayoutJournal* m_journal = nullptr;  // cells an area or module operation has still to visit
     PointEditor m_editor;
 };

@@ -23,7 +23,7 @@ void Tp_back_dot::set_select_cir(QPoint s, QPoint e)
             const z_back_Tcontroller& cell = z_back_dot.dot_cs[k];
             if (!cell.has_cir)
                 continue;
-            const TPixList picks = allLayers ? m_cellLists[k] : TPixList{cell.t_array};
+            const TPixList picks = allLayers ? m_cellLists[k].vec() : TPixList{cell.t_array};
             for (const Tcontroll_pix& a : picks)
                 m_editor.select_point(a, k, layout_detail::point_at(m_project, a).dot.color);
         }
@@ -50,7 +50,8 @@ void Tp_back_dot::unwire(std::vector<std::pair<size_t, Tcontroll_pix>> removed, 
         size_t end = i;
         while (end < removed.size() && removed[end].first == cell)
             ++end;
-        TPixList& list = m_cellLists[cell];
+        note_cell(cell);
+        const CellLists::List list = m_cellLists[cell];
         const auto gone = [&](const Tcontroll_pix& a) {
             for (size_t j = i; j < end; ++j)
                 if (removed[j].second == a)
@@ -59,8 +60,13 @@ void Tp_back_dot::unwire(std::vector<std::pair<size_t, Tcontroll_pix>> removed, 
         };
         list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
         // The points left on the cell keep their order; their layers close up.
-        for (size_t j = 0; j < list.size(); ++j)
-            layout_detail::point_at(m_project, list[j]).cs.layer = int32_t(j + 1);
+        for (size_t j = 0; j < list.size(); ++j) {
+            z_back_Tcontroller& rec = layout_detail::point_at(m_project, list[j]).cs;
+            if (rec.layer != int32_t(j + 1)) {
+                note_port(list[j]);
+                rec.layer = int32_t(j + 1);
+            }
+        }
 
         z_back_Tcontroller& rec = z_back_dot.dot_cs[cell];
         rec.sel_bool = false;
@@ -68,7 +74,6 @@ void Tp_back_dot::unwire(std::vector<std::pair<size_t, Tcontroll_pix>> removed, 
         if (list.empty()) {
             rec.has_cir = false;
             rec.t_array = {};
-            list.shrink_to_fit();
             if (deleting)
                 rec.d_size = 1;
         } else {

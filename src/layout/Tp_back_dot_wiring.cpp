@@ -67,6 +67,7 @@ void Tp_back_dot::add_tcontroller(int)
     tcontrooler_type& t = m_project.Tcontroller_t;
     if (list.empty() || t.d_point < 0 || t.d_point >= int(list.size()) - 1) {
         check_model();
+        note_controllers_from(list.size());
         list.push_back(std::make_unique<TController_Class>(int(t.port_n), int(t.port_nmax), int(t.port_nmax_t),
                                                            t.t_name));
         t.d_point = int(list.size()) - 1;
@@ -109,6 +110,8 @@ void Tp_back_dot::wire_cell(int r, int c)
     tcontrooler_type& t = m_project.Tcontroller_t;
     seat_cursor();
     TController_Class* ctl = &current();
+    note_cell(k);
+    note_ports(t.d_point);
     const Tcontroll_pix now = ctl->get_now();
     const uint8_t flagsBefore = uint8_t((rec.has_cir ? 1 : 0) | (rec.display ? 2 : 0));
 
@@ -121,8 +124,7 @@ void Tp_back_dot::wire_cell(int r, int c)
     rec.dot_t = {float(c), float(r), rec.dot_t.z};
     rec.layer += 1;
     canvas.layer_max = uint8_t(std::clamp<int>(std::max<int>(canvas.layer_max, rec.layer), 0, 255));
-    TPixList& list = m_cellLists[k];
-    rec.t_array_dot = &list;
+    const CellLists::List list = m_cellLists[k];
     list.push_back(rec.t_array);
 
     try {
@@ -134,6 +136,7 @@ void Tp_back_dot::wire_cell(int r, int c)
                 ctl->set_now(left.tcontoller_n, left.port_n, ctl->get_dot_count(left.port_n));
             add_tcontroller();
             ctl = &current();
+            note_ports(t.d_point);
             check_controller(*ctl);
             rec.t_array = {t.d_point, t.d_port, t.pix};
             list.back() = rec.t_array;
@@ -150,6 +153,7 @@ void Tp_back_dot::wire_cell(int r, int c)
     if (ctl->portlist[size_t(at.port_n)].dot_cs.size() == 1)
         reserve_port(*ctl, at.port_n);
     rec = ctl->portlist[size_t(at.port_n)].dot_cs.back();
+    list.back() = rec.t_array;
     t.d_point = rec.t_array.tcontoller_n;
     t.d_port = rec.t_array.port_n;
     t.pix = rec.t_array.pix;

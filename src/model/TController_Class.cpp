@@ -41,8 +41,6 @@ bool TController_Class::item(const z_back_Tcontroller& rec)
     const gl_color colour = cur.pix == 0 ? kFirstPointColor : controller_color(cur.tcontoller_n);
     z_back_Tcontroller r = rec;
     r.t_array = cur;
-    if (r.t_array_dot && r.layer >= 1 && size_t(r.layer) <= r.t_array_dot->size())
-        (*r.t_array_dot)[size_t(r.layer - 1)] = cur;
 
     tcontroller_cc& port = portlist[size_t(cur.port_n)];
     port.color = colour;

@@ -22,6 +22,9 @@ public:
     Tcontroll_pix get_now() const { return now_port_fix; }
     int get_dot_count(int p) const;
     z_back_Tcontroller get_item(int p, int k) const;
+    // Appends a point at the cursor (moving on past full ports); the stored
+    // record carries its final address in t_array. The grid cell's list is
+    // the caller's to update.
     bool item(const z_back_Tcontroller& rec);
     bool add_port(bool unused = false);
     bool set_port(int p);

@@ -39,8 +39,8 @@ struct z_back_Tcontroller {
     bool has_cir = false;
     Tcontroll_pix t_array;
     int32_t layer = 0;
-    // Owned by the grid cell; every copy of the record only shares it.
-    TPixList* t_array_dot = nullptr;
+    // The cell's assignment list (t_array_dot) is not held here: it is the
+    // engine's list of the cell at dot_t.
 };
 
 // Render record: what the view draws for a cell or a point.

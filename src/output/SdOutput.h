@@ -20,7 +20,7 @@ struct ExportSource {
     const tcontrooler_type& type;
     const ic_class& chip;
     const std::vector<tcolor_list_class>& scenes;
-    const ControllerList& controllers;  // the playback copy, rebuilt from the layout
+    const ControllerList& controllers;  // the layout's controllers
     int h = 0;
     int w = 0;
     int64_t frame_size() const { return int64_t(h) * w; }

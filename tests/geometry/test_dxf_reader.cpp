@@ -128,8 +128,8 @@ TEST_P(LayoutCases, ImportGivesTheLayout)
             EXPECT_TRUE(cell.has_cir);
             EXPECT_EQ(cell.layer, 1);
             EXPECT_EQ(cell.t_array, (Tcontroll_pix{cp.first, cp.second, int(j)}));
-            ASSERT_NE(cell.t_array_dot, nullptr);
-            EXPECT_EQ(cell.t_array_dot->size(), 1u);
+            EXPECT_EQ(p.z_pbackdot->cellAssignments(size_t(cells[j].y()) * size_t(c.cols) + size_t(cells[j].x())).size(),
+                      1u);
         }
     EXPECT_EQ(p.p_canvas.layer_max, c.controllers ? 1 : 0);
 }

@@ -34,8 +34,7 @@ const Damage kDamage[] = {
          c.has_cir = false;
          c.t_array = {};
      }},
-    {"point shares another cell's list",
-     [](Project& p) { port0(p).dot_cs[0].t_array_dot = &p.z_pbackdot->cellAssignments(1); }},
+    {"point names another layer of its cell", [](Project& p) { port0(p).dot_cs[0].layer = 2; }},
     {"selected point outside the selection", [](Project& p) { port0(p).dot_cs[0].sel_bool = true; }},
     {"render and logic lists differ", [](Project& p) { port0(p).dot.pop_back(); }},
     {"point lies off the grid", [](Project& p) { port0(p).dot_cs[0].dot_t.x = 99; }},

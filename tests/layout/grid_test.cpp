@@ -25,8 +25,7 @@ TEST(Grid, BlankGridPositionsIndexAndFrameLoop)
     EXPECT_EQ(c.t_array, Tcontroll_pix{});
     EXPECT_EQ(c.layer, 0);
     EXPECT_FALSE(c.has_cir);
-    ASSERT_NE(c.t_array_dot, nullptr);
-    EXPECT_TRUE(c.t_array_dot->empty());
+    EXPECT_TRUE(e.cellAssignments(67).empty());
     EXPECT_EQ(c.d_color, (gl_color{1, 1, 1, 1}));
 
     ASSERT_EQ(e.z_back_line.size(), 5u);
@@ -81,7 +80,6 @@ TEST(Grid, SetItemKeepsTheCellsOwnList)
     z_back_Tcontroller foreign = cell(p, 0, 0);
     foreign.layer = 0;
     p.z_pbackdot->set_item(1, 1, foreign);
-    EXPECT_EQ(cell(p, 1, 1).t_array_dot, &p.z_pbackdot->cellAssignments(3));
     EXPECT_THROW(p.z_pbackdot->set_item(2, 0, foreign), std::out_of_range);
 }
 

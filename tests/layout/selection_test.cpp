@@ -206,7 +206,7 @@ TEST_F(Editing, DeleteTopLayerLeavesTheOneBelow)
     const z_back_Tcontroller& c = cell(p, 0, 0);
     EXPECT_EQ(c.layer, 1);
     EXPECT_EQ(c.t_array, (Tcontroll_pix{0, 0, 0}));
-    EXPECT_EQ(c.t_array_dot->size(), 1u);
+    EXPECT_EQ(p.z_pbackdot->cellAssignments(0).size(), 1u);
     EXPECT_TRUE(c.has_cir);
     EXPECT_LAYOUT_OK(p);
 }
@@ -272,7 +272,7 @@ TEST_F(Editing, DelselectUnwiresSelectedCells)
     EXPECT_FALSE(cell(p, 0, 0).sel_bool);
     EXPECT_EQ(cell(p, 0, 1).layer, 0);
     EXPECT_EQ(cell(p, 0, 1).d_size, 1);
-    EXPECT_TRUE(cell(p, 0, 1).t_array_dot->empty());
+    EXPECT_TRUE(p.z_pbackdot->cellAssignments(1).empty());
 }
 
 // Moves: select points, grab one, drag by whole cells, commit.

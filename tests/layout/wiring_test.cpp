@@ -230,8 +230,9 @@ TEST(MultiLayer, OnlyWithMultiLayerPlacementDoesACellTakeASecondPoint)
         p.z_pbackdot->add_onedot({1, 2});
         const z_back_Tcontroller& c = cell(p, 2, 1);
         EXPECT_EQ(c.layer, multi ? 2 : 1);
-        ASSERT_EQ(c.t_array_dot->size(), multi ? 2u : 1u);
-        EXPECT_EQ(c.t_array_dot->front(), (Tcontroll_pix{0, 0, 0}));
+        const auto list = p.z_pbackdot->cellAssignments(2 * 3 + 1);
+        ASSERT_EQ(list.size(), multi ? 2u : 1u);
+        EXPECT_EQ(list.front(), (Tcontroll_pix{0, 0, 0}));
         EXPECT_EQ(c.t_array, multi ? (Tcontroll_pix{0, 0, 1}) : (Tcontroll_pix{0, 0, 0}));
         EXPECT_GE(p.p_canvas.layer_max, multi ? 2 : 1);
         EXPECT_LAYOUT_OK(p);

@@ -157,21 +157,16 @@ TEST(Controller, FirstPointOfEachPortIsMagentaOthersTheControllerColour)
     EXPECT_EQ(kFirstPointColor, (gl_color{1, 0, 1, 0.5f}));
 }
 
-TEST(Controller, AppendWritesTheAddressIntoTheCellsLayerEntry)
+TEST(Controller, AppendStoresTheCursorsAddressAndLayer)
 {
     TController_Class c(1, 512, 10, "QX-B");
     c.set_now(2, 0, 4);
-    TPixList cellList{{7, 0, 3}, {-9, -9, -9}};  // an older layer, then the provisional entry
     z_back_Tcontroller rec = cell(1, 1);
     rec.layer = 2;
-    rec.t_array_dot = &cellList;
     ASSERT_TRUE(c.item(rec));
-    EXPECT_EQ(cellList[0], (Tcontroll_pix{7, 0, 3}));
-    EXPECT_EQ(cellList[1], (Tcontroll_pix{2, 0, 4}));
     const z_back_Tcontroller stored = c.get_item(0, 0);
     EXPECT_EQ(stored.t_array, (Tcontroll_pix{2, 0, 4}));
     EXPECT_EQ(stored.layer, 2);
-    EXPECT_EQ(stored.t_array_dot, &cellList);  // shared with the cell, not copied
     EXPECT_EQ(c.portlist[0].dot[0].pix.x, rec.pix.x);
 }
 

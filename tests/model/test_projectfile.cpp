@@ -226,6 +226,32 @@ TEST(ProjectFilePicture, OnlyPictureGridsWriteThePictureFile)
     EXPECT_TRUE(loadFromMemory(*s).project->bmp_dat.empty());
 }
 
+TEST(ProjectFilePicture, APictureLargerThanOneWritePieceIsWrittenWhole)
+{
+    const int w = 300, h = 250;  // 75 000 cells
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixelColor(x, y, QColor(x % 2 ? 80 : 0, y % 2 ? 150 : 7, (x + y) % 3 ? 80 : 150));
+    Project p;
+    tcontrooler_type t;
+    t.t_name = QStringLiteral("QX-B");
+    t.t_num = 2;
+    t.port_n = 1;
+    t.port_nmax = t.port_nmax_t = 512;
+    new_project_from_picture(p, img, t, chip(), QStringLiteral("x.mvx"), panel());
+    auto s = saveToMemory(p);
+    const QByteArray bmp = s->dat.files.value(pictureFileName());
+    ASSERT_EQ(bmp.size(), w * h * kPictureRecordSize);
+    for (int k = 0; k < w * h; ++k) {
+        const int x = k % w, y = k / w;
+        const char want[kPictureRecordSize] = {char(x >> 8), char(x & 0xff), char(y >> 8), char(y & 0xff), 0,
+                                               char(x % 2 ? 80 : 0), char(y % 2 ? 150 : 7),
+                                               char((x + y) % 3 ? 80 : 150), 0};
+        ASSERT_EQ(bmp.mid(k * kPictureRecordSize, kPictureRecordSize), QByteArray(want, kPictureRecordSize)) << k;
+    }
+}
+
 TEST(ProjectFilePicture, PictureColoursSurviveEvenWhileAFrameIsShown)
 {
     QImage img(3, 2, QImage::Format_RGB888);
@@ -339,8 +365,7 @@ TEST(ProjectFileRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     for (size_t k = 0; k < g0.size(); ++k) {
         EXPECT_EQ(g1[k].layer, g0[k].layer) << k;
         EXPECT_EQ(g1[k].has_cir, g0[k].has_cir) << k;
-        ASSERT_TRUE(g1[k].t_array_dot);
-        EXPECT_EQ(*g1[k].t_array_dot, *g0[k].t_array_dot) << k;
+        EXPECT_EQ(q.z_pbackdot->cellAssignments(k).vec(), p->z_pbackdot->cellAssignments(k).vec()) << k;
     }
     EXPECT_EQ(q.p_canvas.layer_max, 2);
     EXPECT_EQ(q.ZTcolor_list[1].ZTcolor, p->ZTcolor_list[1].ZTcolor);

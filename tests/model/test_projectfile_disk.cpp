@@ -238,8 +238,10 @@ TEST(ProjectFileDisk, OpenIntoReplacesTheProjectOnlyOnSuccess)
     Tp_back_dot& g = *window.z_pbackdot;
     const size_t cell = 1 * 8 + 1;
     ASSERT_EQ(g.cellAssignments(cell).size(), 2u);
-    EXPECT_EQ(g.z_back_dot.dot_cs[cell].t_array_dot, &g.cellAssignments(cell));
-    EXPECT_EQ(window.Tcontroller[0]->portlist[0].dot_cs[2].t_array_dot, &g.cellAssignments(cell));
+    const z_back_Tcontroller& third = window.Tcontroller[0]->portlist[0].dot_cs[2];
+    EXPECT_EQ(g.cell_of(third), int64_t(cell));
+    ASSERT_GE(third.layer, 1);
+    EXPECT_EQ(g.cellAssignments(cell)[size_t(third.layer - 1)], (Tcontroll_pix{0, 0, 2}));
     g.add_onedot(QPoint(5, 6));
     EXPECT_EQ(window.Tcontroller[0]->portlist[0].dot_cs.back().t_array, (Tcontroll_pix{0, 0, 3}));
     EXPECT_EQ(g.cellAssignments(6 * 8 + 5).back(), (Tcontroll_pix{0, 0, 3}));
