@@ -62,7 +62,7 @@ void adopt_points(LayoutData& d)
     // on the last point in port order, which on a stack wired out of port
     // order is not the top one).
     for (size_t cell = 0; cell < cells.size(); ++cell) {
-        const const CellLists::List list = grid.cellAssignments(cell);
+        const CellLists::List list = grid.cellAssignments(cell);
         if (!list.empty())
             cells[cell].t_array = list.back();
     }
