@@ -295,8 +295,20 @@ TEST_F(Trust, CancelledNewCanvasLeavesTheProject)
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for another try";
     dialog->close();
 
-    ASSERT_EQ(labels.size(), 1);
+    QImage picture(1500, 1500, QImage::Format_RGB888);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path(QStringLiteral("big.png"))));
+    auto* import = qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")));
+    f.b_bmpClick();
+    import->Edit1->setText(path(QStringLiteral("big.png")));
+    import->edt1->setText(path(QStringLiteral("pic.mvx")));
+    import->TreeView1->setCurrentItem(import->TreeView1->topLevelItem(0)->child(0));
+    cancelSoon();
+    EXPECT_FALSE(import->btn3Click());
+
+    ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels[0], QStringLiteral("正在建立画布 2048 X 2048"));
+    EXPECT_TRUE(labels[1].startsWith(QStringLiteral("正在导入 "))) << labels[1].toStdString();
     EXPECT_TRUE(closer.closed.isEmpty()) << closer.closed.join(u',').toStdString();
     EXPECT_TRUE(boxes.empty()) << "a cancel is the user's own choice";
     const Project& p = f.project;
