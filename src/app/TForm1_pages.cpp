@@ -81,11 +81,17 @@ void TForm1::set_juzhong()
 
 void TForm1::Panel3Resize()
 {
+    // A grid that was whole in view stays whole and centred (the timeline
+    // coming and going resizes the canvas too); a zoomed-in or panned view
+    // is left where the user put it, except on the design page.
+    const bool wasInside = hasGrid() && gestures.gridInside();
     project.p_canvas.w_width = float(Panel3->width());
     project.p_canvas.w_height = float(Panel3->height());
     project.z_pbackdot->set_p_zcanvas(project.p_canvas);
-    if (currentPage() == 0)
+    if (currentPage() == 0 || wasInside)
         page1_rsize();
+    if (wasInside)
+        fitIfLarger();
 }
 
 void TForm1::page1_rsize()

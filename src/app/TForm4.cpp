@@ -2,6 +2,7 @@
 #include "model/ControllerModels.h"
 #include "app/RecentFiles.h"
 #include "model/Language.h"
+#include "app/ProgressRunner.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar2.h"
 #include "app/TForm1.h"
@@ -367,6 +368,11 @@ bool TForm4::btn3Click()
         panel.w_width = float(m_form1.Panel3->width());
         panel.w_height = float(m_form1.Panel3->height());
         const QString file = dxf_path.isEmpty() ? Edit1->text() : dxf_path;
+        const bool cn = lang::chinese(m_form1.lg);
+        ProgressRunner progress(this, cn ? QStringLiteral("正在导入 %1").arg(QDir::toNativeSeparators(file))
+                                         : QStringLiteral("Importing %1").arg(QDir::toNativeSeparators(file)),
+                                cn ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+        choice.progress = progress.callback();
         r = mode() == 1 ? import_dxf_file(file, choice, panel) : import_picture_file(file, choice, panel);
     } catch (const OperationCancelled&) {
         // The user's own choice: nothing to say, nothing changed.

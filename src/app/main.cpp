@@ -1,3 +1,4 @@
+#include "app/SingleInstance.h"
 #include "app/TForm1.h"
 #include "app/ToolWindows.h"
 #include "model/HugePageHeap.h"
@@ -22,13 +23,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavrino"));
     QApplication::setApplicationVersion(QStringLiteral(TAVRINO_VERSION));
+    // A project handed over by the desktop (double-click on an ".mvx"):
+    // to the editor already running, when there is one.
+    const QStringList args = app.arguments();
+    if (single::handedOver(args))
+        return 0;
     TForm1 w;
     createToolWindows(w);
+    single::serve(w);
     w.show();
     // Work an earlier run left unsaved when it crashed or was killed.
     w.offerRecovery();
-    // A project handed over by the desktop (double-click on an ".mvx").
-    const QStringList args = app.arguments();
     if (args.size() > 1)
         w.open(args.at(1));
     return app.exec();

@@ -4,7 +4,9 @@
 // TAVRINO_SCREENSHOTS=<dir> keeps import-dialog-cn.png, import-dialog-en.png
 // and imported-drawing.png.
 #include "AppFixture.h"
+#include "canvas_setup.h"
 #include "app/CanvasPanel.h"
+#include "app/ProgressRunner.h"
 #include "app/SidePanel.h"
 #include "app/TForm4.h"
 #include "app/ToolPages.h"
@@ -15,9 +17,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -68,6 +72,12 @@ QByteArray two_port_drawing()
 
 class ImportDialog : public ViewAppFixture {
 protected:
+    void TearDown() override
+    {
+        ProgressRunner::showAfterMs = ProgressRunner::kDefaultShowAfterMs;
+        ViewAppFixture::TearDown();
+    }
+
     TForm4& startDialog()
     {
         TForm1& f = start();
@@ -298,6 +308,79 @@ TEST_F(ImportDialog, PictureAndTheExportButtons)
     EXPECT_EQ(QImage(path(QStringLiteral("out.bmp"))).size(), QSize(40 * 16, 25 * 16));
     const QPointF origin(p.p_canvas.left_top.x, p.p_canvas.left_top.y);
     EXPECT_EQ(QPointF(p.p_canvas.left_top.x, p.p_canvas.left_top.y), origin);
+}
+
+// A long import shows the progress dialog; its cancel leaves the open
+// project as it was and the dialog open, and a completed import goes on to
+// replace the project.
+TEST_F(ImportDialog, CancelledImportLeavesTheProjectAndACompletedOneReplacesIt)
+{
+    TForm4& d = startDialog();
+    TForm1& f = *form;
+    f.project.p_canvas.h = 4;
+    f.project.p_canvas.w = 4;
+    f.project.Tcontroller_t = canvasController(512, 1);
+    f.project.P_ic.com_name = QStringLiteral("UCS1903");
+    f.project.p_savepath = path(QStringLiteral("open.mvx"));
+    ASSERT_TRUE(f.newCanvas());
+    f.project.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
+    f.project.markSaved();  // no unsaved-changes question first
+    ASSERT_EQ(f.project.Tcontroller[0]->portlist[0].dot.size(), 16u);
+
+    QImage big(1500, 1500, QImage::Format_RGB888);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(path(QStringLiteral("big.png"))));
+
+    ProgressRunner::showAfterMs = 0;
+    QStringList labels;
+    bool cancel = true;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QProgressDialog* p : d.findChildren<QProgressDialog*>())
+            if (p->isVisible() && !p->wasCanceled() && !labels.contains(p->labelText())) {
+                labels << p->labelText();
+                if (cancel)
+                    p->cancel();
+            }
+    });
+    look.start(0);
+
+    f.tool(QStringLiteral("b_bmp"))->click();
+    QApplication::processEvents();
+    chooseChip(QStringLiteral("WS2811"));
+    nextFile = path(QStringLiteral("big.png"));
+    d.SpeedButton1Click();
+    d.edt1->setText(path(QStringLiteral("pic.mvx")));
+    EXPECT_FALSE(d.btn3Click());
+    EXPECT_EQ(labels, QStringList{QStringLiteral("正在导入 ") + QDir::toNativeSeparators(nextFile)});
+    EXPECT_TRUE(boxes.empty()) << "a cancel is the user's own choice";
+    EXPECT_TRUE(d.isVisible()) << "the dialog stays for another try";
+    EXPECT_TRUE(d.findChildren<QProgressDialog*>().isEmpty()) << "the progress dialog goes with the work";
+    const Project& p = f.project;
+    EXPECT_EQ(p.z_pbackdot->cellCount(), 16u);
+    EXPECT_EQ(p.p_canvas.h, 4);
+    EXPECT_EQ(p.p_canvas.w, 4);
+    EXPECT_EQ(p.p_savepath, path(QStringLiteral("open.mvx")));
+    ASSERT_EQ(p.Tcontroller.size(), 1u);
+    EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot.size(), 16u);
+    EXPECT_TRUE(p.bmp_dat.empty());
+
+    // The same dialog left to finish a smaller picture.
+    cancel = false;
+    labels.clear();
+    QImage medium(600, 400, QImage::Format_RGB888);
+    medium.fill(Qt::blue);
+    ASSERT_TRUE(medium.save(path(QStringLiteral("medium.png"))));
+    nextFile = path(QStringLiteral("medium.png"));
+    d.SpeedButton1Click();
+    ASSERT_TRUE(d.btn3Click()) << (boxes.empty() ? "" : boxes.back().text.toStdString());
+    EXPECT_EQ(labels, QStringList{QStringLiteral("正在导入 ") + QDir::toNativeSeparators(nextFile)});
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(d.findChildren<QProgressDialog*>().isEmpty());
+    EXPECT_EQ(p.p_canvas.h, 400);
+    EXPECT_EQ(p.p_canvas.w, 600);
+    EXPECT_EQ(p.z_pbackdot->cellCount(), 240000u);
+    EXPECT_EQ(p.p_savepath, path(QStringLiteral("pic.mvx")));
 }
 
 TEST_F(ImportDialog, ModelListFromTheSettings)

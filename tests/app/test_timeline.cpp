@@ -58,10 +58,13 @@ protected:
         f.resize(1191, 912);
         f.show();
         makeGrid(4, 5);
-        f.project.view = &sink;
         for (int k = 0; k < frames; ++k)
             f.project.currentScene().ZTcolor.push_back(Frame(20, colourOf(k)));
         f.toolbar->PageControl1->setCurrentIndex(page);
+        // The timeline coming in resizes the canvas, which re-centres the
+        // grid; what the timeline shows is counted from then on.
+        QApplication::processEvents();
+        f.project.view = &sink;
         f.timeline->refresh();
         QApplication::processEvents();
         return *f.timeline;

@@ -207,6 +207,60 @@ TEST_F(Trust, BigGridsOpenWholeInView)
     EXPECT_EQ(c.jiange, 0.5f);
 }
 
+// A grid whole in view on the design page stays whole and centred on the
+// edit page, where the timeline takes room, and when the window is resized.
+// TAVRINO_SCREENSHOTS=<dir> keeps resized-design.png and resized-edit.png.
+TEST_F(Trust, GridStaysWholeBesideTheTimelineAndOnResize)
+{
+    TForm1& f = shown();
+    const int designHeight = f.Panel3->height();
+    // Fits at spacing 16 on the design page, not above the timeline.
+    const int rows = designHeight / 16 - 2;
+    ASSERT_TRUE(grid(rows, 20));
+    EXPECT_EQ(f.project.p_canvas.jiange, 16.f);
+    EXPECT_TRUE(f.gestures.gridInside());
+    const z_canvas_class& c = f.project.p_canvas;
+    auto centredAcross = [&] {
+        const float left = c.left_top.x, right = float(f.Panel3->width()) - (c.left_top.x + float(c.w - 1) * c.jiange);
+        return std::abs(left - right) <= c.jiange;
+    };
+    auto keep = [&](const char* name) {
+        const QByteArray dir = qgetenv("TAVRINO_SCREENSHOTS");
+        if (!dir.isEmpty()) {
+            f.Panel3->update();
+            QApplication::processEvents();
+            f.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QLatin1String(name)));
+        }
+    };
+
+    f.resize(f.width() - 300, f.height() - 50);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.gestures.gridInside());
+    EXPECT_TRUE(centredAcross()) << "design page, resized";
+    keep("resized-design.png");
+
+    f.toolbar->PageControl1->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_LT(f.Panel3->height(), designHeight - 32) << "the timeline takes room";
+    EXPECT_TRUE(f.gestures.gridInside());
+    EXPECT_LT(c.jiange, 16.f);
+
+    f.resize(f.width() + 200, f.height() - 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.gestures.gridInside());
+    EXPECT_TRUE(centredAcross()) << "edit page, resized";
+    keep("resized-edit.png");
+
+    // A view the user zoomed into is left where it is on the edit page.
+    for (int i = 0; i < 3; ++i)
+        f.gestures.fangda();
+    const float zoomed = c.jiange;
+    ASSERT_FALSE(f.gestures.gridInside());
+    f.resize(f.width() - 100, f.height());
+    QApplication::processEvents();
+    EXPECT_EQ(c.jiange, zoomed);
+}
+
 // A new canvas of millions of cells (new-project dialog) shows the progress
 // dialog; cancelling leaves the open project as it was, its grid size, chip
 // and path included.
@@ -241,8 +295,20 @@ TEST_F(Trust, CancelledNewCanvasLeavesTheProject)
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for another try";
     dialog->close();
 
-    ASSERT_EQ(labels.size(), 1);
+    QImage picture(1500, 1500, QImage::Format_RGB888);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path(QStringLiteral("big.png"))));
+    auto* import = qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")));
+    f.b_bmpClick();
+    import->Edit1->setText(path(QStringLiteral("big.png")));
+    import->edt1->setText(path(QStringLiteral("pic.mvx")));
+    import->TreeView1->setCurrentItem(import->TreeView1->topLevelItem(0)->child(0));
+    cancelSoon();
+    EXPECT_FALSE(import->btn3Click());
+
+    ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels[0], QStringLiteral("正在建立画布 2048 X 2048"));
+    EXPECT_TRUE(labels[1].startsWith(QStringLiteral("正在导入 "))) << labels[1].toStdString();
     EXPECT_TRUE(closer.closed.isEmpty()) << closer.closed.join(u',').toStdString();
     EXPECT_TRUE(boxes.empty()) << "a cancel is the user's own choice";
     const Project& p = f.project;

@@ -122,3 +122,36 @@ TEST(PictureImport, RefusedPictures)
 }
 
 }  // namespace
+
+// The grid build asks its progress as it goes: a cancel at the first, the
+// middle or the last question stops it with OperationCancelled, and left
+// alone it reports cells done up to the whole grid.
+TEST(PictureImport, CancelledGridBuildThrowsAndCompletedOneReportsItsCells)
+{
+    const QByteArray bytes = encoded(pattern(300, 700), "PNG");
+    std::vector<std::pair<qint64, qint64>> asked;
+    ImportChoice c = choice();
+    c.progress = [&](qint64 done, qint64 total) {
+        asked.emplace_back(done, total);
+        return true;
+    };
+    QByteArray copy = bytes;
+    QBuffer b(&copy);
+    b.open(QIODevice::ReadOnly);
+    const ImportResult r = import_picture(b, QStringLiteral("pic"), c, z_canvas_class{});
+    EXPECT_EQ(r.project->z_pbackdot->cellCount(), 300u * 700u);
+    // 65536 cells between questions: rows of 300 cells, 218 rows apart.
+    ASSERT_EQ(asked.size(), 4u);
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(asked[i], (std::pair<qint64, qint64>{qint64(i) * 218 * 300, 210000}));
+
+    for (size_t stopAt : {size_t(0), size_t(2), asked.size() - 1}) {
+        SCOPED_TRACE(stopAt);
+        size_t n = 0;
+        c.progress = [&](qint64, qint64) { return n++ < stopAt; };
+        QBuffer again(&copy);
+        again.open(QIODevice::ReadOnly);
+        EXPECT_THROW(import_picture(again, QStringLiteral("pic"), c, z_canvas_class{}), OperationCancelled);
+        EXPECT_EQ(n, stopAt + 1);
+    }
+}
