@@ -6,6 +6,18 @@
 #include <cstdio>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
 int main(int argc, char** argv)
 {
     use_huge_page_heap(argv);
@@ -20,8 +32,9 @@ int main(int argc, char** argv)
     // Shares the editor's configuration folder (~/.config/tavrino).
     QCoreApplication::setApplicationName(QStringLiteral("tavrino"));
     // Every file a command writes is committed and checked before it returns;
-    // only the show's memory is left for the exit to take back.
-    cli::keepShowsAtExit(true);
+    // only the show's memory is left for the exit to take back. The leak
+    // checker of a sanitizer build would count that as a leak.
+    cli::keepShowsAtExit(!kLeakChecked);
     int rc = cli::run(app->arguments().mid(1), out, err);
     out.flush();
     if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) {
