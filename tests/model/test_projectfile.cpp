@@ -226,6 +226,19 @@ TEST(ProjectFilePicture, OnlyPictureGridsWriteThePictureFile)
     EXPECT_TRUE(loadFromMemory(*s).project->bmp_dat.empty());
 }
 
+namespace {
+// A QX-B project of one port made from a picture.
+void from_picture(Project& p, const QImage& img)
+{
+    tcontrooler_type t;
+    t.t_name = QStringLiteral("QX-B");
+    t.t_num = 2;
+    t.port_n = 1;
+    t.port_nmax = t.port_nmax_t = 512;
+    new_project_from_picture(p, img, t, chip(), QStringLiteral("x.mvx"), panel());
+}
+}  // namespace
+
 TEST(ProjectFilePicture, APictureLargerThanOneWritePieceIsWrittenWhole)
 {
     const int w = 300, h = 250;  // 75 000 cells
@@ -234,12 +247,7 @@ TEST(ProjectFilePicture, APictureLargerThanOneWritePieceIsWrittenWhole)
         for (int x = 0; x < w; ++x)
             img.setPixelColor(x, y, QColor(x % 2 ? 80 : 0, y % 2 ? 150 : 7, (x + y) % 3 ? 80 : 150));
     Project p;
-    tcontrooler_type t;
-    t.t_name = QStringLiteral("QX-B");
-    t.t_num = 2;
-    t.port_n = 1;
-    t.port_nmax = t.port_nmax_t = 512;
-    new_project_from_picture(p, img, t, chip(), QStringLiteral("x.mvx"), panel());
+    from_picture(p, img);
     auto s = saveToMemory(p);
     const QByteArray bmp = s->dat.files.value(pictureFileName());
     ASSERT_EQ(bmp.size(), w * h * kPictureRecordSize);
@@ -259,12 +267,7 @@ TEST(ProjectFilePicture, PictureColoursSurviveEvenWhileAFrameIsShown)
         for (int x = 0; x < 3; ++x)
             img.setPixelColor(x, y, QColor(40 * x, 100 + 50 * y, 7));
     Project p;
-    tcontrooler_type t;
-    t.t_name = QStringLiteral("QX-B");
-    t.t_num = 2;
-    t.port_n = 1;
-    t.port_nmax = t.port_nmax_t = 512;
-    new_project_from_picture(p, img, t, chip(), QStringLiteral("x.mvx"), panel());
+    from_picture(p, img);
     p.currentScene().ZTcolor.push_back(frame(p, 3));
     // The edit page paints the grid with the frame.
     p.show_frame_on_grid(p.currentScene().ZTcolor[0], false);
