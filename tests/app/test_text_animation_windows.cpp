@@ -46,6 +46,22 @@ protected:
     }
     std::vector<Frame>& scene() { return form->project.currentScene().ZTcolor; }
 
+    // On 8 x 20: an undoable edit of 4 frames, then a text capture of three
+    // ticks still running. Returns the 4 frames.
+    std::vector<Frame> captureAfterAnEdit()
+    {
+        open(8, 20);
+        std::vector<Frame> earlier(4, Frame(8 * 20, t_color{7, 7, 7, 0}));
+        form->project.appendFrames(QStringLiteral("Animation"), 0, earlier);
+        form->tool(QStringLiteral("word"))->click();
+        text->Memo1->setPlainText(QStringLiteral("A"));
+        text->F13_b2->click();
+        text->Timer1.stop();
+        for (int k = 0; k < 3; ++k)
+            text->Timer1Timer();
+        return earlier;
+    }
+
     // N frames of H x W; pixel (x, y) of frame k stores (k, x, y) + base.
     QString writeAnimation(int N, int H, int W, int base = 0)
     {
@@ -156,15 +172,7 @@ TEST_F(TextAnimationWindows, FiftyTicksIntoATenFrameSceneAddFramesTenToFiftyNine
 // the edit before it.
 TEST_F(TextAnimationWindows, UndoDuringACaptureTakesBackTheCapture)
 {
-    open(8, 20);
-    std::vector<Frame> earlier(4, Frame(8 * 20, t_color{7, 7, 7, 0}));
-    form->project.appendFrames(QStringLiteral("Animation"), 0, earlier);
-    form->tool(QStringLiteral("word"))->click();
-    text->Memo1->setPlainText(QStringLiteral("A"));
-    text->F13_b2->click();
-    text->Timer1.stop();
-    for (int k = 0; k < 3; ++k)
-        text->Timer1Timer();
+    const std::vector<Frame> earlier = captureAfterAnEdit();
     ASSERT_EQ(scene().size(), 7u);
     form->m_undoClick();
     EXPECT_FALSE(text->cj_bool);
@@ -180,15 +188,7 @@ TEST_F(TextAnimationWindows, UndoDuringACaptureTakesBackTheCapture)
 // edit of their own below the other one, and both undo in turn.
 TEST_F(TextAnimationWindows, AnEditDuringACaptureEndsItAndBothUndo)
 {
-    open(8, 20);
-    std::vector<Frame> earlier(4, Frame(8 * 20, t_color{7, 7, 7, 0}));
-    form->project.appendFrames(QStringLiteral("Animation"), 0, earlier);
-    form->tool(QStringLiteral("word"))->click();
-    text->Memo1->setPlainText(QStringLiteral("A"));
-    text->F13_b2->click();
-    text->Timer1.stop();
-    for (int k = 0; k < 3; ++k)
-        text->Timer1Timer();
+    const std::vector<Frame> earlier = captureAfterAnEdit();
     const std::vector<Frame> captured = scene();
     ASSERT_EQ(captured.size(), 7u);
     form->project.deleteFrames(0, 1);
