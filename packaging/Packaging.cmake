@@ -63,6 +63,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Screen capture opens the FFmpeg device library at run time, so the
+# library scan cannot see it.
+string(REGEX MATCH "^[0-9]+" tavrino_avdevice_major "${AVDEVICE_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavdevice${tavrino_avdevice_major}")
 # Captions are Chinese by default.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_STRIP_FILES ON)

@@ -3,6 +3,7 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 }
 #include <cstdio>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace media {
@@ -28,9 +29,29 @@ void init_ffmpeg()
     static std::once_flag once;
     std::call_once(once, [] {
         av_log_set_callback(log_callback);
-        avdevice_register_all();
     });
     t_lastLog.clear();
+}
+
+void init_devices()
+{
+    // The device library drags in some eighty libraries of its own (sound
+    // servers, SDL, X extensions); loaded at the first capture, it leaves
+    // every other start of both programs that much quicker.
+    static const QString failure = [] {
+        const char* name = "libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR);
+        void* lib = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return QStringLiteral("Cannot load the FFmpeg device library: %1").arg(QString::fromLocal8Bit(dlerror()));
+        auto registerAll = reinterpret_cast<void (*)()>(dlsym(lib, "avdevice_register_all"));
+        if (!registerAll)
+            return QStringLiteral("The FFmpeg device library %1 has no avdevice_register_all").arg(QLatin1String(name));
+        registerAll();
+        return QString();
+    }();
+    init_ffmpeg();
+    if (!failure.isEmpty())
+        throw MediaError(failure);
 }
 
 QString av_error_text(int code)

@@ -24,6 +24,9 @@ QString av_error_text(int code);
 // Keeps FFmpeg's own log quiet (errors reach the user through ours) and
 // registers the grabbing devices. Called by everything that opens media.
 void init_ffmpeg();
+// init_ffmpeg plus the capture devices (x11grab), loaded on first use;
+// throws MediaError when the device library cannot be loaded.
+void init_devices();
 
 struct InputDeleter {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }

@@ -64,7 +64,7 @@ QString wayland_message()
 
 ScreenCaptureSource::ScreenCaptureSource(const ScreenCaptureSettings& s) : m_s(s)
 {
-    init_ffmpeg();
+    init_devices();
     const AVInputFormat* fmt = av_find_input_format("x11grab");
     if (!fmt)
         throw MediaError(QStringLiteral("The FFmpeg libraries have no x11grab screen input"));
