@@ -3,7 +3,11 @@
 #include "model/HugePageHeap.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,9 +22,39 @@ constexpr bool kLeakChecked = false;
 constexpr bool kLeakChecked = false;
 #endif
 
+namespace {
+
+// The huge-page heap pays off for layouts of millions of cells and costs a
+// second start of the program (about a third of a second here), which small
+// projects would pay on every command. So: the commands that build grids or
+// wire them, a new grid of a million cells or more, and projects whose
+// points file holds more than 16 MiB (some 600 000 points).
+bool big_layout(int argc, char** argv)
+{
+    if (argc < 3)
+        return false;
+    const auto is = [&](const char* c) { return std::strcmp(argv[1], c) == 0; };
+    if (is("wire") || is("import-dxf") || is("import-picture"))
+        return true;
+    if (is("new")) {
+        long long cells = 1;
+        for (int i = 2; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "--rows") == 0 || std::strcmp(argv[i], "--cols") == 0)
+                cells *= std::max(1LL, std::atoll(argv[i + 1]));
+        return cells >= 1000000;
+    }
+    std::error_code ec;
+    const auto points = std::filesystem::path(argv[2]).parent_path() / "dat" / "tcontroller.bin";
+    const auto size = std::filesystem::file_size(points, ec);
+    return !ec && size >= (std::uintmax_t(16) << 20);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    use_huge_page_heap(argv);
+    if (big_layout(argc, argv))
+        use_huge_page_heap(argv);
     QTextStream out(stdout), err(stderr);
     // The wiring diagram and the text effect draw text, which needs a QGuiApplication's fonts;
     // the command line never opens a window.
