@@ -62,11 +62,18 @@ WhiteChange convert_white(FrameList& scene, WhiteRule r, int64_t first, int64_t 
     WhiteChange c{first, last, {}};
     if (keepBefore && last >= first)
         c.before.reserve(size_t(last - first + 1));
-    for (int64_t i = first; i <= last; ++i) {
-        Frame& f = scene[size_t(i)];
-        if (keepBefore)
-            c.before.push_back(f);
-        apply_white(f, r);
+    try {
+        for (int64_t i = first; i <= last; ++i) {
+            Frame& f = scene[size_t(i)];
+            if (keepBefore)
+                c.before.push_back(f);
+            apply_white(f, r);
+        }
+    } catch (...) {
+        // Memory ran out copying a frame for undo: all or nothing, so put
+        // back the frames already converted.
+        undo_white(scene, std::move(c));
+        throw;
     }
     return c;
 }
