@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <new>
 
 using frames::Field;
 
@@ -197,6 +198,9 @@ void FrameEditor::guarded(const std::function<void()>& f)
         f();
     } catch (const frames::FrameRefusal& e) {
         message(e.text(m_main.lg));
+    } catch (const std::bad_alloc&) {
+        // The frame edits are all or nothing: the scene is as it was.
+        message(lang::pick(m_main.lg, QStringLiteral("内存不足，帧未改变"), QStringLiteral("Not enough memory; the frames are unchanged")));
     }
 }
 
