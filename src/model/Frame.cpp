@@ -23,6 +23,23 @@ void Frame::take(size_type n, bool zero)
     m_size = m_cap = n;
 }
 
+void Frame::share(const Frame& o)
+{
+    if (!o.m_block || o.m_size == 0) {
+        take(o.m_size, false);
+        if (o.m_size)
+            std::memcpy(m_data, o.m_data, o.m_size * sizeof(t_color));
+        return;
+    }
+    framestore::retain(o.m_block);
+    m_block = o.m_block;
+    m_data = o.m_data;
+    m_size = m_cap = o.m_size;
+    m_shared = true;
+    // Copying reads the source, possibly on several threads at once.
+    std::atomic_ref<bool>(o.m_shared).store(true, std::memory_order_relaxed);
+}
+
 void Frame::regrow(size_type n)
 {
     framestore::Block* block = nullptr;
@@ -37,11 +54,14 @@ void Frame::regrow(size_type n)
 
 void Frame::drop() noexcept
 {
-    if (m_block)
+    if (m_block && m_shared)
+        framestore::release(m_block);
+    else if (m_block)
         framestore::free_slot(m_block, m_data, m_cap);
     else
         std::free(m_data);
     m_data = nullptr;
     m_block = nullptr;
     m_cap = 0;
+    m_shared = false;
 }

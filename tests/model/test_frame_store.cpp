@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/sysinfo.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace pftest;
 using namespace projectfile;
@@ -65,6 +66,34 @@ TEST_P(FrameStoreTest, AnEditSavedUnderAnotherNameLeavesTheOriginalFile)
     EXPECT_EQ(open(a, panel()).project->currentScene().ZTcolor, original);
     // The open project still shows its edit after the save.
     EXPECT_EQ(p.currentScene().ZTcolor, want);
+}
+
+TEST_P(FrameStoreTest, CopiesShareColoursUntilOneIsWritten)
+{
+    QTemporaryDir tmp;
+    auto opened = open(saved(tmp, 3), panel());
+    auto& frames = opened.project->currentScene().ZTcolor;
+    // A made frame (in an allocation block, or the heap when small) and a mapped one.
+    frames.push_back(original[1]);
+    for (size_t k : {size_t(3), size_t(0)}) {
+        SCOPED_TRACE(k);
+        const Frame before = std::as_const(frames[k]);
+        {
+            Frame copy = std::as_const(frames[k]);
+            if (frames[k].block()) {
+                EXPECT_EQ(std::as_const(copy).data(), std::as_const(frames[k]).data());
+            }
+            copy[7] = {1, 2, 3, 4};
+            EXPECT_NE(std::as_const(copy).data(), std::as_const(frames[k]).data());
+            EXPECT_EQ(std::as_const(copy)[7], (t_color{1, 2, 3, 4}));
+            EXPECT_EQ(std::as_const(frames[k]), before);
+            Frame another = std::as_const(frames[k]);
+        }
+        // The copies are gone: the original's colours stay.
+        EXPECT_EQ(std::as_const(frames[k]), original[k == 3 ? 1 : k]);
+        frames[k][0] = {9, 9, 9, 9};
+        EXPECT_EQ(std::as_const(frames[k])[0], (t_color{9, 9, 9, 9}));
+    }
 }
 
 TEST_P(FrameStoreTest, AnUnchangedSceneIsSavedByteForByte)
