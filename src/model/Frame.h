@@ -6,7 +6,7 @@
 // shared blocks (model/FrameStore.h). A frame keeps its block alive; moving
 // a frame moves the reference, never the colours, and copying one shares
 // them until either copy is written: the first non-const access gives that
-// copy colours of its own.
+// copy colours of its own, unless the other copies are gone by then.
 #include "model/t_color.h"
 #include <algorithm>
 #include <atomic>
@@ -54,12 +54,12 @@ public:
     Frame(const std::vector<t_color>& v) : Frame(v.begin(), v.end()) {}
     Frame(const Frame& o) { share(o); }
     Frame(Frame&& o) noexcept
-        : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap), m_block(o.m_block), m_shared(o.m_shared)
+        : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap), m_block(o.m_block), m_share(o.m_share)
     {
         o.m_data = nullptr;
         o.m_size = o.m_cap = 0;
         o.m_block = nullptr;
-        o.m_shared = false;
+        o.m_share = nullptr;
     }
     ~Frame() { drop(); }
 
@@ -87,7 +87,7 @@ public:
 
     void assign(size_type n, const t_color& c)
     {
-        if (n > m_cap || m_shared) {
+        if (n > m_cap || m_share) {
             Frame t(n, c);
             swap(t);
             return;
@@ -99,7 +99,7 @@ public:
     void assign(It first, It last)
     {
         const size_type n = size_type(std::distance(first, last));
-        if (n > m_cap || m_shared) {
+        if (n > m_cap || m_share) {
             Frame t(first, last);
             swap(t);
             return;
@@ -236,7 +236,7 @@ public:
         std::swap(m_size, o.m_size);
         std::swap(m_cap, o.m_cap);
         std::swap(m_block, o.m_block);
-        std::swap(m_shared, o.m_shared);
+        std::swap(m_share, o.m_share);
     }
     friend void swap(Frame& a, Frame& b) noexcept { a.swap(b); }
 
@@ -255,8 +255,8 @@ public:
 
     // The shared block the colours live in, or null for a heap block.
     framestore::Block* block() const noexcept { return m_block; }
-    // Whether the colours may be another frame's too (a copy not yet written).
-    bool shared() const noexcept { return m_shared; }
+    // Whether the colours are another frame's too (a copy not yet written).
+    bool shared() const noexcept;
     // A frame of `n` colours at `at` inside `block` (which it keeps alive).
     static Frame inBlock(framestore::Block* block, t_color* at, size_type n);
 
@@ -282,15 +282,17 @@ private:
     // Colours of its own before a write, when they may be shared.
     void own()
     {
-        if (m_shared) [[unlikely]]
-            regrow(std::max(m_cap, size_type(1)));
+        if (m_share) [[unlikely]]
+            unshare();
     }
+    void unshare();
 
     t_color* m_data = nullptr;
     size_type m_size = 0;
     size_type m_cap = 0;
     framestore::Block* m_block = nullptr;
-    // Set on both frames when one is copied from the other; a frame once
-    // shared never gives its pages back on its own (the other may use them).
-    mutable bool m_shared = false;
+    // Counts the frames sharing these colours (null: not shared). The last
+    // one left writes in place and gives the pages back when it goes.
+    struct ShareCount;
+    mutable ShareCount* m_share = nullptr;
 };

@@ -96,6 +96,40 @@ TEST_P(FrameStoreTest, CopiesShareColoursUntilOneIsWritten)
     }
 }
 
+TEST_P(FrameStoreTest, AFrameWhoseCopiesAreGoneIsWrittenInPlace)
+{
+    QTemporaryDir tmp;
+    auto opened = open(saved(tmp, 3), panel());
+    auto& frames = opened.project->currentScene().ZTcolor;
+    // Made here, so it shares with nothing.
+    frames.push_back(Frame(std::as_const(original[1]).begin(), std::as_const(original[1]).end()));
+    // A mapped frame and a made one: both live in blocks, so copies share.
+    for (size_t k : {size_t(3), size_t(0)}) {
+        SCOPED_TRACE(k);
+        Frame& f = frames[k];
+        if (!f.block())
+            continue;  // a small frame on the heap is copied, never shared
+        const t_color* at = std::as_const(f).data();
+        {
+            const Frame a = std::as_const(f);
+            const Frame b = a;
+            EXPECT_TRUE(f.shared());
+            EXPECT_TRUE(b.shared());
+        }
+        EXPECT_FALSE(f.shared());
+        f[5] = {4, 3, 2, 1};
+        EXPECT_EQ(std::as_const(f).data(), at);
+        EXPECT_EQ(std::as_const(f)[5], (t_color{4, 3, 2, 1}));
+        // Shared again, and written while the copy lives: the copy keeps the old colours.
+        const Frame keep = std::as_const(f);
+        f[5] = {1, 1, 1, 1};
+        EXPECT_NE(std::as_const(f).data(), at);
+        EXPECT_EQ(keep[5], (t_color{4, 3, 2, 1}));
+        EXPECT_FALSE(f.shared());
+        EXPECT_FALSE(keep.shared());
+    }
+}
+
 TEST_P(FrameStoreTest, AnUnchangedSceneIsSavedByteForByte)
 {
     QTemporaryDir tmp;
