@@ -6,6 +6,7 @@
 // process with the files in the page cache, and again with the page cache
 // dropped where the machine allows it. Peak resident memory comes from the
 // kernel's account of each child process (wait4).
+// Each open figure is the median of five fresh processes.
 // Targets: open of 1000 frames at most 0.1 s; 10000 frames within 1.2x of
 // that; the open's peak at most 64 MiB above the layout's; the export at
 // least 0.5x the throughput of dd writing the same bytes with fdatasync, its
@@ -197,6 +198,26 @@ void hugeShow(const std::string& self, const std::string& cli, const QString& ba
     QDir(dir).removeRecursively();
 }
 
+// An open timed in kOpens fresh processes, each the first open of its
+// process: the median, so one moment the shared machine spends elsewhere
+// does not make the figure; the range is printed beside it.
+constexpr int kOpens = 5;
+struct Opens {
+    Run median;  // the run of the median open time
+    double open = -1, low = -1, high = -1;
+};
+
+Opens opens(const std::string& self, const QString& path)
+{
+    std::vector<std::pair<double, Run>> runs;
+    for (int k = 0; k < kOpens; ++k) {
+        Run r = run({self, "--child", "open", path.toStdString()});
+        runs.emplace_back(field(r.out, "open "), std::move(r));
+    }
+    std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return {runs[kOpens / 2].second, runs[kOpens / 2].first, runs.front().first, runs.back().first};
+}
+
 bool report(const char* what, double value, double target, bool atMost)
 {
     const bool ok = atMost ? value <= target : value >= target;
@@ -246,11 +267,13 @@ int main(int argc, char** argv)
     const QString layoutPath = tmp.filePath(QStringLiteral("layout/show.mvx"));
     QDir().mkpath(tmp.filePath(QStringLiteral("layout")));
     writeShow(layoutPath, 0);
-    const Run layout = run({self, "--child", "open", layoutPath.toStdString()});
-    std::printf("  layout alone (0 frames): open %.3f s, process %.3f s, peak %.1f MiB\n", field(layout.out, "open "),
-                layout.seconds, layout.peakMiB);
+    const Opens layoutOpens = opens(self, layoutPath);
+    const Run& layout = layoutOpens.median;
+    std::printf("  layout alone (0 frames): open %.3f s (median of %d processes, %.3f-%.3f), process %.3f s, peak %.1f "
+                "MiB\n",
+                layoutOpens.open, kOpens, layoutOpens.low, layoutOpens.high, layout.seconds, layout.peakMiB);
 
-    std::vector<double> opens;
+    std::vector<double> openTimes;
     for (size_t c = 0; c < counts.size(); ++c) {
         const int frames = counts[c];
         const QString dir = tmp.filePath(QStringLiteral("show%1").arg(frames));
@@ -259,12 +282,13 @@ int main(int argc, char** argv)
         writeShow(path, frames);
         std::printf(" %d frames (%.0f MB of frames)\n", frames, frameBytes * frames / 1e6);
 
-        const Run warm = run({self, "--child", "open", path.toStdString()});
-        const double open = field(warm.out, "open ");
-        opens.push_back(open);
-        std::printf("  open, fresh process, page cache warm: %.4f s (process %.3f s), peak %.1f MiB (%.1f MiB above the "
-                    "layout)\n",
-                    open, warm.seconds, warm.peakMiB, warm.peakMiB - layout.peakMiB);
+        const Opens warmOpens = opens(self, path);
+        const Run& warm = warmOpens.median;
+        const double open = warmOpens.open;
+        openTimes.push_back(open);
+        std::printf("  open, fresh process, page cache warm: %.4f s (median of %d processes, %.4f-%.4f; process %.3f s), "
+                    "peak %.1f MiB (%.1f MiB above the layout)\n",
+                    open, kOpens, warmOpens.low, warmOpens.high, warm.seconds, warm.peakMiB, warm.peakMiB - layout.peakMiB);
         if (c == 0) {
             ok &= report("open of the first show, s", open, 0.1, true);
             const Run play = run({self, "--child", "play", path.toStdString()});
@@ -303,9 +327,9 @@ int main(int argc, char** argv)
         }
         QDir(dir).removeRecursively();
     }
-    if (opens.size() >= 2 && opens[0] > 0)
-        ok &= report("open of the last show relative to the first (flat in frames)", opens.back() / opens.front(), 1.2,
-                     true);
+    if (openTimes.size() >= 2 && openTimes[0] > 0)
+        ok &= report("open of the last show relative to the first (flat in frames)", openTimes.back() / openTimes.front(),
+                     1.2, true);
     if (qEnvironmentVariableIntValue("BIGSHOW_HUGE") == 1)
         hugeShow(self, cli, tmp.path());
     else

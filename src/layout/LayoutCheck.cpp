@@ -50,42 +50,61 @@ struct Checker {
         if (cs.size() != e.z_back_dot.dot.size() || cs.size() != size_t(e.rows()) * size_t(e.cols()))
             fail(QStringLiteral("grid lists have %1/%2 records for %3x%4 cells")
                      .arg(cs.size()).arg(e.z_back_dot.dot.size()).arg(e.rows()).arg(e.cols()));
-        std::unordered_set<uint64_t> seen;
+        // Every point's place in one flat list, so a point listed twice is
+        // one lookup; addresses that name no point go to a set.
+        std::vector<std::vector<size_t>> first(p.Tcontroller.size());
+        size_t total = 0;
+        for (size_t c = 0; c < p.Tcontroller.size(); ++c)
+            for (const tcontroller_cc& port : p.Tcontroller[c]->portlist) {
+                first[c].push_back(total);
+                total += port.dot_cs.size();
+            }
+        std::vector<bool> listed(total);
+        std::unordered_set<uint64_t> seenElsewhere;
         for (size_t k = 0; k < cs.size() && !full(); ++k) {
             const z_back_Tcontroller& c = cs[k];
             const CellLists::ConstList list = e.cellAssignments(k);
-            const QString at = QStringLiteral("cell %1").arg(k);
+            // Made only for a message: this runs for every cell of a big grid.
+            const auto at = [k] { return QStringLiteral("cell %1").arg(k); };
             if (size_t(int(c.dot_t.y)) * size_t(e.cols()) + size_t(int(c.dot_t.x)) != k)
-                fail(at + QStringLiteral(" has grid coordinates of another cell"));
+                fail(at() + QStringLiteral(" has grid coordinates of another cell"));
             if (c.layer != int(list.size()))
-                fail(at + QStringLiteral(" layer %1 with %2 assignments").arg(c.layer).arg(list.size()));
+                fail(at() + QStringLiteral(" layer %1 with %2 assignments").arg(c.layer).arg(list.size()));
             if (c.has_cir == list.empty())
-                fail(at + QStringLiteral(" has_cir disagrees with its assignments"));
+                fail(at() + QStringLiteral(" has_cir disagrees with its assignments"));
             const Tcontroll_pix top = list.empty() ? Tcontroll_pix{} : list.back();
             if (!(c.t_array == top))
-                fail(at + QStringLiteral(" top assignment %1, list ends with %2").arg(addr(c.t_array), addr(top)));
+                fail(at() + QStringLiteral(" top assignment %1, list ends with %2").arg(addr(c.t_array), addr(top)));
             if (c.layer > p.p_canvas.layer_max)
-                fail(at + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_canvas.layer_max));
+                fail(at() + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_canvas.layer_max));
             bool anySelected = false;
             for (size_t j = 0; j < list.size(); ++j) {
                 const Tcontroll_pix& a = list[j];
-                const uint64_t key = (uint64_t(uint32_t(a.tcontoller_n)) << 35) ^ (uint64_t(uint32_t(a.port_n)) << 32) ^
-                                     uint64_t(uint32_t(a.pix));
-                if (!seen.insert(key).second)
-                    fail(QStringLiteral("address %1 appears twice").arg(addr(a)));
                 const z_back_Tcontroller* r = point(a);
+                bool twice;
+                if (r) {
+                    const size_t slot = first[size_t(a.tcontoller_n)][size_t(a.port_n)] + size_t(a.pix);
+                    twice = listed[slot];
+                    listed[slot] = true;
+                } else {
+                    const uint64_t key = (uint64_t(uint32_t(a.tcontoller_n)) << 35) ^
+                                         (uint64_t(uint32_t(a.port_n)) << 32) ^ uint64_t(uint32_t(a.pix));
+                    twice = !seenElsewhere.insert(key).second;
+                }
+                if (twice)
+                    fail(QStringLiteral("address %1 appears twice").arg(addr(a)));
                 if (!r) {
-                    fail(at + QStringLiteral(" names missing point %1").arg(addr(a)));
+                    fail(at() + QStringLiteral(" names missing point %1").arg(addr(a)));
                     continue;
                 }
                 if (cell_of(*r) != int64_t(k))
-                    fail(at + QStringLiteral(" names point %1 that lies on another cell").arg(addr(a)));
+                    fail(at() + QStringLiteral(" names point %1 that lies on another cell").arg(addr(a)));
                 if (r->layer != int(j) + 1)
-                    fail(at + QStringLiteral(" point %1 has layer %2, listed as %3").arg(addr(a)).arg(r->layer).arg(j + 1));
+                    fail(at() + QStringLiteral(" point %1 has layer %2, listed as %3").arg(addr(a)).arg(r->layer).arg(j + 1));
                 anySelected = anySelected || r->sel_bool;
             }
             if (c.sel_bool != anySelected)
-                fail(at + QStringLiteral(" sel_bool %1 but selected points: %2").arg(c.sel_bool).arg(anySelected));
+                fail(at() + QStringLiteral(" sel_bool %1 but selected points: %2").arg(c.sel_bool).arg(anySelected));
         }
     }
 

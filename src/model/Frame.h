@@ -4,9 +4,12 @@
 // but its colours need not have a heap block of their own: frames of a
 // scene file live in that file's mapping, frames the program makes in large
 // shared blocks (model/FrameStore.h). A frame keeps its block alive; moving
-// a frame moves the reference, never the colours.
+// a frame moves the reference, never the colours, and copying one shares
+// them until either copy is written: the first non-const access gives that
+// copy colours of its own, unless the other copies are gone by then.
 #include "model/t_color.h"
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,19 +52,23 @@ public:
         std::copy(first, last, m_data);
     }
     Frame(const std::vector<t_color>& v) : Frame(v.begin(), v.end()) {}
-    Frame(const Frame& o) : Frame(o.begin(), o.end()) {}
-    Frame(Frame&& o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap), m_block(o.m_block)
+    Frame(const Frame& o) { share(o); }
+    Frame(Frame&& o) noexcept
+        : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap), m_block(o.m_block), m_share(o.m_share)
     {
         o.m_data = nullptr;
         o.m_size = o.m_cap = 0;
         o.m_block = nullptr;
+        o.m_share = nullptr;
     }
     ~Frame() { drop(); }
 
     Frame& operator=(const Frame& o)
     {
-        if (this != &o)
-            assign(o.begin(), o.end());
+        if (this != &o) {
+            Frame t(o);
+            swap(t);
+        }
         return *this;
     }
     Frame& operator=(Frame&& o) noexcept
@@ -80,7 +87,7 @@ public:
 
     void assign(size_type n, const t_color& c)
     {
-        if (n > m_cap) {
+        if (n > m_cap || m_share) {
             Frame t(n, c);
             swap(t);
             return;
@@ -92,7 +99,7 @@ public:
     void assign(It first, It last)
     {
         const size_type n = size_type(std::distance(first, last));
-        if (n > m_cap) {
+        if (n > m_cap || m_share) {
             Frame t(first, last);
             swap(t);
             return;
@@ -107,14 +114,23 @@ public:
     size_type capacity() const noexcept { return m_cap; }
     size_type max_size() const noexcept { return size_type(-1) / sizeof(t_color); }
 
-    t_color* data() noexcept { return m_data; }
+    t_color* data()
+    {
+        own();
+        return m_data;
+    }
     const t_color* data() const noexcept { return m_data; }
-    t_color& operator[](size_type i) noexcept { return m_data[i]; }
+    t_color& operator[](size_type i)
+    {
+        own();
+        return m_data[i];
+    }
     const t_color& operator[](size_type i) const noexcept { return m_data[i]; }
     t_color& at(size_type i)
     {
         if (i >= m_size)
             throw std::out_of_range("Frame::at");
+        own();
         return m_data[i];
     }
     const t_color& at(size_type i) const
@@ -123,19 +139,27 @@ public:
             throw std::out_of_range("Frame::at");
         return m_data[i];
     }
-    t_color& front() noexcept { return m_data[0]; }
+    t_color& front() { return (*this)[0]; }
     const t_color& front() const noexcept { return m_data[0]; }
-    t_color& back() noexcept { return m_data[m_size - 1]; }
+    t_color& back() { return (*this)[m_size - 1]; }
     const t_color& back() const noexcept { return m_data[m_size - 1]; }
 
-    iterator begin() noexcept { return m_data; }
-    iterator end() noexcept { return m_data + m_size; }
+    iterator begin()
+    {
+        own();
+        return m_data;
+    }
+    iterator end()
+    {
+        own();
+        return m_data + m_size;
+    }
     const_iterator begin() const noexcept { return m_data; }
     const_iterator end() const noexcept { return m_data + m_size; }
     const_iterator cbegin() const noexcept { return m_data; }
     const_iterator cend() const noexcept { return m_data + m_size; }
-    reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
-    reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
     const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
 
@@ -148,6 +172,7 @@ public:
     void resize(size_type n) { resize(n, t_color{}); }
     void resize(size_type n, const t_color& c)
     {
+        own();
         if (n > m_cap) {
             const t_color v = c;
             regrow(n);
@@ -161,6 +186,7 @@ public:
     void push_back(const t_color& c)
     {
         const t_color v = c;
+        own();
         if (m_size == m_cap)
             regrow(std::max<size_type>(8, m_cap * 2));
         m_data[m_size++] = v;
@@ -187,32 +213,37 @@ public:
                 return at;
             }
         }
-        // The source lies in this frame, which opening the gap moves.
+        // The source lies in this frame, which opening the gap moves (or
+        // gives colours of its own).
         const std::vector<t_color> src(first, last);
         t_color* at = open(pos, src.size());
         std::copy(src.begin(), src.end(), at);
         return at;
     }
-    iterator erase(const_iterator first, const_iterator last) noexcept
+    iterator erase(const_iterator first, const_iterator last)
     {
-        t_color* f = m_data + (first - m_data);
-        std::copy(last, cend(), f);
-        m_size -= size_type(last - first);
+        const size_type i = size_type(first - m_data), n = size_type(last - first);
+        own();
+        t_color* f = m_data + i;
+        std::copy(f + n, m_data + m_size, f);
+        m_size -= n;
         return f;
     }
-    iterator erase(const_iterator pos) noexcept { return erase(pos, pos + 1); }
+    iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
     void swap(Frame& o) noexcept
     {
         std::swap(m_data, o.m_data);
         std::swap(m_size, o.m_size);
         std::swap(m_cap, o.m_cap);
         std::swap(m_block, o.m_block);
+        std::swap(m_share, o.m_share);
     }
     friend void swap(Frame& a, Frame& b) noexcept { a.swap(b); }
 
     friend bool operator==(const Frame& a, const Frame& b) noexcept
     {
-        return a.m_size == b.m_size && (a.m_size == 0 || std::memcmp(a.m_data, b.m_data, a.m_size * sizeof(t_color)) == 0);
+        return a.m_size == b.m_size &&
+               (a.m_size == 0 || a.m_data == b.m_data || std::memcmp(a.m_data, b.m_data, a.m_size * sizeof(t_color)) == 0);
     }
     friend bool operator==(const Frame& a, const std::vector<t_color>& b) noexcept
     {
@@ -224,6 +255,8 @@ public:
 
     // The shared block the colours live in, or null for a heap block.
     framestore::Block* block() const noexcept { return m_block; }
+    // Whether the colours are another frame's too (a copy not yet written).
+    bool shared() const noexcept;
     // A frame of `n` colours at `at` inside `block` (which it keeps alive).
     static Frame inBlock(framestore::Block* block, t_color* at, size_type n);
 
@@ -236,6 +269,7 @@ private:
     t_color* open(const_iterator pos, size_type n)
     {
         const size_type i = size_type(pos - m_data);
+        own();
         if (m_size + n > m_cap)
             regrow(std::max(m_size + n, m_cap * 2));
         std::copy_backward(m_data + i, m_data + m_size, m_data + m_size + n);
@@ -243,9 +277,22 @@ private:
         return m_data + i;
     }
     void drop() noexcept;
+    // Copies of frames in a block share it; others copy the colours.
+    void share(const Frame& o);
+    // Colours of its own before a write, when they may be shared.
+    void own()
+    {
+        if (m_share) [[unlikely]]
+            unshare();
+    }
+    void unshare();
 
     t_color* m_data = nullptr;
     size_type m_size = 0;
     size_type m_cap = 0;
     framestore::Block* m_block = nullptr;
+    // Counts the frames sharing these colours (null: not shared). The last
+    // one left writes in place and gives the pages back when it goes.
+    struct ShareCount;
+    mutable ShareCount* m_share = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/sysinfo.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace pftest;
 using namespace projectfile;
@@ -65,6 +66,68 @@ TEST_P(FrameStoreTest, AnEditSavedUnderAnotherNameLeavesTheOriginalFile)
     EXPECT_EQ(open(a, panel()).project->currentScene().ZTcolor, original);
     // The open project still shows its edit after the save.
     EXPECT_EQ(p.currentScene().ZTcolor, want);
+}
+
+TEST_P(FrameStoreTest, CopiesShareColoursUntilOneIsWritten)
+{
+    QTemporaryDir tmp;
+    auto opened = open(saved(tmp, 3), panel());
+    auto& frames = opened.project->currentScene().ZTcolor;
+    // A made frame (in an allocation block, or the heap when small) and a mapped one.
+    frames.push_back(original[1]);
+    for (size_t k : {size_t(3), size_t(0)}) {
+        SCOPED_TRACE(k);
+        const Frame before = std::as_const(frames[k]);
+        {
+            Frame copy = std::as_const(frames[k]);
+            if (frames[k].block()) {
+                EXPECT_EQ(std::as_const(copy).data(), std::as_const(frames[k]).data());
+            }
+            copy[7] = {1, 2, 3, 4};
+            EXPECT_NE(std::as_const(copy).data(), std::as_const(frames[k]).data());
+            EXPECT_EQ(std::as_const(copy)[7], (t_color{1, 2, 3, 4}));
+            EXPECT_EQ(std::as_const(frames[k]), before);
+            Frame another = std::as_const(frames[k]);
+        }
+        // The copies are gone: the original's colours stay.
+        EXPECT_EQ(std::as_const(frames[k]), original[k == 3 ? 1 : k]);
+        frames[k][0] = {9, 9, 9, 9};
+        EXPECT_EQ(std::as_const(frames[k])[0], (t_color{9, 9, 9, 9}));
+    }
+}
+
+TEST_P(FrameStoreTest, AFrameWhoseCopiesAreGoneIsWrittenInPlace)
+{
+    QTemporaryDir tmp;
+    auto opened = open(saved(tmp, 3), panel());
+    auto& frames = opened.project->currentScene().ZTcolor;
+    // Made here, so it shares with nothing.
+    frames.push_back(Frame(std::as_const(original[1]).begin(), std::as_const(original[1]).end()));
+    // A mapped frame and a made one: both live in blocks, so copies share.
+    for (size_t k : {size_t(3), size_t(0)}) {
+        SCOPED_TRACE(k);
+        Frame& f = frames[k];
+        if (!f.block())
+            continue;  // a small frame on the heap is copied, never shared
+        const t_color* at = std::as_const(f).data();
+        {
+            const Frame a = std::as_const(f);
+            const Frame b = a;
+            EXPECT_TRUE(f.shared());
+            EXPECT_TRUE(b.shared());
+        }
+        EXPECT_FALSE(f.shared());
+        f[5] = {4, 3, 2, 1};
+        EXPECT_EQ(std::as_const(f).data(), at);
+        EXPECT_EQ(std::as_const(f)[5], (t_color{4, 3, 2, 1}));
+        // Shared again, and written while the copy lives: the copy keeps the old colours.
+        const Frame keep = std::as_const(f);
+        f[5] = {1, 1, 1, 1};
+        EXPECT_NE(std::as_const(f).data(), at);
+        EXPECT_EQ(keep[5], (t_color{4, 3, 2, 1}));
+        EXPECT_FALSE(f.shared());
+        EXPECT_FALSE(keep.shared());
+    }
 }
 
 TEST_P(FrameStoreTest, AnUnchangedSceneIsSavedByteForByte)
