@@ -154,24 +154,25 @@ MultiplyChange multiply(FrameList& scene, FrameList& clipboard, int64_t a, int64
                                        .have = tooMany ? kMaxFrames : int64_t(scene.size()) + (times - 1) * n,
                                        .want = kMaxFrames});
     }
-    MultiplyChange c{lo, n, times, {}, std::move(clipboard)};
-    clipboard.clear();
     if (times == 0) {
-        c.removed = take(scene, lo, n);
+        MultiplyChange c{lo, n, times, take(scene, lo, n), std::move(clipboard)};
+        clipboard.clear();
         return c;
     }
-    // Each original heads its group; the others are copies of it.
-    FrameList groups;
-    groups.reserve(size_t(n * times));
-    for (int64_t k = 0; k < n; ++k) {
-        groups.push_back(std::move(scene[size_t(lo + k)]));
-        const Frame& original = groups.back();
+    // Each original heads its group; the others are copies of it. Everything
+    // that may run out of memory happens before the scene changes.
+    FrameList groups(size_t(n * times));
+    for (int64_t k = 0; k < n; ++k)
         for (int64_t j = 1; j < times; ++j)
-            groups.push_back(original);
-    }
+            groups[size_t(k * times + j)] = scene[size_t(lo + k)];
+    scene.reserve(scene.size() + size_t(n * (times - 1)));
+    for (int64_t k = 0; k < n; ++k)
+        groups[size_t(k * times)] = std::move(scene[size_t(lo + k)]);
     const auto first = scene.begin() + Diff(lo);
     scene.erase(first, first + Diff(n));
     put(scene, lo, std::move(groups));
+    MultiplyChange c{lo, n, times, {}, std::move(clipboard)};
+    clipboard.clear();
     return c;
 }
 

@@ -1,9 +1,13 @@
 // Range operations of the frame dialogs on scenes written as letters, each
 // followed by its undo.
 #include "frames/FrameOps.h"
+#include "frames/WhiteChannel.h"
 #include "frames_util.h"
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace frames;
 using ft::letters;
@@ -275,6 +279,52 @@ TEST(FrameOps, DoneMessages)
 {
     EXPECT_EQ(done_message(0, 1, QStringLiteral("Copy 完成")), QStringLiteral("从第 1 到第 2 帧Copy 完成"));
     EXPECT_EQ(done_message(2, 4, QStringLiteral("Del 完成")), QStringLiteral("从第 3 到第 5 帧Del 完成"));
+}
+
+// Memory running out halfway through an edit that copies frames leaves the
+// scene and the clipboard as they were, not half done. The child process
+// limits its address space to 16 MiB beyond what it holds; the copies need
+// 40 MiB. Exit codes: 0 as it was, 1 changed, 2 no failure, 3 no limit.
+[[noreturn]] void editWithLittleMemory(void (*edit)(FrameList&, FrameList&))
+{
+    FrameList s, clip = scene("AB");
+    for (int k = 0; k < 5000; ++k)
+        s.push_back(Frame(2048, t_color{uint8_t(k), uint8_t(k), uint8_t(k), 0}));
+    const FrameList original = s, clipOriginal = clip;
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(16) << 20);
+    const rlimit lim{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0)
+        std::_Exit(3);
+    bool threw = false;
+    try {
+        edit(s, clip);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    std::_Exit(!threw ? 2 : s == original && clip == clipOriginal ? 0 : 1);
+}
+
+TEST(FrameOpsDeathTest, RunningOutOfMemoryHalfwayChangesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(editWithLittleMemory([](FrameList& s, FrameList&) {
+                    convert_white(s, WhiteRule::RgbToW, 0, int64_t(s.size()) - 1, true);
+                }),
+                ::testing::ExitedWithCode(0), "")
+        << "white conversion keeping the old frames";
+    EXPECT_EXIT(editWithLittleMemory([](FrameList& s, FrameList& clip) { multiply(s, clip, 0, int64_t(s.size()) - 1, 2); }),
+                ::testing::ExitedWithCode(0), "")
+        << "multiply by 2";
+#endif
 }
 
 }  // namespace

@@ -3,11 +3,7 @@
 #include "frames/WhiteChannel.h"
 #include "frames_util.h"
 #include <gtest/gtest.h>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace frames;
 
@@ -122,45 +118,6 @@ TEST(White, RefusesFramesOutsideTheScene)
     }
     FrameList empty;
     EXPECT_THROW(convert_white(empty, WhiteRule::WToRgb, 0, 0, false), FrameRefusal);
-}
-
-// Memory running out halfway through a conversion (while it copies the frames
-// it keeps for undo) leaves the scene as it was, not half converted. The
-// child process limits its address space to 16 MiB beyond what it holds, and
-// the copies need 40 MiB. Exit codes: 0 as it was, 1 changed, 2 no failure.
-[[noreturn]] void convertWithLittleMemory()
-{
-    FrameList s;
-    for (int k = 0; k < 5000; ++k)
-        s.push_back(Frame(2048, t_color{uint8_t(k), uint8_t(k), uint8_t(k), 0}));
-    const FrameList original = s;
-    unsigned long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lu", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(16) << 20);
-    const rlimit lim{limit, limit};
-    if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0)
-        std::_Exit(3);
-    bool threw = false;
-    try {
-        convert_white(s, WhiteRule::RgbToW, 0, int64_t(s.size()) - 1, true);
-    } catch (const std::bad_alloc&) {
-        threw = true;
-    }
-    std::_Exit(!threw ? 2 : s == original ? 0 : 1);
-}
-
-TEST(WhiteDeathTest, RunningOutOfMemoryHalfwayChangesNothing)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
-#else
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(convertWithLittleMemory(), ::testing::ExitedWithCode(0), "");
-#endif
 }
 
 }  // namespace
