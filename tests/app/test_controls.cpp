@@ -358,7 +358,7 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         case Does::View: EXPECT_NE(viewState(f), view); break;
         case Does::Opens: EXPECT_TRUE(opened) << closed.join(u',').toStdString(); break;
         case Does::Capture:
-            EXPECT_NE(captureState(f), capture);
+            EXPECT_NE(captureState(f).toStdString(), capture.toStdString());
             EXPECT_FALSE(documentChanged) << "starting, pausing or resuming is no edit";
             break;
         case Does::Closes: {
