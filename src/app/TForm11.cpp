@@ -158,6 +158,8 @@ void TForm11::langselec(const QString& lang)
     f11_g4->setTitle(caption("f11_g4"));
     f11_l2->setText(caption("f11_l2"));
     f11_l3->setText(caption("f11_l3"));
+    // The step is read by no operation: shown, but saying so.
+    Edit2->setToolTip(caption("f11_l3").trimmed() + caption("tip_unavailable"));
     f11_l4->setText(caption("f11_l4"));
     f11_l5->setText(caption("f11_l5"));
     f11_close->setText(caption("f11_close"));

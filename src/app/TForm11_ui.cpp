@@ -216,6 +216,7 @@ QWidget* TForm11::buildSettings()
     ComboBox2->setCurrentText(QStringLiteral("32"));
     f11_l3 = named(new QLabel(QStringLiteral("步进"), f11_g2), "f11_l3");
     Edit2 = digitsEdit(f11_g2, "Edit2", QStringLiteral("1"), kDigits);
+    Edit2->setEnabled(false);
     f11_l4 = named(new QLabel(QStringLiteral("节拍"), f11_g2), "f11_l4");
     Edit1 = digitsEdit(f11_g2, "Edit1", QStringLiteral("300"), kDigits);
     form->addRow(f11_l2, ComboBox2);

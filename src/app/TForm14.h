@@ -102,6 +102,8 @@ public:
     // Seconds of the video the player is at.
     double playPosition() const;
     int playFrame() const { return m_playFrame; }
+    // The player plays (neither paused nor stopped).
+    bool playing() const { return m_playing; }
     // True while an analysis or capture pass runs.
     bool busy() const;
 

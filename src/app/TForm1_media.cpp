@@ -36,10 +36,12 @@ void TForm1::videoClick()
     timeline->Timer1->stop();
     fmov_path = path;
     const QString ext = QFileInfo(path).suffix();
-    if (ext == QLatin1String("tol") || ext == QLatin1String("mvx"))
-        showToolWindow(QStringLiteral("TForm12"));
-    else
-        showToolWindow(QStringLiteral("TForm14"));
+    const QString window = ext == QLatin1String("tol") || ext == QLatin1String("mvx") ? QStringLiteral("TForm12")
+                                                                                      : QStringLiteral("TForm14");
+    // A window already open reads the newly chosen file at its next show.
+    if (QWidget* w = toolWindow(window); w && w->isVisible())
+        w->hide();
+    showToolWindow(window);
 }
 
 void TForm1::wordClick()

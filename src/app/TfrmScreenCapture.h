@@ -54,6 +54,8 @@ public:
     void btnResumeClick();
     void Button1Click();
     bool running() const { return m_pump != nullptr; }
+    // A running capture that drops the grabbed pictures until resumed.
+    bool paused() const { return m_pauseFlag && m_pauseFlag->load(); }
     // Frames of the running capture; they join the scene as one edit when it ends.
     const std::vector<Frame>& pendingFrames() const { return m_pending; }
 

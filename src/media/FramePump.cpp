@@ -18,6 +18,8 @@ FramePump::~FramePump()
 void FramePump::cancel()
 {
     m_cancel.store(true);
+    if (m_source)
+        m_source->cancel();
     std::lock_guard lock(m_mutex);
     m_queue.clear();
     m_cv.notify_all();

@@ -92,7 +92,7 @@ ScreenCaptureSource::~ScreenCaptureSource() = default;
 bool ScreenCaptureSource::next(std::vector<uint8_t>& bgr)
 {
     for (;;) {
-        if (m_finished)
+        if (m_finished || m_cancelled.load())
             return false;
         if (m_stop.load() || (m_s.maxFrames > 0 && m_count >= m_s.maxFrames)) {
             m_finished = true;

@@ -45,6 +45,8 @@ public:
     bool next(std::vector<uint8_t>& bgr) override;
     int width() const override { return m_s.gridW; }
     int height() const override { return m_s.gridH; }
+    // Ends next() without finishing the recording, also while paused.
+    void cancel() override { m_cancelled = true; }
 
     // Shared with the user-interface thread. While paused the grabbed
     // pictures are dropped; stop ends the run after finishing the recording.
@@ -56,7 +58,7 @@ private:
     ScreenCaptureSettings m_s;
     std::unique_ptr<VideoDecoder> m_grab;
     std::unique_ptr<Mp4Recorder> m_recorder;
-    std::atomic<bool> m_pause{false}, m_stop{false};
+    std::atomic<bool> m_pause{false}, m_stop{false}, m_cancelled{false};
     int64_t m_count = 0;
     bool m_finished = false;
 };

@@ -17,6 +17,9 @@ public:
     virtual bool next(std::vector<uint8_t>& bgr) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
+    // Called from the consumer's thread when it gives up: a source that can
+    // stay inside next() for long (a paused screen grab) returns false soon.
+    virtual void cancel() {}
 };
 
 class VideoDecoder : public FrameSource {

@@ -2,43 +2,15 @@
 // changes the document, changes the view or opens something, or the control
 // is disabled because it has no action. The controls come from the live
 // widget tree, so a control missing from the table fails the test.
-#include "AppFixture.h"
-#include "app/TForm4.h"
-#include "app/TForm2.h"
-#include "app/CanvasPanel.h"
-#include "app/SidePanel.h"
-#include "app/StatusBar2.h"
-#include "app/TimelineGrid.h"
-#include "app/TimelinePanel.h"
-#include "app/ToolPages.h"
-#include "app/ToolWindows.h"
-#include "canvas_setup.h"
+#include "controls_probe.h"
 #include "modal_closer.h"
-#include <QAbstractButton>
-#include <QAbstractSlider>
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QDateTime>
-#include <QFileInfo>
-#include <QMap>
-#include <QSet>
-#include <QDirIterator>
-#include <QLineEdit>
-#include <QMenu>
-#include <QSignalSpy>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTimer>
-#include <QTreeWidget>
-#include <QtTest/QTest>
 #include <functional>
+
+using namespace controls;
 
 namespace {
 
-// NeedsMedia: acts only on a loaded video or a running capture, which this
-// table does not set up yet; listed so the control is known, not checked.
-enum class Does { Document, View, Opens, Closes, Disabled, NeedsMedia };
+enum class Does { Document, View, Opens, Closes, Capture, Disabled };
 
 const char* name(Does d)
 {
@@ -47,7 +19,7 @@ const char* name(Does d)
     case Does::View: return "changes the view";
     case Does::Opens: return "opens something";
     case Does::Closes: return "closes its window";
-    case Does::NeedsMedia: return "needs a loaded video or a running capture (not checked)";
+    case Does::Capture: return "changes the state of a capture";
     default: return "is disabled";
     }
 }
@@ -61,187 +33,27 @@ struct Control {
     // The tool window the control opens: while the program has none, the
     // control is disabled instead.
     const char* needsWindow = nullptr;
+    // Work the click starts that ends on its own (a capture pass), waited for.
+    std::function<::testing::AssertionResult(TForm1&)> after = {};
 };
-
-// What a control is, as found in the live tree: window/name.
-QString idOf(const QWidget* window, const QString& name)
-{
-    return window->objectName() + u'/' + name;
-}
-
-QWidget* windowOfAction(const QAction* a)
-{
-    for (QObject* o : a->associatedObjects())
-        if (auto* m = qobject_cast<QMenu*>(o)) {
-            // A menu's window is the window of the widget it hangs from.
-            QWidget* w = m;
-            while (w && (w->isWindow() && qobject_cast<QMenu*>(w)))
-                w = w->parentWidget();
-            if (w)
-                return w->window();
-        }
-    return nullptr;
-}
 
 bool isTabBarButton(const QAbstractButton* b)
 {
     return qobject_cast<QTabBar*>(b->parentWidget()) != nullptr;
 }
 
-// The windows of the program: the main window and every window it made.
-QList<QWidget*> windowsOf(TForm1& f)
-{
-    QList<QWidget*> out{&f};
-    for (QWidget* w : f.findChildren<QWidget*>())
-        if (w->isWindow() && !qobject_cast<QMenu*>(w) && !w->objectName().isEmpty())
-            out << w;
-    return out;
-}
-
 // Buttons and menu items of the windows, by id.
 QMap<QString, QObject*> controlsOf(TForm1& f)
 {
     QMap<QString, QObject*> out;
+    namedWidgets<QAbstractButton>(f, out, [](const QAbstractButton* b) { return !isTabBarButton(b); });
     const QList<QWidget*> windows = windowsOf(f);
-    for (QWidget* w : windows)
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-            if (b->window() == w && !b->objectName().isEmpty() && !isTabBarButton(b) &&
-                !b->objectName().startsWith(QLatin1String("qt_")))
-                out.insert(idOf(w, b->objectName()), b);
     for (QAction* a : f.findChildren<QAction*>())
         if (!a->objectName().isEmpty() && !a->isSeparator() && !a->menu())
             if (QWidget* w = windowOfAction(a); w && windows.contains(w))
                 out.insert(idOf(w, a->objectName()), a);
     return out;
 }
-
-// What the user sees of every window: each widget's state, the canvas's
-// geometry and tool, the player and the status bar.
-QString viewState(TForm1& f)
-{
-    QStringList s;
-    for (QWidget* w : windowsOf(f)) {
-        s << w->objectName() + (w->isVisible() ? u'+' : u'-');
-        for (QWidget* c : w->findChildren<QWidget*>()) {
-            QString t = c->objectName() + u':' + QString::number(c->isVisible()) + QString::number(c->isEnabled());
-            if (auto* b = qobject_cast<QAbstractButton*>(c))
-                t += QString::number(b->isChecked()) + b->text();
-            else if (auto* e = qobject_cast<QLineEdit*>(c))
-                t += e->text();
-            else if (auto* x = qobject_cast<QComboBox*>(c))
-                t += QString::number(x->currentIndex());
-            else if (auto* tw = qobject_cast<QTabWidget*>(c))
-                t += QString::number(tw->currentIndex());
-            else if (auto* sl = qobject_cast<QAbstractSlider*>(c))
-                t += QString::number(sl->value());
-            else if (auto* tg = qobject_cast<TimelineGrid*>(c))
-                t += QStringLiteral("%1,%2,%3").arg(tg->Col()).arg(tg->Row()).arg(tg->rowSelect());
-            else if (auto* tr = qobject_cast<QTreeWidget*>(c))
-                t += tr->currentItem() ? tr->currentItem()->text(0) : QString();
-            s << t;
-        }
-    }
-    const z_canvas_class& c = f.project.p_canvas;
-    s << QStringLiteral("canvas %1 %2 %3 %4 %5 %6")
-             .arg(c.jiange)
-             .arg(c.left_top.x)
-             .arg(c.left_top.y)
-             .arg(c.select_type)
-             .arg(c.list_RGBWY_p)
-             .arg(c.m_layer_down);
-    s << QStringLiteral("tool %1 %2 %3").arg(int(f.project.p_state.get_key_value())).arg(f.project.p_state.get_mouse(1).key_count)
-             .arg(f.project.select_dot.size());
-    s << QStringLiteral("player %1 %2").arg(f.timeline->Timer1->isActive()).arg(f.timeline->tim_mov->isActive());
-    for (int i = 0; i < StatusBar2::kPanels; ++i)
-        s << f.status->panel(i);
-    s << QString::number(f.Panel3->cursor().shape());
-    return s.join(u'\n');
-}
-
-// The document beyond its change signal: scenes and frames, the frame
-// clipboard, the layout's points and the selection.
-QString projectState(const Project& p)
-{
-    QStringList s;
-    for (const auto& scene : p.ZTcolor_list) {
-        QString frames = QString::number(scene.ZTcolor.size());
-        if (!scene.ZTcolor.empty() && !scene.ZTcolor.front().empty())
-            frames += u'/' + QString::number(scene.ZTcolor.front().front().r) + u'/' +
-                      QString::number(scene.ZTcolor.back().back().g);
-        s << frames;
-    }
-    s << QStringLiteral("current %1 clipboard %2").arg(p.ZTColor_n).arg(p.ZTcolor_copy.size());
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            s << QString::number(port.dot.size());
-    s << QStringLiteral("selected %1 path %2").arg(p.select_dot.size()).arg(p.p_savepath);
-    return s.join(u' ');
-}
-
-QStringList filesUnder(const QString& dir)
-{
-    QStringList out;
-    for (QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        const QFileInfo fi(it.next());
-        out << fi.filePath() + QString::number(fi.size()) + fi.lastModified().toString(Qt::ISODateWithMs);
-    }
-    out.sort();
-    return out;
-}
-
-class ControlsTest : public ViewAppFixture {
-protected:
-    // The program as started, with a project open: an 8 x 8 grid, its
-    // top-left 4 x 4 wired and selected, a scene of 5 frames with frames 2
-    // to 3 selected on the timeline, saved once.
-    TForm1& window()
-    {
-        TForm1& f = startShown();
-        Project& p = f.project;
-        p.p_canvas.h = 8;
-        p.p_canvas.w = 8;
-        p.Tcontroller_t = canvasController(512, 1);
-        p.P_ic.com_name = QStringLiteral("UCS1903");
-        p.p_savepath = path(QStringLiteral("show/show.mvx"));
-        QDir().mkpath(path(QStringLiteral("show")));
-        EXPECT_TRUE(f.newCanvas());
-        p.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
-        std::vector<Frame> frames;
-        for (int k = 0; k < 5; ++k)
-            frames.emplace_back(size_t(64), t_color{uint8_t(40 * k), uint8_t(200 - 40 * k), 0, 0});
-        p.appendFrames(QStringLiteral("frames"), 0, std::move(frames));
-        EXPECT_TRUE(f.savePrj());
-        p.p_canvas.select_type = 1;
-        p.z_pbackdot->set_select_cir(QPoint(0, 0), QPoint(4, 4));
-        return f;
-    }
-
-    // Shows the control's window, or the page of the main window it is on.
-    void reveal(TForm1& f, QObject* control)
-    {
-        QWidget* w = qobject_cast<QWidget*>(control);
-        if (auto* a = qobject_cast<QAction*>(control))
-            w = windowOfAction(a);
-        if (!w)
-            return;
-        if (w->window() != &f) {
-            const QString n = w->window()->objectName();
-            for (const QString& name : {n, u'T' + n})
-                if (f.toolWindow(name) == w->window())
-                    f.showToolWindow(name);
-            w->window()->show();
-            return;
-        }
-        for (QWidget* p = w; p; p = p->parentWidget()) {
-            if (p == f.toolbar->TabSheet3 || p == f.timeline || p == f.side->TabSheet5)
-                f.toolbar->PageControl1->setCurrentIndex(1);
-            if (p == f.toolbar->TabSheet4)
-                f.toolbar->PageControl1->setCurrentIndex(2);
-        }
-        // The timeline's cursor on frame 3 of 5.
-        f.timeline->StringGrid1->moveTo(2, 1);
-    }
-};
 
 }  // namespace
 
@@ -252,6 +64,7 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
     const auto O = Does::Opens;
     const auto C = Does::Closes;
     const auto X = Does::Disabled;
+    const auto K = Does::Capture;
     const auto playing = [](TForm1& f) { f.timeline->playClick(); };
     const auto english = [](TForm1& f) { f.N3Click(); };
     const auto edited = [](TForm1& f) { f.project.addScene(); };
@@ -275,6 +88,22 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
             auto* tree = f.toolWindow(QLatin1String(window))->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
             tree->setCurrentItem(tree->topLevelItem(0)->child(0));
         };
+    };
+    // What the media controls need: an animation file or an analysed video
+    // chosen through `video`, a text typed, captures running.
+    const auto animationChosen = [this](TForm1& f) { choose(f, animation()); };
+    const auto typed = [](TForm1& f) { textWindow(f)->Memo1->setPlainText(QStringLiteral("Tv")); };
+    const auto frames = [](TForm1& f) { return framesArrive(f, 1); };
+    const auto textRunning = [](TForm1& f) { EXPECT_TRUE(textCapturing(f)); };
+    const auto analysed = [this](TForm1& f) { EXPECT_TRUE(videoAnalysed(f)); };
+    const auto videoPlaying = [this](TForm1& f) {
+        EXPECT_TRUE(videoAnalysed(f));
+        videoWindow(f)->SpeedButton1->click();
+    };
+    const auto slowed = [](TForm1& f) { videoWindow(f)->trbSpeed->setValue(-50); };
+    const auto screenPaused = [](TForm1& f) {
+        EXPECT_TRUE(screenRunning(f));
+        screenWindow(f)->btnPause->click();
     };
     const Control table[] = {
         // Main window: home menu and pages.
@@ -419,32 +248,33 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         {"Form11", "f11_del", V, click("TForm11", "Button5")},
         {"Form11", "f11_clear", V, click("TForm11", "Button5")},
         {"Form11", "f11_close", C},
-        // Video sampling.
-        // Animation window: import needs a file chosen through `video`.
+        // Animation window: the speed buttons have nothing to pace.
         {"Form12", "f12_b1", X},
-        {"Form12", "f12_b2", Does::NeedsMedia},
+        {"Form12", "f12_b2", D, animationChosen},
         {"Form12", "f12_b3", X},
         {"Form12", "f12_b4", C},
-        // Text window: capture and pause act on the timer's ticks.
+        // Text window: capturing appends the scrolled pictures; pausing
+        // stops the ticks, which is no edit.
         {"Form13", "F13_b1", O},
-        {"Form13", "F13_b2", Does::NeedsMedia},
-        {"Form13", "F13_b3", Does::NeedsMedia},
+        {"Form13", "F13_b2", D, typed, nullptr, frames},
+        {"Form13", "F13_b3", K, textRunning},
         {"Form13", "F13_b4", C},
+        // Video window: captures of the analysed video, its player.
         {"Form14", "CheckBox1", V},
-        {"Form14", "N1", Does::NeedsMedia},
-        {"Form14", "N2", Does::NeedsMedia},
-        {"Form14", "SpeedButton1", Does::NeedsMedia},
-        {"Form14", "SpeedButton2", Does::NeedsMedia},
-        {"Form14", "SpeedButton3", Does::NeedsMedia},
-        {"Form14", "btnSpeed", Does::NeedsMedia},
-        {"Form14", "flash_b2", O},
-        {"Form14", "flash_b4", Does::NeedsMedia},
+        {"Form14", "N1", D, analysed, nullptr, videoPassEnds},
+        {"Form14", "N2", D, analysed, nullptr, videoPassEnds},
+        {"Form14", "SpeedButton1", K, analysed},
+        {"Form14", "SpeedButton2", K, videoPlaying},
+        {"Form14", "SpeedButton3", K, videoPlaying},
+        {"Form14", "btnSpeed", V, slowed},
+        {"Form14", "flash_b2", O, analysed},
+        {"Form14", "flash_b4", C, analysed},
         // Screen capture.
         {"frmScreenCapture", "CheckBox1", V},
-        {"frmScreenCapture", "btnStart", V},
-        {"frmScreenCapture", "btnStop", Does::NeedsMedia},
-        {"frmScreenCapture", "btnPause", Does::NeedsMedia},
-        {"frmScreenCapture", "btnResume", Does::NeedsMedia},
+        {"frmScreenCapture", "btnStart", K},
+        {"frmScreenCapture", "btnStop", D, screenRunning},
+        {"frmScreenCapture", "btnPause", K, screenRunning},
+        {"frmScreenCapture", "btnResume", K, screenPaused},
         {"frmScreenCapture", "Button1", C},
     };
     (void)frame0;
@@ -466,10 +296,6 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         TForm1& f = window();
         QObject* control = controlsOf(f).value(id);
         ASSERT_NE(control, nullptr) << "in the table but not in any window";
-        if (c.does == Does::NeedsMedia) {
-            form.reset();
-            continue;
-        }
         {
             // A window that greets its showing with a box (no video yet) gets it closed.
             ModalCloser closer;
@@ -499,6 +325,7 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
             continue;
         }
         const QString view = viewState(f);
+        const QString capture = captureState(f);
         const QString document = projectState(f.project);
         const QStringList files = filesUnder(dir.path());
         QSet<QWidget*> shown;
@@ -506,6 +333,7 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
             if (w->isVisible())
                 shown.insert(w);
         QSignalSpy edits(&f.project, &Project::changed);
+        boxes.clear();
         const int historyIndex = f.project.history().index();
         QStringList closed;
         {
@@ -515,6 +343,9 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
             else
                 action->trigger();
             QCoreApplication::processEvents();
+            if (c.after) {
+                EXPECT_TRUE(c.after(f));
+            }
             closed = closer.closed;
         }
         bool opened = !closed.isEmpty() || !boxes.empty();
@@ -526,6 +357,10 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         case Does::Document: EXPECT_TRUE(documentChanged); break;
         case Does::View: EXPECT_NE(viewState(f), view); break;
         case Does::Opens: EXPECT_TRUE(opened) << closed.join(u',').toStdString(); break;
+        case Does::Capture:
+            EXPECT_NE(captureState(f).toStdString(), capture.toStdString());
+            EXPECT_FALSE(documentChanged) << "starting, pausing or resuming is no edit";
+            break;
         case Does::Closes: {
             QWidget* w = button ? button->window() : windowOfAction(action);
             // Closing may first ask (unsaved changes): the question opened.

@@ -4,6 +4,9 @@
 #include "media/VideoDecoder.h"
 #include "media_util.h"
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace mediatest;
 
@@ -139,6 +142,44 @@ TEST(FramePump, CancelStopsTheWorkerAndDropsWhatIsQueued)
     EXPECT_EQ(pump.take(f, true), media::FramePump::Take::End);
     EXPECT_TRUE(pump.cancelled());
     EXPECT_TRUE(pump.error().isEmpty());
+}
+
+// A source that stays inside next() while it drops pictures (a paused screen
+// grab): a cancel must reach it, or closing the window waits on it forever.
+TEST(FramePump, CancelEndsASourceThatIsDroppingPictures)
+{
+    struct Dropping : media::FrameSource {
+        std::atomic<bool> cancelled{false}, inside{false};
+        std::atomic<bool>* endedByCancel = nullptr;
+        bool next(std::vector<uint8_t>&) override
+        {
+            inside = true;
+            // The bound keeps a missing cancel from hanging the test.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!cancelled && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            *endedByCancel = cancelled.load();
+            return false;
+        }
+        int width() const override { return 1; }
+        int height() const override { return 1; }
+        void cancel() override { cancelled = true; }
+    };
+    std::atomic<bool> endedByCancel{false};
+    auto source = std::make_unique<Dropping>();
+    source->endedByCancel = &endedByCancel;
+    Dropping* seen = source.get();
+    {
+        media::FramePump pump(std::move(source));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!seen->inside && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        ASSERT_TRUE(seen->inside.load());
+        pump.cancel();
+        media::DeliveredFrame f;
+        EXPECT_EQ(pump.take(f, true), media::FramePump::Take::End);
+    }
+    EXPECT_TRUE(endedByCancel.load());
 }
 
 }  // namespace
