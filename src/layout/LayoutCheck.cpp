@@ -64,8 +64,8 @@ struct Checker {
             const Tcontroll_pix top = list.empty() ? Tcontroll_pix{} : list.back();
             if (!(c.t_array == top))
                 fail(at + QStringLiteral(" top assignment %1, list ends with %2").arg(addr(c.t_array), addr(top)));
-            if (c.layer > p.p_canvas.layer_max)
-                fail(at + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_canvas.layer_max));
+            if (c.layer > p.p_grid.layer_max)
+                fail(at + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_grid.layer_max));
             bool anySelected = false;
             for (size_t j = 0; j < list.size(); ++j) {
                 const Tcontroll_pix& a = list[j];

@@ -141,7 +141,7 @@ QString viewState(TForm1& f)
             s << t;
         }
     }
-    const z_canvas_class& c = f.project.p_canvas;
+    const z_canvas_class& c = f.view.p_canvas;
     s << QStringLiteral("canvas %1 %2 %3 %4 %5 %6")
              .arg(c.jiange)
              .arg(c.left_top.x)
@@ -149,7 +149,7 @@ QString viewState(TForm1& f)
              .arg(c.select_type)
              .arg(c.list_RGBWY_p)
              .arg(c.m_layer_down);
-    s << QStringLiteral("tool %1 %2 %3").arg(int(f.project.p_state.get_key_value())).arg(f.project.p_state.get_mouse(1).key_count)
+    s << QStringLiteral("tool %1 %2 %3").arg(int(f.view.p_state.get_key_value())).arg(f.view.p_state.get_mouse(1).key_count)
              .arg(f.project.select_dot.size());
     s << QStringLiteral("player %1 %2").arg(f.timeline->Timer1->isActive()).arg(f.timeline->tim_mov->isActive());
     for (int i = 0; i < StatusBar2::kPanels; ++i)
@@ -198,8 +198,8 @@ protected:
     {
         TForm1& f = startShown();
         Project& p = f.project;
-        p.p_canvas.h = 8;
-        p.p_canvas.w = 8;
+        p.p_grid.h = 8;
+        p.p_grid.w = 8;
         p.Tcontroller_t = canvasController(512, 1);
         p.P_ic.com_name = QStringLiteral("UCS1903");
         p.p_savepath = path(QStringLiteral("show/show.mvx"));
@@ -211,7 +211,7 @@ protected:
             frames.emplace_back(size_t(64), t_color{uint8_t(40 * k), uint8_t(200 - 40 * k), 0, 0});
         p.appendFrames(QStringLiteral("frames"), 0, std::move(frames));
         EXPECT_TRUE(f.savePrj());
-        p.p_canvas.select_type = 1;
+        p.tools().p_canvas.select_type = 1;
         p.z_pbackdot->set_select_cir(QPoint(0, 0), QPoint(4, 4));
         return f;
     }
