@@ -64,8 +64,8 @@ protected:
     void chooseProject(int h, int w, int perPort = 512, int ports = 1)
     {
         Project& p = form->project;
-        p.p_grid.h = h;
-        p.p_grid.w = w;
+        form->view.p_canvas.h = h;
+        form->view.p_canvas.w = w;
         p.tools().p_canvas.jiange = 16;
         p.tools().p_canvas.cir_size = 8;
         p.Tcontroller_t = canvasController(perPort, ports);

@@ -398,8 +398,8 @@ TEST_F(FrameEditorView, AreaBlinkInCanvasPixels)
     f.show();
     const int h = 8, w = 12;
     Project& p = f.project;
-    p.p_grid.h = h;
-    p.p_grid.w = w;
+    f.view.p_canvas.h = h;
+    f.view.p_canvas.w = w;
     p.tools().p_canvas.jiange = 16;
     p.tools().p_canvas.cir_size = 8;
     ASSERT_TRUE(f.newCanvas());

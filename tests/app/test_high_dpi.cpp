@@ -45,8 +45,8 @@ TEST_F(HighDpi, CaptionsWholeIconsSharpCanvasInLogicalPixels)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     ASSERT_EQ(f.devicePixelRatio(), 2);
     Project& p = f.project;
-    p.p_grid.h = 6;
-    p.p_grid.w = 10;
+    f.view.p_canvas.h = 6;
+    f.view.p_canvas.w = 10;
     p.Tcontroller_t = canvasController(512, 1);
     p.P_ic.com_name = QStringLiteral("UCS1903");
     ASSERT_TRUE(f.newCanvas());

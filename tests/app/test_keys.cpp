@@ -44,8 +44,8 @@ protected:
     {
         TForm1& f = startShown();
         Project& p = f.project;
-        p.p_grid.h = 8;
-        p.p_grid.w = 8;
+        f.view.p_canvas.h = 8;
+        f.view.p_canvas.w = 8;
         p.Tcontroller_t = canvasController(512, 1);
         p.P_ic.com_name = QStringLiteral("UCS1903");
         p.p_savepath = path(QStringLiteral("keys.mvx"));

@@ -317,8 +317,8 @@ TEST_F(ImportDialog, CancelledImportLeavesTheProjectAndACompletedOneReplacesIt)
 {
     TForm4& d = startDialog();
     TForm1& f = *form;
-    f.project.p_grid.h = 4;
-    f.project.p_grid.w = 4;
+    f.view.p_canvas.h = 4;
+    f.view.p_canvas.w = 4;
     f.project.Tcontroller_t = canvasController(512, 1);
     f.project.P_ic.com_name = QStringLiteral("UCS1903");
     f.project.p_savepath = path(QStringLiteral("open.mvx"));

@@ -42,8 +42,8 @@ protected:
     bool grid(int h, int w)
     {
         Project& p = form->project;
-        p.p_grid.h = h;
-        p.p_grid.w = w;
+        form->view.p_canvas.h = h;
+        form->view.p_canvas.w = w;
         p.Tcontroller_t = canvasController(512, 1);
         p.P_ic.com_name = QStringLiteral("UCS1903");
         p.p_savepath = path(QStringLiteral("trust.mvx"));

@@ -44,8 +44,8 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     f.show();
     const int h = 24, w = 48;
     Project& p = f.project;
-    p.p_grid.h = h;
-    p.p_grid.w = w;
+    f.view.p_canvas.h = h;
+    f.view.p_canvas.w = w;
     p.tools().p_canvas.jiange = 16;
     p.tools().p_canvas.cir_size = 8;
     p.Tcontroller_t.t_name = QStringLiteral("QX-B");
