@@ -45,16 +45,15 @@ double generate(effects::Generator g, uint8_t channel, bool overwrite, const eff
                 size_t& check)
 {
     Project p;
-    p.p_canvas.h = p.p_canvas.w = kSide;
-    p.p_canvas.list_RGBWY_p = channel;
+    p.p_grid.h = p.p_grid.w = kSide;
     Frame canvas(size_t(p.frame_size()));
     if (overwrite) {
         // Left push over frames that exist: it also merges their other channel.
-        effects::lmove(p, canvas, colours, kFrames);
+        effects::lmove(p, canvas, colours, kFrames, channel);
         p.TotalFrames_d = 0;
     }
     const auto t0 = Clock::now();
-    effects::run_generator(g, p, canvas, colours, kFrames);
+    effects::run_generator(g, p, canvas, colours, kFrames, channel);
     const double s = seconds(t0, Clock::now());
     check += p.currentScene().ZTcolor.back()[7].r;
     return s;

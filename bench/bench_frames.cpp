@@ -142,8 +142,8 @@ int main(int, char** argv)
 {
     use_huge_page_heap(argv);
     Project p;
-    p.p_canvas.h = kSide;
-    p.p_canvas.w = kSide;
+    p.p_grid.h = kSide;
+    p.p_grid.w = kSide;
     bench::add_varied_frames(p, kFrames, 1);
     FrameList& scene = p.currentScene().ZTcolor;
     FrameList& clip = p.ZTcolor_copy;

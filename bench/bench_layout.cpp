@@ -29,7 +29,9 @@ double cpu_ns()
 
 void make_grid(Project& p, int side)
 {
-    z_canvas_class& c = p.p_canvas;
+    p.p_grid.h = p.p_grid.w = side;
+    // No window: the grid keeps the geometry it is laid out with.
+    z_canvas_class c;
     c.h = c.w = side;
     c.jiange = 16;
     c.left_top = {10, 20};
@@ -129,8 +131,8 @@ double map_cost(Project& p, int side, int calls)
     const double t0 = cpu_ns();
     for (int i = 0; i < calls; ++i) {
         const QPoint& q = probes[size_t(i) & 4095];
-        const QPoint a = Tp_back_dot::get_mouse_info(q, p.p_canvas);
-        const QPoint b = e.get_select_mouse_info(q, p.p_canvas);
+        const QPoint a = Tp_back_dot::get_mouse_info(q, p.tools().p_canvas);
+        const QPoint b = e.get_select_mouse_info(q, p.tools().p_canvas);
         sum += a.x() + a.y() + b.x() + b.y();
     }
     const double t1 = cpu_ns();

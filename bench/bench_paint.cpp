@@ -36,7 +36,9 @@ bool findShaders()
 // A grid wired row by row in S order, ports of 1024 points, 8 ports a controller.
 void buildProject(Project& pr, float jiange)
 {
-    z_canvas_class& c = pr.p_canvas;
+    pr.p_grid.h = kRows;
+    pr.p_grid.w = kCols;
+    z_canvas_class& c = pr.tools().p_canvas;
     c.h = kRows;
     c.w = kCols;
     c.jiange = jiange;
@@ -150,9 +152,11 @@ int main(int argc, char** argv)
     std::printf("%-34s %10s %10s %8s\n", "case", "paint", "baseline", "ratio");
     bool within = true;
     for (int cir : {1, 3}) {
+        ViewState view;
         Project pr;
+        pr.viewState = &view;
         buildProject(pr, 2.0f);
-        pr.p_canvas.cir_size = cir;
+        pr.tools().p_canvas.cir_size = cir;
         M_opengl v;
         v.resize(1002, 1002);
         v.show();

@@ -45,7 +45,7 @@ constexpr int kFrames = 1000;
 std::unique_ptr<Project> bigShow(bool columns, int lamp)
 {
     auto p = std::make_unique<Project>();
-    p->p_canvas.h = p->p_canvas.w = kSide;
+    p->p_grid.h = p->p_grid.w = kSide;
     tcontrooler_type& t = p->Tcontroller_t;
     t.t_num = 5;  // QX-E
     t.t_name = QStringLiteral("QX-E");

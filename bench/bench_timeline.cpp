@@ -32,8 +32,8 @@ double median(std::vector<double> v)
 Times measure(int frames)
 {
     Project project;
-    project.p_canvas.h = 1;
-    project.p_canvas.w = 1;
+    project.p_grid.h = 1;
+    project.p_grid.w = 1;
     QWidget window;
     auto* lay = new QVBoxLayout(&window);
     auto* status = new StatusBar2(&window);

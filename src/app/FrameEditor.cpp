@@ -179,7 +179,7 @@ QMenu* FrameEditor::buildPopup(const char* name, bool rgb, std::initializer_list
 std::pair<int, int> FrameEditor::selection() const
 {
     const TimelinePanel& t = *m_main.timeline;
-    return (m_main.project.p_canvas.list_RGBWY_p == 1 ? t.StringGrid2 : t.StringGrid1)->selectedColumns();
+    return (m_main.view.p_canvas.list_RGBWY_p == 1 ? t.StringGrid2 : t.StringGrid1)->selectedColumns();
 }
 
 bool FrameEditor::sceneEmpty() const
@@ -236,7 +236,7 @@ void FrameEditor::doubleClick()
 
 void FrameEditor::block2Click()
 {
-    m_main.project.p_state.set_key_down(m_mk);
+    m_main.view.p_state.set_key_down(m_mk);
 }
 
 void FrameEditor::f5_copyClick()
@@ -366,7 +366,7 @@ void FrameEditor::quyu()
     const QPoint s = m_main.gestures.m_info_s, e = m_main.gestures.m_info_e_mov;
     const gl_color mark = dir ? grey : cyan;
     dir = !dir;
-    const int w = p.p_canvas.w;
+    const int w = p.p_grid.w;
     for (int row = std::max(0, s.y()); row < e.y(); ++row)
         for (int col = std::max(0, s.x()); col < e.x() && col < w; ++col) {
             const size_t i = size_t(row) * size_t(w) + size_t(col);

@@ -226,7 +226,7 @@ void KeyBindings::selectAll()
         return;
     m_form.selectClick();
     p.beginLayoutGesture();
-    p.z_pbackdot->set_select_cir({0, 0}, {p.p_canvas.w, p.p_canvas.h});
+    p.z_pbackdot->set_select_cir({0, 0}, {p.p_grid.w, p.p_grid.h});
     p.endGesture(QStringLiteral("Select"));
     if (m_form.gl_main)
         m_form.gl_main->update();
@@ -287,7 +287,7 @@ void KeyBindings::stepFrame(int delta)
     if (m_form.currentPage() == 0)
         return;
     TimelinePanel& t = *m_form.timeline;
-    TimelineGrid* g = m_form.project.p_canvas.list_RGBWY_p == 0 ? t.StringGrid1 : t.StringGrid2;
+    TimelineGrid* g = m_form.view.p_canvas.list_RGBWY_p == 0 ? t.StringGrid1 : t.StringGrid2;
     const int k = std::clamp(g->Col() + delta, 0, std::max(0, g->ColCount() - 1));
     t.StringGrid1->setCol(k);
     t.StringGrid2->setCol(k);

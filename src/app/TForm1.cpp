@@ -66,6 +66,7 @@ TForm1::TForm1(const AppPaths& paths, QWidget* parent) : QMainWindow(parent), m_
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tavrino"));
+    project.viewState = &view;
     messageBox = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
     buildUi();
     connectParts();
@@ -199,19 +200,18 @@ void TForm1::FormCreate()
     (lang::chinese(lg) ? toolbar->N2 : toolbar->N3)->setChecked(true);
 
     langselec(lg);
-    project.p_canvas.layer_max = 0;
+    project.p_grid.layer_max = 0;
     dxf_bmp = 0;
     if (auto c = loadCursor(QStringLiteral("12.cur")))
         Panel3->setCursor(*c);
 
-    z_canvas_class& cv = project.p_canvas;
+    z_canvas_class& cv = view.p_canvas;
     cv.w_width = float(Panel3->width());
     cv.w_height = float(Panel3->height());
     cv.h = 64;
     cv.w = 64;
     cv.cir_size = 5;
     cv.jiange = 10;
-    cv.layer_max = 0;
     cv.select_type = 0;
     cv.m_layer_down = false;
     cv.list_RGBWY_p = 0;
@@ -227,6 +227,8 @@ void TForm1::FormDestroy()
     project.TotalFrames = 0;
     project.view = nullptr;
     project.reset();
+    view.p_state = Tc_state();
+    view.p_canvas.m_layer_down = false;
 }
 
 void TForm1::closeEvent(QCloseEvent* e)

@@ -33,6 +33,9 @@ public:
     explicit TForm1(const AppPaths& paths = AppPaths::standard(), QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // What the canvas shows and how the tools are set: the window's, not the
+    // document's (zoom, pan, panel size, edited channel, tool state).
+    ViewState view;
     Project project;
     QString lg = QStringLiteral("cn");
     QString z_path;        // SD output folder name
@@ -146,7 +149,7 @@ public:
     std::function<QString(const QString& dialog)> chooseExportFile;
 
     // Fresh canvas for the geometry, controller type and chip already set in
-    // project.p_canvas / Tcontroller_t / P_ic: a blank grid, or one cell per
+    // view.p_canvas and project.Tcontroller_t / P_ic: a blank grid, or one cell per
     // pixel of a picture. False (after the error box) when it failed.
     bool newCanvas();
     bool newCanvas(const QImage& bitmap);

@@ -203,7 +203,7 @@ void TForm11::FormCreate()
 
 void TForm11::FormShow()
 {
-    const z_canvas_class& c = m_form1.project.p_canvas;
+    const z_canvas_class& c = m_form1.view.p_canvas;
     m_editor.resize_canvas(c.h, c.w);
     set_frams_rect();
     PageControl1Change();
@@ -249,7 +249,7 @@ t_color TForm11::shapeColour(const NudgeImage* shape)
 
 uint8_t TForm11::channel() const
 {
-    return m_form1.project.p_canvas.list_RGBWY_p;
+    return m_form1.view.p_canvas.list_RGBWY_p;
 }
 
 bool TForm11::sceneEmpty() const
@@ -441,7 +441,7 @@ void TForm11::generate(effects::Generator g)
     if (!beat)
         return;
     try {
-        m_form1.project.runGenerator(g, m_editor.t_canvs, m_editor.Tcolortlist, *beat);
+        m_form1.project.runGenerator(g, m_editor.t_canvs, m_editor.Tcolortlist, *beat, m_form1.view.p_canvas.list_RGBWY_p);
         // The canvas shows the built frames at once, not after a click on the timeline.
         m_form1.showCursorFrame();
     } catch (const TavrinoError& e) {

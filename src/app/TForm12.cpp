@@ -183,8 +183,8 @@ void TForm12::squick_write_file()
         e = std::min(a.N - 1, Edit1->text().toInt() - 1);
         ProgressBar1->setRange(0, std::max(0, std::min(a.N - 1, Edit1->text().toInt())));
         t_zj = std::max(0, p.TotalFrames);
-        const bool white = p.p_canvas.list_RGBWY_p == 1;
-        frames = effects::import_animation(a, s, e, p.p_canvas.w, p.p_canvas.h, white, [this](int k) {
+        const bool white = p.tools().p_canvas.list_RGBWY_p == 1;
+        frames = effects::import_animation(a, s, e, p.p_grid.w, p.p_grid.h, white, [this](int k) {
             zj = k;
             ProgressBar1->setValue(k);
             if (k % 16 == 0)

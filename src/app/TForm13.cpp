@@ -161,7 +161,7 @@ void TForm13::langselec(const QString& lang)
 void TForm13::csh()
 {
     scroll.mjs = 0;
-    const z_canvas_class& c = m_form1.project.p_canvas;
+    const z_canvas_class& c = m_form1.view.p_canvas;
     if (c.w <= 0 || c.h <= 0)
         return;
     Timer1.start();
@@ -273,8 +273,8 @@ void TForm13::Timer1Timer()
     if (Memo1->toPlainText().isEmpty())
         return;
     // The grid may have changed since the show.
-    if (scroll.width() != p.p_canvas.w || scroll.height() != p.p_canvas.h)
-        scroll.resize(p.p_canvas.w, p.p_canvas.h);
+    if (scroll.width() != p.p_grid.w || scroll.height() != p.p_grid.h)
+        scroll.resize(p.p_grid.w, p.p_grid.h);
     effects::TextMotion m;
     m.direction = effects::TextDirection(std::clamp(ComboBox1->currentIndex(), 0, 3));
     m.offset = m.direction <= effects::TextDirection::Right ? TrackBar2->value() : TrackBar1->value();

@@ -259,7 +259,7 @@ void TForm14::FormShow()
         messageBox(QStringLiteral("Morvex"), QStringLiteral("文件调入失败\n") + e.message());
         return;
     }
-    xfang = m_showStep = media::pixel_step(in_bitmapW, in_bitmapH, p.p_canvas.w, p.p_canvas.h);
+    xfang = m_showStep = media::pixel_step(in_bitmapW, in_bitmapH, p.p_grid.w, p.p_grid.h);
     fen_xi();
     Edit3->setText(QString::number(TrackBar3->value()));
 }
@@ -365,14 +365,14 @@ void TForm14::flash_b2Click()
 void TForm14::N1Click()
 {
     xfang = 1;
-    caiji(m_form1.project.p_canvas.w, m_form1.project.p_canvas.h);
+    caiji(m_form1.project.p_grid.w, m_form1.project.p_grid.h);
 }
 
 void TForm14::N2Click()
 {
     // The step computed on show, even after a normal capture set xfang to 1.
     xfang = m_showStep;
-    caiji(m_form1.project.p_canvas.w * xfang, m_form1.project.p_canvas.h * xfang);
+    caiji(m_form1.project.p_grid.w * xfang, m_form1.project.p_grid.h * xfang);
 }
 
 void TForm14::caiji(int W, int H)
@@ -382,13 +382,13 @@ void TForm14::caiji(int W, int H)
     SpeedButton3Click();
     Project& p = m_form1.project;
     media::CaptureSettings s;
-    s.gridW = p.p_canvas.w;
-    s.gridH = p.p_canvas.h;
+    s.gridW = p.p_grid.w;
+    s.gridH = p.p_grid.h;
     s.step = W == s.gridW ? 1 : xfang;
     s.start = TrackBar2->value();
     s.end = TrackBar1->value();
     s.multiple = jiep_pox;
-    s.whiteChannel = p.p_canvas.list_RGBWY_p == 1;
+    s.whiteChannel = p.tools().p_canvas.list_RGBWY_p == 1;
     try {
         media::check_capture_memory(media::capture_frame_bound(TotalFrames, s.start, s.end, s.multiple) +
                                         int64_t(p.currentScene().ZTcolor.size()),

@@ -58,7 +58,7 @@ struct CanvasChoice {
 static bool freshCanvas(TForm1& f, const QImage* bitmap)
 {
     Project& p = f.project;
-    CanvasChoice choice{p.p_canvas, p.Tcontroller_t, p.P_ic, p.p_savepath};
+    CanvasChoice choice{f.view.p_canvas, p.Tcontroller_t, p.P_ic, p.p_savepath};
     choice.geometry.w_width = float(f.Panel3->width());
     choice.geometry.w_height = float(f.Panel3->height());
     // Built into a project of its own under a progress dialog; the open
@@ -91,6 +91,7 @@ static bool freshCanvas(TForm1& f, const QImage* bitmap)
     f.FormDestroy();
     f.chs();
     swap_documents(p, *fresh);
+    p.viewNewGrid();
     fresh.reset();
     upload_to_view(p);
     f.status->setPanel(0, text);
@@ -134,7 +135,7 @@ CanvasGestures::Button gestureButton(Qt::MouseButton b)
 
 QString TForm1::gestureName() const
 {
-    switch (project.p_state.get_key_value()) {
+    switch (view.p_state.get_key_value()) {
     case k_dandian: return QStringLiteral("Paint points");
     case k_mk: return QStringLiteral("Add module");
     case k_add_m1:
@@ -181,7 +182,7 @@ void TForm1::Panel3MouseDown(Qt::MouseButton button, QPoint pos)
         // A tool's gesture runs from the press that starts it to the press
         // that ends it (its slot back at rest); all it changes is one command.
         const bool edits = button == Qt::LeftButton || button == Qt::RightButton;
-        if (edits && (button == Qt::RightButton || project.p_state.get_mouse(1).key_count == 0) && project.inGesture())
+        if (edits && (button == Qt::RightButton || view.p_state.get_mouse(1).key_count == 0) && project.inGesture())
             project.endGesture(gestureName());
         if (edits && !project.inGesture()) {
             if (button == Qt::RightButton)
@@ -197,7 +198,7 @@ void TForm1::Panel3MouseDown(Qt::MouseButton button, QPoint pos)
                 project.endGesture(name);
             throw;
         }
-        if (project.inGesture() && (button == Qt::RightButton || project.p_state.get_mouse(1).key_count == 0))
+        if (project.inGesture() && (button == Qt::RightButton || view.p_state.get_mouse(1).key_count == 0))
             project.endGesture(name);
         left_tree();
     } catch (const std::exception&) {
@@ -293,8 +294,8 @@ void TForm1::TreeView1Click(QTreeWidgetItem* node)
 
 void TForm1::fitToWindow()
 {
-    project.p_canvas.w_width = float(Panel3->width());
-    project.p_canvas.w_height = float(Panel3->height());
+    view.p_canvas.w_width = float(Panel3->width());
+    view.p_canvas.w_height = float(Panel3->height());
     if (!gestures.fit())
         return;
     if (currentPage() == 2)
@@ -305,8 +306,8 @@ void TForm1::fitToWindow()
 
 void TForm1::fitIfLarger()
 {
-    project.p_canvas.w_width = float(Panel3->width());
-    project.p_canvas.w_height = float(Panel3->height());
+    view.p_canvas.w_width = float(Panel3->width());
+    view.p_canvas.w_height = float(Panel3->height());
     if (!gestures.gridInside())
         fitToWindow();
 }

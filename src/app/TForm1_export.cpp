@@ -58,7 +58,7 @@ void TForm1::outbmpClick()
     // Drawn with the canvas origin at the picture's corner; the view itself
     // keeps its origin.
     try {
-        geoexport::save_picture(project, file, int(project.p_canvas.jiange));
+        geoexport::save_picture(project, file, int(view.p_canvas.jiange));
     } catch (const std::exception& e) {
         const QString why = QString::fromUtf8(e.what());
         tell(*this, QStringLiteral("保存图片失败：\n") + why, QStringLiteral("The picture was not saved:\n") + why);

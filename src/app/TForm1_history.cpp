@@ -152,6 +152,6 @@ void TForm1::showCursorFrame()
     const auto& frames = project.currentScene().ZTcolor;
     if (frames.empty() || currentPage() == 0)
         return;
-    const int col = project.p_canvas.list_RGBWY_p == 0 ? timeline->StringGrid1->Col() : timeline->StringGrid2->Col();
+    const int col = view.p_canvas.list_RGBWY_p == 0 ? timeline->StringGrid1->Col() : timeline->StringGrid2->Col();
     timeline->showFrame(frames[size_t(std::clamp(col, 0, int(frames.size()) - 1))]);
 }

@@ -24,8 +24,8 @@ const QColor kDesignBackground(0, 0, 30);
 void TForm1::chs()
 {
     toolbar->releaseAll();
-    project.p_canvas.layer_max = 0;
-    project.p_canvas.m_layer_down = false;
+    project.p_grid.layer_max = 0;
+    view.p_canvas.m_layer_down = false;
     timeline->reset();
     project.reset();
     createCanvasView();
@@ -72,7 +72,7 @@ void TForm1::set_bottom()
 
 void TForm1::set_juzhong()
 {
-    z_canvas_class& c = project.p_canvas;
+    z_canvas_class& c = view.p_canvas;
     const float x = (c.w_width - float(c.w) * c.jiange) / 2;
     const float y = (c.w_height - float(c.h) * c.jiange) / 2;
     c.left_top.x = x > 0 ? x : c.jiange + 10;
@@ -85,9 +85,9 @@ void TForm1::Panel3Resize()
     // coming and going resizes the canvas too); a zoomed-in or panned view
     // is left where the user put it, except on the design page.
     const bool wasInside = hasGrid() && gestures.gridInside();
-    project.p_canvas.w_width = float(Panel3->width());
-    project.p_canvas.w_height = float(Panel3->height());
-    project.z_pbackdot->set_p_zcanvas(project.p_canvas);
+    view.p_canvas.w_width = float(Panel3->width());
+    view.p_canvas.w_height = float(Panel3->height());
+    project.z_pbackdot->set_p_zcanvas(view.p_canvas);
     if (currentPage() == 0 || wasInside)
         page1_rsize();
     if (wasInside)
@@ -96,11 +96,11 @@ void TForm1::Panel3Resize()
 
 void TForm1::page1_rsize()
 {
-    project.p_canvas.w_width = float(Panel3->width());
-    project.p_canvas.w_height = float(Panel3->height());
+    view.p_canvas.w_width = float(Panel3->width());
+    view.p_canvas.w_height = float(Panel3->height());
     set_juzhong();
-    project.z_pbackdot->set_p_zcanvas(project.p_canvas);
-    const bool moved = project.z_pbackdot->rsize(project.p_canvas);
+    project.z_pbackdot->set_p_zcanvas(view.p_canvas);
+    const bool moved = project.z_pbackdot->rsize(view.p_canvas);
     bool anyPoint = false;
     for (const auto& c : project.Tcontroller)
         for (const auto& port : c->portlist)
@@ -113,11 +113,11 @@ void TForm1::PageControl1Change()
 {
     gestures.resetSlots();
     gestures.gl_MKdot.clear();
-    project.p_state.set_key_down(k_null);
+    view.p_state.set_key_down(k_null);
     if (TController_Class* c = currentController())
         c->set_auto_layer_type(0);
     project.z_pbackdot->sec_clear();
-    project.p_state.set_auto_layer_type_fx(0);
+    view.p_state.set_auto_layer_type_fx(0);
     set_bottom();
     emit pageChanged(currentPage());
 }
@@ -164,8 +164,8 @@ void TForm1::s_addcirClick()
 
 void TForm1::m_newportClick()
 {
-    project.p_state.set_mouse({0, 0, 0});
-    project.p_state.set_key_down(k_dandian);
+    view.p_state.set_mouse({0, 0, 0});
+    view.p_state.set_key_down(k_dandian);
     // Wiring goes on at the next port, or at the next controller after the last port.
     TController_Class* c = currentController();
     if (!c)
@@ -182,8 +182,8 @@ void TForm1::m_newportClick()
 
 void TForm1::m_addpixClick()
 {
-    project.p_state.set_mouse({0, 0, 0});
-    project.p_state.set_key_down(k_dandian);
+    view.p_state.set_mouse({0, 0, 0});
+    view.p_state.set_key_down(k_dandian);
 }
 
 void TForm1::blockClick()
@@ -199,7 +199,7 @@ void TForm1::wiringPatternClick(int pattern)
 {
     static const key_lock modes[] = {k_add_m1, k_add_m2, k_add_m3, k_add_m4};
     toolbar->pressDown(tool(QStringLiteral("block")));
-    project.p_state.set_key_down(modes[pattern - 1]);
+    view.p_state.set_key_down(modes[pattern - 1]);
     if (TController_Class* c = currentController())
         c->set_auto_layer_type(pattern);
 }
@@ -222,27 +222,27 @@ void TForm1::selectClick()
         return;
     }
     toolbar->pressDown(b);
-    project.p_state.set_key_down(k_select);
-    project.p_canvas.select_type = 1;
+    view.p_state.set_key_down(k_select);
+    view.p_canvas.select_type = 1;
 }
 
 void TForm1::b_congdieClick()
 {
-    project.p_canvas.m_layer_down = tool(QStringLiteral("b_congdie"))->isChecked();
+    view.p_canvas.m_layer_down = tool(QStringLiteral("b_congdie"))->isChecked();
 }
 
 void TForm1::p_all_selectClick()
 {
     toolbar->pressDown(tool(QStringLiteral("select")));
-    project.p_state.set_key_down(k_select);
-    project.p_canvas.select_type = 1;
+    view.p_state.set_key_down(k_select);
+    view.p_canvas.select_type = 1;
 }
 
 void TForm1::p_part_selectClick()
 {
     toolbar->pressDown(tool(QStringLiteral("select")));
-    project.p_state.set_key_down(k_select);
-    project.p_canvas.select_type = 2;
+    view.p_state.set_key_down(k_select);
+    view.p_canvas.select_type = 2;
 }
 
 void TForm1::left_tree()

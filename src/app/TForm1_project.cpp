@@ -118,7 +118,7 @@ bool TForm1::loadFile(const QString& path)
 {
     // Loaded into a project of its own; the open project stays until the
     // whole file has been read.
-    z_canvas_class geometry = project.p_canvas;
+    z_canvas_class geometry = view.p_canvas;
     geometry.w_width = float(Panel3->width());
     geometry.w_height = float(Panel3->height());
     projectfile::LoadResult loaded;

@@ -322,21 +322,22 @@ bool TForm2::btn3Click()
 
     Project& p = m_form1.project;
     // A cancelled or failed build leaves the open project whole, these included.
-    const z_canvas_class keptCanvas = p.p_canvas;
+    const z_canvas_class keptCanvas = m_form1.view.p_canvas;
     const tcontrooler_type keptType = p.Tcontroller_t;
     const ic_class keptChip = p.P_ic;
     const QString keptPath = p.p_savepath;
-    p.p_canvas.h = r.rows;
-    p.p_canvas.w = r.cols;
-    p.p_canvas.jiange = 16;
-    p.p_canvas.cir_size = 8;
+    // The canvas is built at the size the view asks for.
+    m_form1.view.p_canvas.h = r.rows;
+    m_form1.view.p_canvas.w = r.cols;
+    m_form1.view.p_canvas.jiange = 16;
+    m_form1.view.p_canvas.cir_size = 8;
     p.Tcontroller_t = t;
     p.P_ic = m_chip;
     p.p_savepath = r.path;
     m_form1.toolbar->PageControl1->setCurrentIndex(0);
     // A failed build has shown its box; the dialog stays for another try.
     if (!m_form1.newCanvas()) {
-        p.p_canvas = keptCanvas;
+        m_form1.view.p_canvas = keptCanvas;
         p.Tcontroller_t = keptType;
         p.P_ic = keptChip;
         p.p_savepath = keptPath;

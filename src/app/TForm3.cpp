@@ -161,9 +161,9 @@ TForm3::TForm3(TForm1& main) : QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHin
     connect(f3_ok, &QPushButton::clicked, this, &TForm3::f3_okClick);
     connect(f3_cancel, &QPushButton::clicked, this, &TForm3::f3_cancelClick);
     // The editor state follows each button at once.
-    connect(m_corners, &QButtonGroup::idClicked, this, [this](int id) { m_main.project.p_state.set_mk_port_dir(id); });
+    connect(m_corners, &QButtonGroup::idClicked, this, [this](int id) { m_main.view.p_state.set_mk_port_dir(id); });
     connect(m_orders, &QButtonGroup::idClicked, this,
-            [this](int id) { m_main.project.p_state.set_auto_layer_type_fx(id); });
+            [this](int id) { m_main.view.p_state.set_auto_layer_type_fx(id); });
     FormCreate();
     langselec(m_main.lg);
 }
@@ -172,8 +172,8 @@ void TForm3::FormCreate()
 {
     SpeedButton[0]->setChecked(true);
     SpeedButton[4]->setChecked(true);
-    m_main.project.p_state.set_mk_port_dir(1);
-    m_main.project.p_state.set_auto_layer_type_fx(1);
+    m_main.view.p_state.set_mk_port_dir(1);
+    m_main.view.p_state.set_auto_layer_type_fx(1);
 }
 
 void TForm3::showEvent(QShowEvent* e)
@@ -224,7 +224,7 @@ void TForm3::f3_okClick()
                              : QStringLiteral("A module holds at most %1 points").arg(kMaxGridCells));
         return;
     }
-    Tc_state& st = m_main.project.p_state;
+    Tc_state& st = m_main.view.p_state;
     m_main.gestures.resetSlots();
     st.set_key_down(k_mk);
     st.set_mk_port_dir(corner());

@@ -364,7 +364,7 @@ bool TForm4::btn3Click()
     ImportResult r;
     try {
         choice.type = import_type(modelIndex(), cbb1->currentText(), cbb2->currentIndex(), v, redt2->toPlainText());
-        z_canvas_class panel = p.p_canvas;
+        z_canvas_class panel = m_form1.view.p_canvas;
         panel.w_width = float(m_form1.Panel3->width());
         panel.w_height = float(m_form1.Panel3->height());
         const QString file = dxf_path.isEmpty() ? Edit1->text() : dxf_path;

@@ -233,8 +233,8 @@ void TfrmScreenCapture::btnStartClick()
         }
     }
     s.display = display;
-    s.gridW = p.p_canvas.w;
-    s.gridH = p.p_canvas.h;
+    s.gridW = p.p_grid.w;
+    s.gridH = p.p_grid.h;
     s.recordPath = CheckBox1->isChecked() ? saveFileName : QString();
     try {
         // A minute of frames must fit; longer runs are the user's call.
@@ -284,7 +284,7 @@ void TfrmScreenCapture::drain()
         lblStatus->setText(QStringLiteral("Frame number: %1; FPS: %2; Size: %3; Time: %4")
                                .arg(m_frames)
                                .arg(qint64(m_frames) * 1000 / ms)
-                               .arg(qint64(m_frames) * p.p_canvas.w * p.p_canvas.h * 3)
+                               .arg(qint64(m_frames) * p.p_grid.w * p.p_grid.h * 3)
                                .arg(ms / 1000));
         emit framesAdded(m_frames);
     }
@@ -294,7 +294,7 @@ void TfrmScreenCapture::takeFrame(const media::DeliveredFrame& f)
 {
     const Project& p = m_form1.project;
     m_pending.push_back(
-        media::sample_frame(f.bgr.data(), f.width, f.height, p.p_canvas.w, p.p_canvas.h, 1, p.p_canvas.list_RGBWY_p == 1));
+        media::sample_frame(f.bgr.data(), f.width, f.height, p.p_grid.w, p.p_grid.h, 1, p.tools().p_canvas.list_RGBWY_p == 1));
     ++m_frames;
 }
 

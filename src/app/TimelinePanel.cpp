@@ -112,7 +112,7 @@ TimelinePanel::TimelinePanel(Project& project, StatusBar2& status, QWidget* pare
 
 int TimelinePanel::channel() const
 {
-    return m_project.p_canvas.list_RGBWY_p;
+    return m_project.tools().p_canvas.list_RGBWY_p;
 }
 
 bool TimelinePanel::sceneEmpty() const
@@ -203,7 +203,7 @@ void TimelinePanel::Timer1Timer()
 
 void TimelinePanel::SpeedButton30Click()
 {
-    m_project.p_canvas.list_RGBWY_p = 0;
+    m_project.tools().p_canvas.list_RGBWY_p = 0;
     SpeedButton30->setChecked(true);
     StringGrid1->setEnabled(true);
     StringGrid2->setEnabled(false);
@@ -211,7 +211,7 @@ void TimelinePanel::SpeedButton30Click()
 
 void TimelinePanel::SpeedButton31Click()
 {
-    m_project.p_canvas.list_RGBWY_p = 1;
+    m_project.tools().p_canvas.list_RGBWY_p = 1;
     SpeedButton31->setChecked(true);
     StringGrid1->setEnabled(false);
     StringGrid2->setEnabled(true);
@@ -261,7 +261,7 @@ void TimelinePanel::selectFrame(int k)
         return;
     m_project.TotalFrames_d = k;
     tim_mov->stop();
-    m_project.p_state.set_key_down(k_null);
+    m_project.tools().p_state.set_key_down(k_null);
     showFrame(frames[size_t(k)]);
 }
 

@@ -42,7 +42,7 @@ int cmdAnimation(const CliArgs& a, QTextStream& out, QTextStream& err)
     }
     if (p->frame_size() <= 0)
         throw TavrinoError(QStringLiteral("The project's grid has no cells: no frames were imported"));
-    std::vector<Frame> frames = effects::import_animation(anim, start - 1, end - 1, p->p_canvas.w, p->p_canvas.h,
+    std::vector<Frame> frames = effects::import_animation(anim, start - 1, end - 1, p->p_grid.w, p->p_grid.h,
                                                           channel == QLatin1String("w"));
     const size_t added = frames.size();
     p->appendFrames(QStringLiteral("Animation"), p->ZTColor_n, std::move(frames));

@@ -79,7 +79,7 @@ int import_common(const CliArgs& a, QTextStream& out, QTextStream& err, bool dra
         err << "tavrino-cli: notice: " << n << Qt::endl;
     projectfile::savePrj(*r.project);
     const Project& p = *r.project;
-    out << "Imported " << source << " into " << outPath << ": " << p.p_canvas.h << " x " << p.p_canvas.w
+    out << "Imported " << source << " into " << outPath << ": " << p.p_grid.h << " x " << p.p_grid.w
         << " cells, " << p.Tcontroller.size() << (p.Tcontroller.size() == 1 ? " controller, " : " controllers, ")
         << points_of(p) << " points" << Qt::endl;
     return 0;
@@ -121,8 +121,8 @@ int cmdExportPicture(const CliArgs& a, QTextStream& out, QTextStream& err)
     auto p = load(a.positional()[1], err);
     const QString bmp = a.positional()[2];
     geoexport::save_picture(*p, bmp, spacing);
-    out << "Exported " << points_of(*p) << " points to " << bmp << " (" << qint64(p->p_canvas.w) * spacing << " x "
-        << qint64(p->p_canvas.h) * spacing << " px)" << Qt::endl;
+    out << "Exported " << points_of(*p) << " points to " << bmp << " (" << qint64(p->p_grid.w) * spacing << " x "
+        << qint64(p->p_grid.h) * spacing << " px)" << Qt::endl;
     return 0;
 }
 

@@ -59,11 +59,11 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
                                    .arg(p->ZTcolor_list.size()));
         p->ZTColor_n = scene;
     }
-    p->p_canvas.list_RGBWY_p = channelName == QLatin1String("w") ? 1 : 0;
+    const uint8_t channel = channelName == QLatin1String("w") ? 1 : 0;
     effects::publish_frame_count(*p);
 
     Frame canvas(size_t(p->frame_size()));
-    const int written = effects::run_generator(gen->g, *p, canvas, colours, beat);
+    const int written = effects::run_generator(gen->g, *p, canvas, colours, beat, channel);
     effects::publish_frame_count(*p);
     if (written > 0)
         projectfile::savePrj(*p);

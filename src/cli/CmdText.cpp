@@ -93,7 +93,7 @@ int cmdText(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw TavrinoError(QStringLiteral("The text is empty: no frames were captured"));
     if (p->frame_size() <= 0)
         throw TavrinoError(QStringLiteral("The project's grid has no cells: no frames were captured"));
-    std::vector<Frame> frames = effects::capture_text(p->p_canvas.w, p->p_canvas.h, text, m, look, ticks);
+    std::vector<Frame> frames = effects::capture_text(p->p_grid.w, p->p_grid.h, text, m, look, ticks);
     const size_t added = frames.size();
     p->appendFrames(QStringLiteral("Text"), p->ZTColor_n, std::move(frames));
     effects::publish_frame_count(*p);

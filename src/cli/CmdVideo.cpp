@@ -13,8 +13,9 @@ namespace cli {
 
 namespace {
 
-// Picks the scene and channel of the command line on a loaded project.
-void choose_scene_and_channel(const CliArgs& a, Project& p)
+// Picks the scene of the command line on a loaded project; returns whether
+// the white channel is the one filled.
+bool choose_scene_and_channel(const CliArgs& a, Project& p)
 {
     if (a.has(QStringLiteral("scene"))) {
         const int scene = int(a.number(QStringLiteral("scene"), 0, 1 << 30));
@@ -24,8 +25,8 @@ void choose_scene_and_channel(const CliArgs& a, Project& p)
                                    .arg(p.ZTcolor_list.size()));
         p.ZTColor_n = scene;
     }
-    p.p_canvas.list_RGBWY_p = a.text(QStringLiteral("channel"), QStringLiteral("rgb")) == QLatin1String("w") ? 1 : 0;
     effects::publish_frame_count(p);
+    return a.text(QStringLiteral("channel"), QStringLiteral("rgb")) == QLatin1String("w");
 }
 
 void check_channel(const CliArgs& a)
@@ -93,8 +94,8 @@ int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err)
     const bool reference = a.has(QStringLiteral("reference"));
 
     auto p = load(path, err);
-    choose_scene_and_channel(a, *p);
-    const int gridW = p->p_canvas.w, gridH = p->p_canvas.h;
+    const bool white = choose_scene_and_channel(a, *p);
+    const int gridW = p->p_grid.w, gridH = p->p_grid.h;
 
     // Analysis: the frame count and the pixel step.
     std::optional<media::MediaFile> opened;
@@ -121,7 +122,7 @@ int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err)
     s.start = start;
     s.end = end;
     s.multiple = multiple;
-    s.whiteChannel = p->p_canvas.list_RGBWY_p == 1;
+    s.whiteChannel = white;
     int counter = 0;
     auto& frames = p->currentScene().ZTcolor;
     media::VideoCapturePass pass(s, counter, int(frames.size()));
@@ -185,8 +186,8 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString save = a.has(QStringLiteral("save")) ? QFileInfo(a.text(QStringLiteral("save"))).absoluteFilePath() : QString();
 
     auto p = load(path, err);
-    choose_scene_and_channel(a, *p);
-    const int gridW = p->p_canvas.w, gridH = p->p_canvas.h;
+    const bool white = choose_scene_and_channel(a, *p);
+    const int gridW = p->p_grid.w, gridH = p->p_grid.h;
     const int64_t frameCount = int64_t(seconds) * 15;
     media::check_capture_memory(frameCount + int64_t(p->currentScene().ZTcolor.size()), gridW, gridH,
                                 media::available_memory());
@@ -201,7 +202,6 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
     auto source = std::make_unique<media::ScreenCaptureSource>(s);
     const QSize encoded = source->recorder() ? source->recorder()->encodedSize() : QSize();
     media::FramePump pump(std::move(source));
-    const bool white = p->p_canvas.list_RGBWY_p == 1;
     auto& frames = p->currentScene().ZTcolor;
     Progress progress(err);
     media::DeliveredFrame f;

@@ -211,7 +211,7 @@ int cmdWire(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString kind = a.positional()[2];
     auto p = load(path, err);
     Tp_back_dot& e = *p->z_pbackdot;
-    const int h = p->p_canvas.h, w = p->p_canvas.w;
+    const int h = p->p_grid.h, w = p->p_grid.w;
     const qint64 before = pointCount(*p);
     auto inGrid = [&](QPoint c, int maxX, int maxY, const char* name) {
         if (c.x() > maxX || c.y() > maxY)
@@ -277,7 +277,7 @@ int cmdInfo(const CliArgs& a, QTextStream& out, QTextStream& err)
                               ? QLatin1String(kControllerModels[size_t(t.t_num)].name)
                               : QStringLiteral("?");
     out << "project: " << a.positional()[1] << Qt::endl;
-    out << "grid: " << p->p_canvas.h << " rows x " << p->p_canvas.w << " columns" << Qt::endl;
+    out << "grid: " << p->p_grid.h << " rows x " << p->p_grid.w << " columns" << Qt::endl;
     out << "model: " << model << " (" << t.t_name << "), " << t.port_n << (t.port_n == 1 ? " port" : " ports")
         << " per controller, " << t.port_nmax_t
         << " points per port, hardware limit " << t.port_nmax << Qt::endl;
@@ -339,7 +339,7 @@ QImage render_frame(const Project& p, int scene, int frame, int cell)
                                .arg(scene)
                                .arg(frame)
                                .arg(frames.size()));
-    const int h = p.p_canvas.h, w = p.p_canvas.w;
+    const int h = p.p_grid.h, w = p.p_grid.w;
     if (qint64(h) * cell > 32768 || qint64(w) * cell > 32768)
         throw TavrinoError(QStringLiteral("A picture of %1 × %2 cells at %3 px per cell is too large").arg(w).arg(h).arg(cell));
     const Frame& f = frames[size_t(frame)];

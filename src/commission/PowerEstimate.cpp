@@ -60,7 +60,7 @@ std::vector<PortPower> per_port(const Project& p, double mA, double volts)
     const int channels = channels_of(lamp);
     // t_color::value() holds r in the low byte and w in the high one.
     const uint32_t mask = lamp == 0 ? 0x00FFFFFFu : lamp == 1 ? 0xFFFFFFFFu : lamp == 2 ? 0xFF000000u : 0u;
-    const int w = p.p_canvas.w;
+    const int w = p.p_grid.w;
     const int64_t cells = p.frame_size();
 
     std::vector<PortPower> out;

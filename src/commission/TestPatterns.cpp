@@ -20,7 +20,7 @@ struct PortCells {
 std::vector<PortCells> ports_of(const Project& p)
 {
     std::vector<PortCells> out;
-    const int w = p.p_canvas.w;
+    const int w = p.p_grid.w;
     const int64_t n = p.frame_size();
     for (size_t c = 0; c < p.Tcontroller.size(); ++c)
         for (size_t B = 0; B < p.Tcontroller[c]->portlist.size(); ++B) {
@@ -98,8 +98,8 @@ std::vector<Frame> make_frames(const Project& p, Kind kind)
         throw TavrinoError(QStringLiteral("The %1 pattern would need %2 frames of %3 × %4 cells (%5 MB); at most %6 MB at once")
                                .arg(kind_name(kind))
                                .arg(count)
-                               .arg(p.p_canvas.w)
-                               .arg(p.p_canvas.h)
+                               .arg(p.p_grid.w)
+                               .arg(p.p_grid.h)
                                .arg(bytes >> 20)
                                .arg(kMaxPatternBytes >> 20));
 

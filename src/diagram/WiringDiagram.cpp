@@ -101,7 +101,7 @@ Placement place(const Project& p, QSizeF page)
     const double top = m + kTitleShare * page.height();
     const double legendW = kLegendShare * page.width();
     const QRectF area(m, top, page.width() - 3 * m - legendW, page.height() - top - m);
-    const int w = std::max(1, p.p_canvas.w), h = std::max(1, p.p_canvas.h);
+    const int w = std::max(1, p.p_grid.w), h = std::max(1, p.p_grid.h);
     pl.cell = std::max(0.0, std::min(area.width() / w, area.height() / h));
     const QSizeF gs(pl.cell * w, pl.cell * h);
     pl.grid = QRectF(area.left() + (area.width() - gs.width()) / 2, area.top(), gs.width(), gs.height());
@@ -111,7 +111,7 @@ Placement place(const Project& p, QSizeF page)
 
 QSizeF picture_size(const Project& p)
 {
-    const int w = std::max(1, p.p_canvas.w), h = std::max(1, p.p_canvas.h);
+    const int w = std::max(1, p.p_grid.w), h = std::max(1, p.p_grid.h);
     const double cell = std::clamp(1400.0 / std::max(w, h), 3.0, 40.0);
     // The grid area of place() is the picture less margins, title and legend.
     const double gridW = cell * w, gridH = cell * h;
@@ -124,7 +124,7 @@ void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
 {
     const Placement pl = place(p, page);
     const double u = std::min(page.width(), page.height()) / 100.0;
-    const int w = p.p_canvas.w, h = p.p_canvas.h;
+    const int w = p.p_grid.w, h = p.p_grid.h;
     const int n = int(p.Tcontroller.size());
     g.save();
     g.setRenderHint(QPainter::Antialiasing, true);

@@ -78,12 +78,11 @@ static void start_project(Project& p, int h, int w, const tcontrooler_type& type
     c.w = w;
     c.jiange = 16;
     c.cir_size = 8;
-    c.layer_max = 0;
     c.m_layer_down = false;
     set_juzhong(c);
     c.can_w = int32_t(std::trunc(c.w * c.jiange));
     c.can_h = int32_t(std::trunc(c.h * c.jiange));
-    p.p_canvas = c;
+    p.p_grid = {h, w, 0};
 
     tcontrooler_type t = type;
     t.d_point = 0;

@@ -42,6 +42,8 @@ void set_juzhong(z_canvas_class& c);
 // grid of r.rows × r.cols at spacing 16 in the panel of `panel` (its other
 // fields are kept), builds the grid and frame loop, one controller of the
 // chosen type with its cursor at (0,0,0), and uploads the grid to p's view.
+// The geometry the grid was laid out with stays with the engine (p_zcanvas)
+// for the view to take (viewNewGrid).
 // Throws TavrinoError with the refusal's message when the checks fail; then
 // p is untouched. Returns the status text "[画布:h X w]".
 QString new_project(Project& p, const NewProjectRequest& r, const z_canvas_class& panel);

@@ -26,13 +26,13 @@ void Project::reset()
     select_dot.clear();
     Com_IC.clear();
     bmp_dat.clear();
+    // The fresh engine lays out with the geometry the old one used.
+    const z_canvas_class placed = z_pbackdot ? z_pbackdot->p_zcanvas : z_canvas_class{};
     z_pbackdot = std::make_unique<Tp_back_dot>(*this);
-    z_pbackdot->set_p_zcanvas(p_canvas);
-    p_state = Tc_state();
+    z_pbackdot->set_p_zcanvas(placed);
     TotalFrames = 0;
     TotalFrames_d = 0;
-    p_canvas.layer_max = 0;
-    p_canvas.m_layer_down = false;
+    p_grid.layer_max = 0;
 }
 
 int Project::add_scene()
@@ -98,7 +98,7 @@ void Project::show_frame_on_grid(const Frame& f, bool whiteChannel)
 
 void Project::show_frame_on_playback(const Frame& f, bool whiteChannel)
 {
-    const int w = p_canvas.w;
+    const int w = p_grid.w;
     for (auto& c : Tcontroller_color)
         for (auto& port : c->portlist)
             for (size_t k = 0; k < port.dot.size(); ++k) {

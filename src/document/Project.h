@@ -70,7 +70,7 @@ public:
     void show_frame_on_grid(const Frame& f, bool whiteChannel);
     void show_frame_on_playback(const Frame& f, bool whiteChannel);
 
-    int64_t frame_size() const { return int64_t(p_canvas.h) * p_canvas.w; }
+    int64_t frame_size() const { return int64_t(p_grid.h) * p_grid.w; }
 
     // ---- Edits -------------------------------------------------------------
     // What changed, as changed() reports it.
@@ -107,7 +107,9 @@ public:
 
     // Generators write into the current scene; the command keeps the frames
     // overwritten and the count appended. Returns the frames written.
-    int runGenerator(effects::Generator g, Frame& t_canvs, const effects::ColourList& colours, int B);
+    // channel: the one being edited (0 RGB, 1 W).
+    int runGenerator(effects::Generator g, Frame& t_canvs, const effects::ColourList& colours, int B,
+                     uint8_t channel = 0);
     // Scenes: add (becomes current), delete the current one, choose one.
     int addScene();
     void deleteScene();

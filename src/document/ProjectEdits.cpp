@@ -15,8 +15,8 @@ namespace {
 // and the view gets the new lists.
 void refresh_layout(Project& p)
 {
-    p.z_pbackdot->set_p_zcanvas(p.p_canvas);
-    p.z_pbackdot->place_all(p.p_canvas);
+    p.z_pbackdot->set_p_zcanvas(p.tools().p_canvas);
+    p.z_pbackdot->place_all(p.tools().p_canvas);
     upload_to_view(p);
 }
 
@@ -173,8 +173,7 @@ void swap_documents(Project& a, Project& b)
 {
     std::swap(a.Tcontroller, b.Tcontroller);
     std::swap(a.Tcontroller_t, b.Tcontroller_t);
-    std::swap(a.p_canvas, b.p_canvas);
-    std::swap(a.p_state, b.p_state);
+    std::swap(a.p_grid, b.p_grid);
     std::swap(a.select_dot, b.select_dot);
     std::swap(a.bmp_dat, b.bmp_dat);
     a.z_pbackdot->swap_grid(*b.z_pbackdot);
@@ -263,7 +262,7 @@ static bool is_wiring_tool(key_lock k)
 
 void Project::beginGesture()
 {
-    beginGesture(is_wiring_tool(p_state.get_key_value()) ? GestureKind::Wiring : GestureKind::Delta);
+    beginGesture(is_wiring_tool(tools().p_state.get_key_value()) ? GestureKind::Wiring : GestureKind::Delta);
 }
 
 void Project::beginLayoutGesture()
@@ -378,7 +377,8 @@ void Project::treeClick(int controller, int port)
 
 // ---- Frames and scenes ------------------------------------------------------
 
-int Project::runGenerator(effects::Generator g, Frame& t_canvs, const effects::ColourList& colours, int B)
+int Project::runGenerator(effects::Generator g, Frame& t_canvs, const effects::ColourList& colours, int B,
+                          uint8_t channel)
 {
     static const char* names[] = {"Push left", "Push right", "Push up", "Push down", "Whole canvas"};
     effects::GeneratorRun run;
@@ -392,7 +392,7 @@ int Project::runGenerator(effects::Generator g, Frame& t_canvs, const effects::C
     };
     int written = 0;
     try {
-        written = effects::run_generator(g, frame_target(*this), t_canvs, colours, B, &run);
+        written = effects::run_generator(g, frame_target(*this, channel), t_canvs, colours, B, &run);
     } catch (...) {
         // Out of memory part way: the frames already written stay, and so
         // does the way back.
@@ -481,6 +481,7 @@ QString Project::newProject(const NewProjectRequest& r, const z_canvas_class& pa
     auto fresh = std::make_unique<Project>();
     const QString status = new_project(*fresh, r, panel);
     swap_documents(*this, *fresh);
+    viewNewGrid();
     clearHistory();
     upload_to_view(*this);
     emit changed(ProjectChange | LayoutChange | ScenesChange | FramesChange);
@@ -489,9 +490,10 @@ QString Project::newProject(const NewProjectRequest& r, const z_canvas_class& pa
 
 projectfile::LoadResult Project::load(const QString& path, const std::function<bool(qint64, qint64)>& progress)
 {
-    projectfile::LoadResult r = projectfile::open_checked(path, p_canvas, progress);
+    projectfile::LoadResult r = projectfile::open_checked(path, tools().p_canvas, progress);
     swap_documents(*this, *r.project);
     r.project.reset();
+    viewNewGrid();
     clearHistory();
     upload_to_view(*this);
     emit changed(ProjectChange | LayoutChange | ScenesChange | FramesChange);

@@ -165,21 +165,21 @@ void check_saveable(const Project& p, const QByteArray& t, const QString& textNa
         refuse(QStringLiteral("it would not load back: ") + e.message());
     }
     const tcontrooler_type& type = p.Tcontroller_t;
-    if (back.chip.com_name != p.P_ic.com_name || back.type.t_name != type.t_name || back.h != p.p_canvas.h
-        || back.w != p.p_canvas.w || back.type.port_n != type.port_n || back.type.port_nmax != type.port_nmax
+    if (back.chip.com_name != p.P_ic.com_name || back.type.t_name != type.t_name || back.h != p.p_grid.h
+        || back.w != p.p_grid.w || back.type.port_n != type.port_n || back.type.port_nmax != type.port_nmax
         || back.type.port_nmax_t != type.port_nmax_t || size_t(back.controllers) != p.Tcontroller.size()
         || back.sceneFrames.size() != p.ZTcolor_list.size())
         refuse(QStringLiteral("its text would read back differently"));
     for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci)
         for (const auto& port : p.Tcontroller[ci]->portlist)
             for (const auto& L : port.dot_cs)
-                if (!(L.dot_t.x >= 0 && L.dot_t.x < float(p.p_canvas.w) && L.dot_t.y >= 0 && L.dot_t.y < float(p.p_canvas.h)))
+                if (!(L.dot_t.x >= 0 && L.dot_t.x < float(p.p_grid.w) && L.dot_t.y >= 0 && L.dot_t.y < float(p.p_grid.h)))
                     refuse(QStringLiteral("a point of controller %1 lies at column %2, row %3, outside the grid of %4 × %5 cells")
                                .arg(ci)
                                .arg(double(L.dot_t.x))
                                .arg(double(L.dot_t.y))
-                               .arg(p.p_canvas.h)
-                               .arg(p.p_canvas.w));
+                               .arg(p.p_grid.h)
+                               .arg(p.p_grid.w));
 }
 
 void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat, const ProgressFn& progress)
@@ -307,10 +307,9 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
     c.jiange = 16;
     c.can_w = int32_t(std::trunc(c.w * c.jiange));
     c.can_h = int32_t(std::trunc(c.h * c.jiange));
-    c.layer_max = 0;
     c.m_layer_down = false;
     set_juzhong(c);
-    p.p_canvas = c;
+    p.p_grid = {text.h, text.w, 0};
     Tp_back_dot& grid = *p.z_pbackdot;
     grid.set_p_zcanvas(c);
     grid.create_dot(c);

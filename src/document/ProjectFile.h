@@ -135,7 +135,8 @@ struct LoadResult {
 // Loads into a new project; `geometry` gives the panel size and point size
 // the grid is centred with (its other geometry is replaced). Throws
 // FileFormatError naming the file and the fault, OperationCancelled on
-// cancel; nothing is built then. The caller swaps the new project in, and
+// cancel; nothing is built then. The caller swaps the new project in, its
+// view takes the geometry the grid was laid out with (viewNewGrid), and it
 // uploads it to its view (upload_to_view).
 LoadResult load_project(const QByteArray& text, const QString& textName, DatSource& dat,
                         const z_canvas_class& geometry, const ProgressFn& progress = {});

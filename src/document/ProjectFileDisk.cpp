@@ -342,7 +342,7 @@ LoadResult open(const QString& requested, const z_canvas_class& geometry, const 
 void adopt(Project& target, Project& loaded)
 {
     target.reset();
-    target.p_canvas = loaded.p_canvas;
+    target.p_grid = loaded.p_grid;
     target.Tcontroller_t = loaded.Tcontroller_t;
     target.P_ic = loaded.P_ic;
     target.p_savepath = loaded.p_savepath;
@@ -356,13 +356,13 @@ void adopt(Project& target, Project& loaded)
     // The grid moves whole: points find their cell lists by their cell.
     Tp_back_dot& to = *target.z_pbackdot;
     to.swap_grid(*loaded.z_pbackdot);
-    to.set_p_zcanvas(target.p_canvas);
+    target.viewNewGrid();
     loaded.reset();
 }
 
 LoadResult open_into(Project& target, const QString& path, const ProgressFn& progress)
 {
-    LoadResult r = open(path, target.p_canvas, progress);
+    LoadResult r = open(path, target.tools().p_canvas, progress);
     adopt(target, *r.project);
     r.project.reset();
     upload_to_view(target);

@@ -1,40 +1,40 @@
 #include "document/ProjectOutputs.h"
 
-effects::FrameTarget frame_target(Project& p)
+effects::FrameTarget frame_target(Project& p, uint8_t channel)
 {
-    return {p.currentScene().ZTcolor, p.p_canvas.h, p.p_canvas.w, p.p_canvas.list_RGBWY_p, p.TotalFrames_d};
+    return {p.currentScene().ZTcolor, p.p_grid.h, p.p_grid.w, channel, p.TotalFrames_d};
 }
 
 namespace effects {
 
-int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
 {
-    return lmove(frame_target(p), t_canvs, colours, B);
+    return lmove(frame_target(p, channel), t_canvs, colours, B);
 }
 
-int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
 {
-    return rmove(frame_target(p), t_canvs, colours, B);
+    return rmove(frame_target(p, channel), t_canvs, colours, B);
 }
 
-int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
 {
-    return umove(frame_target(p), t_canvs, colours, B);
+    return umove(frame_target(p, channel), t_canvs, colours, B);
 }
 
-int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
 {
-    return dmove(frame_target(p), t_canvs, colours, B);
+    return dmove(frame_target(p, channel), t_canvs, colours, B);
 }
 
-int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
 {
-    return zt(frame_target(p), t_canvs, colours, B);
+    return zt(frame_target(p, channel), t_canvs, colours, B);
 }
 
-int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B)
+int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
 {
-    return run_generator(g, frame_target(p), t_canvs, colours, B);
+    return run_generator(g, frame_target(p, channel), t_canvs, colours, B);
 }
 
 void publish_frame_count(Project& p)
@@ -50,7 +50,7 @@ ExportSource export_source(const Project& p)
 {
     // The writers read the layout's own ports: a playback copy of millions of
     // points would only double the export's memory.
-    return {p.Tcontroller_t, p.P_ic, p.ZTcolor_list, p.Tcontroller, p.p_canvas.h, p.p_canvas.w};
+    return {p.Tcontroller_t, p.P_ic, p.ZTcolor_list, p.Tcontroller, p.p_grid.h, p.p_grid.w};
 }
 
 FileGeometry geometry_of(const Project& p)

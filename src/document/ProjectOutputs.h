@@ -6,18 +6,20 @@
 #include "output/SdOutput.h"
 #include "output/SdSpace.h"
 
-// The current scene with the grid and channel the generators need.
-effects::FrameTarget frame_target(Project& p);
+// The current scene with the grid the generators need, and the channel
+// being edited (0 RGB, 1 W).
+effects::FrameTarget frame_target(Project& p, uint8_t channel = 0);
 
 namespace effects {
 // A generator run straight into the current scene, outside the history (the
-// command line and tests; the windows go through Project's edit).
-int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);
-int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);
-int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B);
-int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B);
-int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B);
-int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B);
+// command line and tests; the windows go through Project's edit). channel:
+// the one being edited (0 RGB, 1 W).
+int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
+int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
+int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
+int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
+int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
+int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
 
 // TotalFrames and TotalFrames_d as the timeline refresh leaves them (frame
 // count of the current scene; last frame, 0 when none), for callers without a

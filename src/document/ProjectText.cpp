@@ -112,8 +112,8 @@ QByteArray project_text(const Project& p)
     line(p.P_ic.com_name);
     num(p.P_ic.controllerID);
     num(p.P_ic.ff_chip);
-    num(p.p_canvas.h);
-    num(p.p_canvas.w);
+    num(p.p_grid.h);
+    num(p.p_grid.w);
     line(t.t_name);
     num(t.t_num);
     num(t.RGB_Class);

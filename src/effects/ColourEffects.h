@@ -132,7 +132,7 @@ struct FrameTarget {
     std::vector<Frame>& frames;
     int h = 0;
     int w = 0;
-    uint8_t channel = 0;     // p_canvas.list_RGBWY_p: 0 RGB, 1 W
+    uint8_t channel = 0;     // the channel being edited: 0 RGB, 1 W
     int64_t playhead = 0;    // TotalFrames_d: where the left push starts
     int64_t frame_size() const { return int64_t(h) * w; }
 };

@@ -315,7 +315,7 @@ void DXF_Class::opendxf(QIODevice& dev, const QString& fileName, Project& p)
     normalise();
     parse_labels();
     txt_add_lin();
-    z_canvas_class c = p.p_canvas;
+    z_canvas_class c = p.tools().p_canvas;
     c.h = m_h;
     c.w = m_w;
     const tcontrooler_type type = p.Tcontroller_t;

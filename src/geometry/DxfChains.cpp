@@ -408,7 +408,7 @@ void DXF_Class::dxf_jiexi(Project& p)
             rec.has_cir = true;
             rec.display = true;
             rec.layer += 1;
-            p.p_canvas.layer_max = uint8_t(std::clamp<int>(std::max<int>(p.p_canvas.layer_max, rec.layer), 0, 255));
+            p.p_grid.layer_max = uint8_t(std::clamp<int>(std::max<int>(p.p_grid.layer_max, rec.layer), 0, 255));
             rec.t_array = {ci, pi, int32_t(j)};
             t.d_point = ci;
             t.d_port = pi;
@@ -423,5 +423,4 @@ void DXF_Class::dxf_jiexi(Project& p)
         t.pix = ctl.get_now().pix;
     }
     p.Tcontroller.shrink_to_fit();
-    p.z_pbackdot->set_p_zcanvas(p.p_canvas);
 }

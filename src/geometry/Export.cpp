@@ -70,7 +70,7 @@ QByteArray dxf_document(const Project& p)
     Writer w;
     w.out = dxf_preamble();
     int counter = 200;
-    const double can_h = double(p.p_canvas.h) * 16;
+    const double can_h = double(p.p_grid.h) * 16;
     auto Y = [&](double v) { return (can_h - 1) - v; };
     for (size_t i = 0; i < p.Tcontroller.size(); ++i) {
         const TController_Class& c = *p.Tcontroller[i];
@@ -197,7 +197,7 @@ QImage layout_picture(const Project& p, int spacing)
 {
     if (spacing < 1)
         throw TavrinoError(QStringLiteral("The spacing must be at least 1 pixel"));
-    const double wd = std::trunc(double(p.p_canvas.w) * spacing), hd = std::trunc(double(p.p_canvas.h) * spacing);
+    const double wd = std::trunc(double(p.p_grid.w) * spacing), hd = std::trunc(double(p.p_grid.h) * spacing);
     if (wd < 1 || hd < 1)
         throw TavrinoError(QStringLiteral("The project has no grid to draw"));
     if (wd > 32767 || hd > 32767 || wd * hd > double(1 << 27))

@@ -2,6 +2,7 @@
 #include "geometry/DXF_Class.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
+#include "layout/Tp_back_dot.h"
 #include "model/errors.h"
 #include <QFile>
 #include <QFileInfo>
@@ -51,12 +52,13 @@ ImportResult drawing_into_new_project(const ImportChoice& choice, const z_canvas
     ImportResult r;
     r.project = std::make_unique<Project>();
     Project& p = *r.project;
-    p.p_canvas = panel;
+    // The drawing's grid is laid out in the panel.
+    p.z_pbackdot->set_p_zcanvas(panel);
     p.Tcontroller_t = choice.type;
     p.P_ic = choice.chip;
     p.p_savepath = choice.path;
     open(dxf, p);
-    r.statusText = canvas_status_text(p.p_canvas.h, p.p_canvas.w);
+    r.statusText = canvas_status_text(p.p_grid.h, p.p_grid.w);
     r.notices = dxf.notices;
     return r;
 }

@@ -32,12 +32,12 @@ Tp_back_dot& CanvasGestures::engine() const
 
 QPoint CanvasGestures::boundary(QPoint pos) const
 {
-    return engine().get_select_mouse_info(pos, m_project.p_canvas);
+    return engine().get_select_mouse_info(pos, m_project.tools().p_canvas);
 }
 
 QPoint CanvasGestures::nearest(QPoint pos) const
 {
-    return Tp_back_dot::get_mouse_info(pos, m_project.p_canvas);
+    return Tp_back_dot::get_mouse_info(pos, m_project.tools().p_canvas);
 }
 
 void CanvasGestures::toEditor()
@@ -58,12 +58,12 @@ void CanvasGestures::resetSlots()
 {
     mouse_state[0] = {0, 0, 0};
     mouse_state[1] = {1, 0, 0};
-    m_project.p_state.set_mouse({0, 0, 0});
+    m_project.tools().p_state.set_mouse({0, 0, 0});
 }
 
 bool CanvasGestures::panning() const
 {
-    return m_project.p_state.get_mouse(2).key_count == 1 && mouse_state[1].key == 2;
+    return m_project.tools().p_state.get_mouse(2).key_count == 1 && mouse_state[1].key == 2;
 }
 
 bool CanvasGestures::has_cir_bool(QPoint c, QPoint size) const
@@ -79,8 +79,8 @@ void CanvasGestures::set_auto_m(int mode)
 
 bool CanvasGestures::placeModule()
 {
-    const int mode = m_project.p_state.get_auto_layer_type_fx();
-    const int corner = m_project.p_state.get_mk_port_dir();
+    const int mode = m_project.tools().p_state.get_auto_layer_type_fx();
+    const int corner = m_project.tools().p_state.get_mk_port_dir();
     const QPoint s = m_info_e - QPoint(1, 1);
     // The free test covers the block where it is placed.
     const bool placed = engine().place_module(s, mk_hw, mode, corner, ownPort);
@@ -95,7 +95,7 @@ bool CanvasGestures::paintPoint()
     // One point per cell visited: moves within a cell would stack layers.
     if (s == m_lastPainted)
         return false;
-    if (!m_project.p_canvas.m_layer_down && has_cir_bool(s, QPoint(1, 1)))
+    if (!m_project.tools().p_canvas.m_layer_down && has_cir_bool(s, QPoint(1, 1)))
         return false;
     engine().add_onedot(s);
     m_lastPainted = s;
@@ -107,7 +107,7 @@ CanvasGestures::Outcome CanvasGestures::press(Button b, QPoint pos)
 {
     Outcome out;
     pp2 = pos;
-    Tc_state& st = m_project.p_state;
+    Tc_state& st = m_project.tools().p_state;
     if (b == Middle) {
         mouse_state[0] = {0, 0, 0};
         st.set_mouse(mouse_state[0]);
@@ -196,20 +196,20 @@ CanvasGestures::Outcome CanvasGestures::move(QPoint pos)
     pp2 = pos;
     const int x = pos.x(), y = pos.y();
     out.status[3] = QStringLiteral("[%1,%2]").arg(y).arg(x);
-    const z_canvas_class& c = m_project.p_canvas;
+    const z_canvas_class& c = m_project.tools().p_canvas;
     if (c.left_top.x <= x && x <= c.left_top.x + float(c.can_w) && c.left_top.y <= y &&
         y <= c.left_top.y + float(c.can_h)) {
         m_info_e = nearest(pos);
         if (m_info_e.x() != -1 && m_info_e.y() != -1)
             out.status[1] = QStringLiteral("[%1Row%2Col]").arg(m_info_e.y()).arg(m_info_e.x());
     }
-    Tc_state& st = m_project.p_state;
+    Tc_state& st = m_project.tools().p_state;
     const key_lock mode = st.get_key_value();
     const mouse_state_class slot1 = st.get_mouse(1);
     Tp_back_dot& e = engine();
     if (panning()) {
         move_mk();
-        e.rsize(m_project.p_canvas);
+        e.rsize(m_project.tools().p_canvas);
         out.panned = true;
         out.repaint = true;
     } else if (slot1.key_count == 1) {
@@ -252,13 +252,13 @@ CanvasGestures::Outcome CanvasGestures::release(Button b, QPoint pos)
 {
     Outcome out;
     pp2 = pos;
-    const z_canvas_class& c = m_project.p_canvas;
+    const z_canvas_class& c = m_project.tools().p_canvas;
     if (c.left_top.x <= pos.x() && pos.x() <= c.left_top.x + float(c.can_w) && c.left_top.y <= pos.y() &&
         pos.y() <= c.left_top.y + float(c.can_h))
         m_info_e = nearest(pos);
     if (b == Middle) {
         mouse_state[1] = {2, 0, 0};
-        m_project.p_state.set_mouse(mouse_state[1]);
+        m_project.tools().p_state.set_mouse(mouse_state[1]);
     }
     return out;
 }
@@ -274,7 +274,7 @@ namespace {
 
 void afterZoom(LayoutData& p)
 {
-    z_canvas_class& c = p.p_canvas;
+    z_canvas_class& c = p.tools().p_canvas;
     c.cir_size = int32_t(std::trunc(c.jiange / 2));
     c.can_w = int32_t(std::trunc(float(c.w) * c.jiange));
     c.can_h = int32_t(std::trunc(float(c.h) * c.jiange));
@@ -286,7 +286,7 @@ void afterZoom(LayoutData& p)
 
 bool CanvasGestures::fangda()
 {
-    z_canvas_class& c = m_project.p_canvas;
+    z_canvas_class& c = m_project.tools().p_canvas;
     if (!(c.jiange < 128))
         return false;
     c.jiange = 2 * c.jiange;
@@ -298,7 +298,7 @@ bool CanvasGestures::fangda()
 
 bool CanvasGestures::suoxiao()
 {
-    z_canvas_class& c = m_project.p_canvas;
+    z_canvas_class& c = m_project.tools().p_canvas;
     if (!(c.jiange > 1))
         return false;
     c.jiange = std::trunc(c.jiange / 2);
@@ -310,7 +310,7 @@ bool CanvasGestures::suoxiao()
 
 bool CanvasGestures::fit()
 {
-    z_canvas_class& c = m_project.p_canvas;
+    z_canvas_class& c = m_project.tools().p_canvas;
     if (c.w <= 0 || c.h <= 0 || engine().cellCount() == 0)
         return false;
     // A margin of half a cell around the grid keeps the border points whole.
@@ -331,14 +331,14 @@ bool CanvasGestures::fit()
 
 bool CanvasGestures::gridInside() const
 {
-    const z_canvas_class& c = m_project.p_canvas;
+    const z_canvas_class& c = m_project.tools().p_canvas;
     return c.left_top.x >= 0 && c.left_top.y >= 0 && c.left_top.x + float(c.w - 1) * c.jiange <= c.w_width &&
            c.left_top.y + float(c.h - 1) * c.jiange <= c.w_height;
 }
 
 void CanvasGestures::move_mk()
 {
-    z_canvas_class& c = m_project.p_canvas;
+    z_canvas_class& c = m_project.tools().p_canvas;
     c.left_top.x = std::trunc(float(pp2.x() - pp1.x()) + c.left_top.x);
     c.left_top.y = std::trunc(float(pp2.y() - pp1.y()) + c.left_top.y);
     Tp_back_dot& e = engine();
@@ -352,7 +352,7 @@ void CanvasGestures::move_mk()
 
 void CanvasGestures::move_addmk()
 {
-    const float g = m_project.p_canvas.jiange;
+    const float g = m_project.tools().p_canvas.jiange;
     const int rows = mk_hw.y(), cols = mk_hw.x();
     if (rows < 1 || cols < 1)
         return;
@@ -366,22 +366,22 @@ void CanvasGestures::move_addmk()
 void CanvasGestures::prepareModule(QPoint size)
 {
     mk_hw = size;
-    gl_MKdot = Tp_back_dot::mk_create(size, m_project.p_canvas.jiange);
+    gl_MKdot = Tp_back_dot::mk_create(size, m_project.tools().p_canvas.jiange);
 }
 
 void CanvasGestures::cancel()
 {
-    Tc_state& st = m_project.p_state;
+    Tc_state& st = m_project.tools().p_state;
     mouse_state[0] = {0, 0, 0};
     st.set_key_down(k_null);
     resetSlots();
-    m_project.p_canvas.m_layer_down = false;
-    m_project.p_canvas.select_type = 0;
+    m_project.tools().p_canvas.m_layer_down = false;
+    m_project.tools().p_canvas.select_type = 0;
     const int cur = m_project.Tcontroller_t.d_point;
     if (cur >= 0 && size_t(cur) < m_project.Tcontroller.size())
         m_project.Tcontroller[size_t(cur)]->set_auto_layer_type(0);
     Tp_back_dot& e = engine();
-    e.rsize(m_project.p_canvas);
+    e.rsize(m_project.tools().p_canvas);
     toEditor();
     mouse_state_class ms = mouse_state[0];
     e.editor().key_left_selectcir(PointEditor::kNoClick, ms);

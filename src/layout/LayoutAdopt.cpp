@@ -8,7 +8,7 @@ void adopt_points(LayoutData& d)
 {
     Tp_back_dot& grid = *d.z_pbackdot;
     auto& cells = grid.z_back_dot.dot_cs;
-    const int w = d.p_canvas.w, h = d.p_canvas.h;
+    const int w = d.p_grid.w, h = d.p_grid.h;
     auto cellOf = [&](const z_back_Tcontroller& L) {
         const int col = int(L.dot_t.x), row = int(L.dot_t.y);
         const size_t cell = size_t(row) * size_t(w) + size_t(col);
@@ -89,6 +89,5 @@ void adopt_points(LayoutData& d)
     int layerMax = 0;
     for (const auto& cell : cells)
         layerMax = std::max(layerMax, int(cell.layer));
-    d.p_canvas.layer_max = uint8_t(std::min(layerMax, 255));
-    grid.set_p_zcanvas(d.p_canvas);
+    d.p_grid.layer_max = uint8_t(std::min(layerMax, 255));
 }

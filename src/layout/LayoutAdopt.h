@@ -9,6 +9,6 @@ struct LayoutData;
 // numbers every point by its place (controller, port, index), shows each
 // cell's top point, sets each controller's cursor after its last point and
 // the wiring cursor after the last wired point, and the highest layer.
-// Expects a fresh grid of d.p_canvas's size; throws TavrinoError for a point
+// Expects a fresh grid of d.p_grid's size; throws TavrinoError for a point
 // outside it, having placed the points before it.
 void adopt_points(LayoutData& d);

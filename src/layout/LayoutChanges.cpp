@@ -78,7 +78,7 @@ WiringHeads WiringHeads::take(const LayoutData& d, size_t first)
 {
     WiringHeads h;
     h.type = d.Tcontroller_t;
-    h.layer_max = d.p_canvas.layer_max;
+    h.layer_max = d.p_grid.layer_max;
     h.controllers = d.Tcontroller.size();
     h.first = std::min(first, h.controllers);
     for (size_t c = h.first; c < h.controllers; ++c) {
@@ -113,7 +113,7 @@ bool WiringHeads::sameAs(const WiringHeads& o) const
 void WiringHeads::restore(LayoutData& d) const
 {
     d.Tcontroller_t = type;
-    d.p_canvas.layer_max = layer_max;
+    d.p_grid.layer_max = layer_max;
     for (size_t i = 0; i < heads.size() && first + i < d.Tcontroller.size(); ++i) {
         TController_Class& ctl = *d.Tcontroller[first + i];
         const ControllerHead& h = heads[i];
@@ -283,7 +283,7 @@ void HeldCells::filter(Keep keep)
 }
 
 LayoutJournal::LayoutJournal(const LayoutData& d)
-    : m_type(d.Tcontroller_t), m_layerMax(d.p_canvas.layer_max), m_selection(d.select_dot),
+    : m_type(d.Tcontroller_t), m_layerMax(d.p_grid.layer_max), m_selection(d.select_dot),
       m_count(d.Tcontroller.size()), m_first(d.Tcontroller.size())
 {
     m_heads.reserve(m_count);
@@ -350,7 +350,7 @@ void LayoutJournal::controllersFrom(const LayoutData& d, size_t c)
 LayoutDelta LayoutJournal::finish(const LayoutData& d)
 {
     LayoutDelta out;
-    if (!same(m_type, d.Tcontroller_t) || m_layerMax != d.p_canvas.layer_max) {
+    if (!same(m_type, d.Tcontroller_t) || m_layerMax != d.p_grid.layer_max) {
         out.m_headerChanged = true;
         out.m_type = m_type;
         out.m_layerMax = m_layerMax;
@@ -405,7 +405,7 @@ void LayoutDelta::swap(LayoutData& d)
 {
     if (m_headerChanged) {
         std::swap(m_type, d.Tcontroller_t);
-        std::swap(m_layerMax, d.p_canvas.layer_max);
+        std::swap(m_layerMax, d.p_grid.layer_max);
     }
     if (m_selectionChanged)
         std::swap(m_selection, d.select_dot);

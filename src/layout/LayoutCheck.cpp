@@ -74,9 +74,15 @@ struct Checker {
                 fail(at() + QStringLiteral(" has_cir disagrees with its assignments"));
             const Tcontroll_pix top = list.empty() ? Tcontroll_pix{} : list.back();
             if (!(c.t_array == top))
+<<<<<<< HEAD
                 fail(at() + QStringLiteral(" top assignment %1, list ends with %2").arg(addr(c.t_array), addr(top)));
             if (c.layer > p.p_canvas.layer_max)
                 fail(at() + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_canvas.layer_max));
+=======
+                fail(at + QStringLiteral(" top assignment %1, list ends with %2").arg(addr(c.t_array), addr(top)));
+            if (c.layer > p.p_grid.layer_max)
+                fail(at + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_grid.layer_max));
+>>>>>>> s24-view
             bool anySelected = false;
             for (size_t j = 0; j < list.size(); ++j) {
                 const Tcontroll_pix& a = list[j];

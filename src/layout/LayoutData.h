@@ -1,12 +1,14 @@
 #pragma once
 // What the layout engine works on: the controllers with their type and
-// wiring cursor, the canvas geometry, the editor input state, the selection,
-// the picture colours of a picture grid, the engine itself and the view it
-// reports to. The document holds one (Project derives from it); the engine
-// sees nothing else of the project.
+// wiring cursor, the grid size, the selection, the picture colours of a
+// picture grid, the engine itself and the view it reports to. The document
+// holds one (Project derives from it); the engine sees nothing else of the
+// project. The view's geometry and tool state are the window's (ViewState):
+// the engine reads them through a pointer the window sets, as it reports
+// through its ViewSink.
 #include "model/TController_Class.h"
-#include "model/Tc_state.h"
 #include "model/ViewSink.h"
+#include "model/ViewState.h"
 #include "model/records.h"
 #include <memory>
 #include <vector>
@@ -21,8 +23,7 @@ struct LayoutData {
 
     ControllerList Tcontroller;        // the layout
     tcontrooler_type Tcontroller_t;    // controller type and wiring cursor
-    z_canvas_class p_canvas;
-    Tc_state p_state;
+    z_grid_class p_grid;
     std::vector<g_tclass> select_dot;  // the selection
     std::vector<z_back_array_class> bmp_dat;  // picture colours of a picture grid
     std::unique_ptr<Tp_back_dot> z_pbackdot;
@@ -30,4 +31,14 @@ struct LayoutData {
     // The canvas view, when there is one. Not owned.
     ViewSink* view = nullptr;
     ViewSink& sink();
+
+    // The window's view and tool state, when there is one. Not owned.
+    ViewState* viewState = nullptr;
+    // Without a window: the geometry the grid was last laid out with and the
+    // default tools; whatever a tool would remember is dropped at the next call.
+    ViewState& tools();
+    const ViewState& tools() const;
+    // A new or loaded grid: the view takes the geometry the grid was laid
+    // out with, and the tools start at rest.
+    void viewNewGrid();
 };

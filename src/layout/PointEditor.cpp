@@ -40,16 +40,16 @@ void PointEditor::start_rubber_band(QPoint P, mouse_state_class& ms)
 
 void PointEditor::key_left_selectcir(QPoint P)
 {
-    mouse_state_class& slot = m_project.p_state.mouse_state_list.at(0);
+    mouse_state_class& slot = m_project.tools().p_state.mouse_state_list.at(0);
     mouse_state_class ms = slot;
     key_left_selectcir(P, ms);
-    m_project.p_state.mouse_state_list.at(0) = ms;
+    m_project.tools().p_state.mouse_state_list.at(0) = ms;
 }
 
 void PointEditor::key_left_selectcir(QPoint P, mouse_state_class& ms)
 {
     auto& sel = m_project.select_dot;
-    m_engine.rsize(m_project.p_canvas);
+    m_engine.rsize(m_project.tools().p_canvas);
     if (P == kNoClick) {
         m_info_e = {-1, -1};
         if (!sel.empty()) {
@@ -58,7 +58,7 @@ void PointEditor::key_left_selectcir(QPoint P, mouse_state_class& ms)
         }
         return;
     }
-    m_info_e = Tp_back_dot::get_mouse_info(P, m_project.p_canvas);
+    m_info_e = Tp_back_dot::get_mouse_info(P, m_project.tools().p_canvas);
     const bool inside = m_info_e.x() >= 1 && m_info_e.y() >= 1 && m_info_e.x() <= m_engine.cols() &&
                         m_info_e.y() <= m_engine.rows();
     if (!inside) {
@@ -72,7 +72,7 @@ void PointEditor::key_left_selectcir(QPoint P, mouse_state_class& ms)
     }
     const size_t k = size_t(m_info_e.y() - 1) * size_t(m_engine.cols()) + size_t(m_info_e.x() - 1);
     const auto& cells = m_engine.z_back_dot.dot_cs;
-    const double half = m_project.p_canvas.cir_size / 2.0;
+    const double half = m_project.tools().p_canvas.cir_size / 2.0;
     const auto on = [&](const z_back_Tcontroller& R) {
         return std::abs(P.x() - double(R.pix.x)) < half && std::abs(P.y() - double(R.pix.y)) < half;
     };
@@ -108,7 +108,7 @@ void PointEditor::key_left_selectcir(QPoint P, mouse_state_class& ms)
 
 void PointEditor::tcontroller_select_array()
 {
-    if (m_project.p_state.get_key_value() != k_select || m_project.p_state.mouse_state_list.at(0).key_type != 1)
+    if (m_project.tools().p_state.get_key_value() != k_select || m_project.tools().p_state.mouse_state_list.at(0).key_type != 1)
         return;
     drag_snapshot();
 }
@@ -172,14 +172,14 @@ bool PointEditor::select_movecir_ok(QPoint P)
         const int64_t from = m_engine.cell_of(pt.cs);
         const m_Tpoint o = sel[i].dot_cs.pix;
         const QPoint q(int(std::trunc(o.x + dx)), int(std::trunc(o.y + dy)));
-        const QPoint t = Tp_back_dot::get_mouse_info(q, m_project.p_canvas);
+        const QPoint t = Tp_back_dot::get_mouse_info(q, m_project.tools().p_canvas);
         if (from < 0 || t.x() < 1 || t.y() < 1 || t.x() > cols || t.y() > rows)
             return abandon();
         src[i] = size_t(from);
         dst[i] = size_t(t.y() - 1) * size_t(cols) + size_t(t.x() - 1);
     }
 
-    if (!m_project.p_canvas.m_layer_down) {
+    if (!m_project.tools().p_canvas.m_layer_down) {
         // A target must be free once the moving points have left it, and take
         // the points of one cell only.
         std::unordered_map<size_t, int> leaving;
@@ -202,7 +202,6 @@ bool PointEditor::select_movecir_ok(QPoint P)
         lifted.push_back({src[i], sel[i].dot_cs.t_array});
     m_engine.unwire(lifted, false);
 
-    z_canvas_class& canvas = m_project.p_canvas;
     for (size_t i = 0; i < sel.size(); ++i) {
         const Tcontroll_pix a = sel[i].dot_cs.t_array;
         m_engine.note_cell(dst[i]);
@@ -215,7 +214,7 @@ bool PointEditor::select_movecir_ok(QPoint P)
         T.has_cir = true;
         T.display = true;
         T.sel_bool = true;
-        canvas.layer_max = uint8_t(std::clamp<int>(std::max<int>(canvas.layer_max, T.layer), 0, 255));
+        m_project.p_grid.layer_max = uint8_t(std::clamp<int>(std::max<int>(m_project.p_grid.layer_max, T.layer), 0, 255));
         const auto pt = point_at(m_project, a);
         pt.cs = T;
         pt.dot.pix = T.pix;
@@ -248,7 +247,7 @@ void PointEditor::select_clear()
         g.dot.pix = pt.dot.pix;
     }
     sel.clear();
-    m_project.p_state.mouse_state_list.at(0).key_count = 0;
+    m_project.tools().p_state.mouse_state_list.at(0).key_count = 0;
 }
 
 bool PointEditor::delcirClick()

@@ -9,12 +9,12 @@ void Tp_back_dot::set_select_cir(QPoint s, QPoint e)
     for (QPoint p : {s, e})
         if (p.x() < 0 || p.y() < 0 || p.x() > m_cols || p.y() > m_rows)
             return;
-    rsize(m_project.p_canvas);
+    rsize(m_project.tools().p_canvas);
     m_editor.select_clear();
 
-    const uint8_t scope = m_project.p_canvas.select_type;
-    const bool allLayers = scope == 1 && m_project.p_canvas.m_layer_down;
-    const bool topOnly = scope == 2 || (scope == 1 && !m_project.p_canvas.m_layer_down);
+    const uint8_t scope = m_project.tools().p_canvas.select_type;
+    const bool allLayers = scope == 1 && m_project.tools().p_canvas.m_layer_down;
+    const bool topOnly = scope == 2 || (scope == 1 && !m_project.tools().p_canvas.m_layer_down);
     if (!allLayers && !topOnly)
         return;
     for (int r = std::min(s.y(), e.y()); r < std::max(s.y(), e.y()); ++r) {

@@ -103,8 +103,7 @@ void Tp_back_dot::wire_cell(int r, int c)
         return;
     const size_t k = size_t(r) * size_t(m_cols) + size_t(c);
     z_back_Tcontroller rec = z_back_dot.dot_cs[k];
-    z_canvas_class& canvas = m_project.p_canvas;
-    if (rec.has_cir && !canvas.m_layer_down)
+    if (rec.has_cir && !m_project.tools().p_canvas.m_layer_down)
         return;
 
     tcontrooler_type& t = m_project.Tcontroller_t;
@@ -123,7 +122,7 @@ void Tp_back_dot::wire_cell(int r, int c)
     rec.display = true;
     rec.dot_t = {float(c), float(r), rec.dot_t.z};
     rec.layer += 1;
-    canvas.layer_max = uint8_t(std::clamp<int>(std::max<int>(canvas.layer_max, rec.layer), 0, 255));
+    m_project.p_grid.layer_max = uint8_t(std::clamp<int>(std::max<int>(m_project.p_grid.layer_max, rec.layer), 0, 255));
     const CellLists::List list = m_cellLists[k];
     list.push_back(rec.t_array);
 
@@ -168,8 +167,8 @@ void Tp_back_dot::wire_cell(int r, int c)
 void Tp_back_dot::record_choice(int mode, int corner)
 {
     current().set_auto_layer_type(mode);
-    m_project.p_state.set_auto_layer_type_fx(mode);
-    m_project.p_state.set_mk_port_dir(corner);
+    m_project.tools().p_state.set_auto_layer_type_fx(mode);
+    m_project.tools().p_state.set_mk_port_dir(corner);
 }
 
 void Tp_back_dot::reserve_port(TController_Class& c, int port)
@@ -277,7 +276,7 @@ bool Tp_back_dot::place_module(QPoint s, QPoint hw, int mode, int corner, bool o
         return false;
     if (s.x() < 0 || s.y() < 0 || int64_t(s.y()) + hw.y() > m_rows || int64_t(s.x()) + hw.x() > m_cols)
         return false;
-    if (!m_project.p_canvas.m_layer_down && has_cir_bool(s, hw))
+    if (!m_project.tools().p_canvas.m_layer_down && has_cir_bool(s, hw))
         return false;
     if (ownPort)
         own_port_step();
@@ -322,6 +321,6 @@ void Tp_back_dot::add_onedot(QPoint s, QPoint)
     if (m_project.Tcontroller.empty())
         add_tcontroller();
     current().set_auto_layer_type(1);
-    m_project.p_state.set_auto_layer_type_fx(1);
+    m_project.tools().p_state.set_auto_layer_type_fx(1);
     wire_cell(s.y(), s.x());
 }

@@ -55,6 +55,18 @@ struct g_tclass {
     z_back_array_class dot;
 };
 
+// The grid of the document: its size and the deepest stack of points on a
+// cell. Saved, undone and compared with the layout.
+struct z_grid_class {
+    int32_t h = 0;
+    int32_t w = 0;
+    uint8_t layer_max = 0;
+};
+
+// How the canvas shows the grid (panel size, spacing = zoom, position = pan,
+// point size), the channel being edited and the selection tool's flags. View
+// state: never saved, never undone. h and w are the size of the grid it lays
+// out, copied from the document's grid whenever a grid is built.
 struct z_canvas_class {
     float w_width = 0;
     float w_height = 0;
@@ -68,7 +80,6 @@ struct z_canvas_class {
     float jiange = 10;
     uint8_t list_RGBWY_p = 0;
     uint8_t select_type = 0;
-    uint8_t layer_max = 0;
     bool m_layer_down = false;
 };
 

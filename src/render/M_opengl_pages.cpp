@@ -26,7 +26,7 @@ int rubberBandCount(const Project& pr)
 void M_opengl::paint_design_page(const CanvasPaint& p)
 {
     const Project& pr = *p.project;
-    const z_canvas_class& cv = pr.p_canvas;
+    const z_canvas_class& cv = pr.tools().p_canvas;
     const float size = float(cv.cir_size);
     if (!pr.Tcontroller.empty()) {
         gl_dot.clear();
@@ -66,7 +66,7 @@ void M_opengl::paint_edit_page(const CanvasPaint& p)
 {
     const Project& pr = *p.project;
     if (const int cells = cellCount(pr); cells > 0) {
-        Draw_dot(cells, 1, float(pr.p_canvas.cir_size));
+        Draw_dot(cells, 1, float(pr.tools().p_canvas.cir_size));
         if (!p.tim_mov_running)
             Draw_dot(cells, 2, 1);
     }
@@ -86,7 +86,7 @@ void M_opengl::paint_overview_page(const CanvasPaint& p)
         if (!gl_dot.empty()) {
             creat_vabo_cir_vao();
             creat_vabo_cir(gl_dot.data(), int(gl_dot.size()) - 1);
-            Draw_cir(int(gl_dot.size()), float(pr.p_canvas.cir_size));
+            Draw_cir(int(gl_dot.size()), float(pr.tools().p_canvas.cir_size));
             creat_vabo_cir_vao_del();
         }
     }

@@ -72,7 +72,9 @@ protected:
     // A blank grid of h x w cells, as a new project leaves it.
     void makeGrid(int h, int w)
     {
-        z_canvas_class& c = form->project.p_canvas;
+        form->project.p_grid.h = h;
+        form->project.p_grid.w = w;
+        z_canvas_class& c = form->view.p_canvas;
         c.h = h;
         c.w = w;
         form->project.z_pbackdot->set_p_zcanvas(c);

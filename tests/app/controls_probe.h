@@ -131,7 +131,7 @@ inline QString viewState(TForm1& f, const QWidget* except = nullptr)
             s << t;
         }
     }
-    const z_canvas_class& c = f.project.p_canvas;
+    const z_canvas_class& c = f.view.p_canvas;
     s << QStringLiteral("canvas %1 %2 %3 %4 %5 %6")
              .arg(c.jiange)
              .arg(c.left_top.x)
@@ -140,8 +140,8 @@ inline QString viewState(TForm1& f, const QWidget* except = nullptr)
              .arg(c.list_RGBWY_p)
              .arg(c.m_layer_down);
     s << QStringLiteral("tool %1 %2 %3")
-             .arg(int(f.project.p_state.get_key_value()))
-             .arg(f.project.p_state.get_mouse(1).key_count)
+             .arg(int(f.view.p_state.get_key_value()))
+             .arg(f.view.p_state.get_mouse(1).key_count)
              .arg(f.project.select_dot.size());
     s << QStringLiteral("player %1 %2").arg(f.timeline->Timer1->isActive()).arg(f.timeline->tim_mov->isActive());
     if (auto* v = qobject_cast<TForm14*>(f.toolWindow(QStringLiteral("TForm14"))))
@@ -206,8 +206,8 @@ protected:
     {
         TForm1& f = startShown();
         Project& p = f.project;
-        p.p_canvas.h = 8;
-        p.p_canvas.w = 8;
+        f.view.p_canvas.h = 8;
+        f.view.p_canvas.w = 8;
         p.Tcontroller_t = canvasController(512, 1);
         p.P_ic.com_name = QStringLiteral("UCS1903");
         p.p_savepath = path(QStringLiteral("show/show.mvx"));
@@ -219,7 +219,7 @@ protected:
             frames.emplace_back(size_t(64), t_color{uint8_t(40 * k), uint8_t(200 - 40 * k), 0, 0});
         p.appendFrames(QStringLiteral("frames"), 0, std::move(frames));
         EXPECT_TRUE(f.savePrj());
-        p.p_canvas.select_type = 1;
+        p.tools().p_canvas.select_type = 1;
         p.z_pbackdot->set_select_cir(QPoint(0, 0), QPoint(4, 4));
         // The media windows answer with a record, not a box of their own.
         const auto record = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };

@@ -5,6 +5,7 @@
 #include "layout/Tp_back_dot.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
+#include "viewed_project.h"
 #include "model/ViewSink.h"
 #include "render/canvas_lists.h"
 #include <gtest/gtest.h>
@@ -37,13 +38,14 @@ protected:
         panel.h = h;
         panel.w = w;
         new_blank_project(p, t, chip, QString(), panel);
+        p.viewNewGrid();
         g.resetSlots();
     }
 
     // A position `off` pixels right of and below the centre of cell (row, col).
     QPoint at(int row, int col, int off = 4) const
     {
-        const auto& c = p.p_canvas;
+        const auto& c = p.tools().p_canvas;
         return {int(std::trunc(c.left_top.x + float(col) * c.jiange)) + off,
                 int(std::trunc(c.left_top.y + float(row) * c.jiange)) + off};
     }
@@ -68,10 +70,10 @@ protected:
 
     const z_back_Tcontroller& cell(int row, int col) const
     {
-        return p.z_pbackdot->z_back_dot.dot_cs.at(size_t(row * p.p_canvas.w + col));
+        return p.z_pbackdot->z_back_dot.dot_cs.at(size_t(row * p.p_grid.w + col));
     }
 
-    Project p;
+    ViewedProject p;
     CanvasGestures g{p};
 };
 
@@ -95,16 +97,16 @@ TEST_P(ZoomSteps, HalveOrDoubleTheSpacingWithinOneTo128)
 {
     start(8, 8);
     const ZoomCase& z = GetParam();
-    p.p_canvas.jiange = z.start;
+    p.tools().p_canvas.jiange = z.start;
     std::vector<float> seen;
     for (size_t i = 0; i < z.steps.size(); ++i) {
-        const float was = p.p_canvas.jiange;
+        const float was = p.tools().p_canvas.jiange;
         const bool changed = z.in ? g.fangda() : g.suoxiao();
-        seen.push_back(p.p_canvas.jiange);
+        seen.push_back(p.tools().p_canvas.jiange);
         EXPECT_EQ(changed, seen.back() != was);
         if (changed) {
-            EXPECT_EQ(p.p_canvas.cir_size, int(p.p_canvas.jiange / 2));
-            EXPECT_EQ(p.p_canvas.can_w, int(8 * p.p_canvas.jiange));
+            EXPECT_EQ(p.tools().p_canvas.cir_size, int(p.tools().p_canvas.jiange / 2));
+            EXPECT_EQ(p.tools().p_canvas.can_w, int(8 * p.tools().p_canvas.jiange));
         }
     }
     EXPECT_EQ(seen, z.steps);
@@ -122,43 +124,43 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GestureTest, ZoomKeepsThePointUnderTheMouse)
 {
     start(8, 8);
-    p.p_canvas.left_top = {100, 100};
-    p.p_canvas.jiange = 16;
+    p.tools().p_canvas.left_top = {100, 100};
+    p.tools().p_canvas.jiange = 16;
     g.move({300, 200});
     g.wheel(120);
-    EXPECT_EQ(p.p_canvas.jiange, 32);
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.x, -100);
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.y, 0);
+    EXPECT_EQ(p.tools().p_canvas.jiange, 32);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.x, -100);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.y, 0);
     // The cells moved with the zoom: cell (0, 1) sits one new spacing right of the corner.
     EXPECT_FLOAT_EQ(cell(0, 1).pix.x, -100 + 32);
     EXPECT_FLOAT_EQ(cell(0, 1).pix.y, 0);
     g.wheel(-120);
-    EXPECT_EQ(p.p_canvas.jiange, 16);
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.x, 100);
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.y, 100);
+    EXPECT_EQ(p.tools().p_canvas.jiange, 16);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.x, 100);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.y, 100);
     g.wheel(0);  // a delta below 1 zooms out
-    EXPECT_EQ(p.p_canvas.jiange, 8);
+    EXPECT_EQ(p.tools().p_canvas.jiange, 8);
 }
 
 TEST_F(GestureTest, MiddleButtonPansUntilReleased)
 {
     start(8, 8);
-    const auto before = p.p_canvas.left_top;
+    const auto before = p.tools().p_canvas.left_top;
     const m_Tpoint cell0 = cell(0, 0).pix;
     g.press(CanvasGestures::Middle, {400, 300});
     EXPECT_TRUE(g.panning());
     const auto out = g.move({430, 310});
     EXPECT_TRUE(out.panned);
     EXPECT_EQ(out.status[3], QStringLiteral("[310,430]"));
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.x, before.x + 30);
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.y, before.y + 10);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.x, before.x + 30);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.y, before.y + 10);
     EXPECT_FLOAT_EQ(cell(0, 0).pix.x, cell0.x + 30);
     g.move({440, 310});
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.x, before.x + 40);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.x, before.x + 40);
     g.release(CanvasGestures::Middle, {440, 310});
     EXPECT_FALSE(g.panning());
     EXPECT_FALSE(g.move({500, 400}).panned);
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.x, before.x + 40);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.x, before.x + 40);
 }
 
 TEST_F(GestureTest, HoverOnlyMapsTheMouseAndNeverRefreshesTheGrid)
@@ -167,7 +169,7 @@ TEST_F(GestureTest, HoverOnlyMapsTheMouseAndNeverRefreshesTheGrid)
     CountingSink sink;
     p.view = &sink;
     for (key_lock mode : {k_null, k_dandian, k_select, k_add_m1}) {
-        p.p_state.set_key_down(mode);
+        p.tools().p_state.set_key_down(mode);
         for (int i = 0; i < 50; ++i)
             g.move(at(i % 64, (i * 7) % 64));
     }
@@ -184,7 +186,7 @@ TEST_F(GestureTest, HoverOnlyMapsTheMouseAndNeverRefreshesTheGrid)
 TEST_F(GestureTest, SinglePointToolPaintsBetweenTwoClicks)
 {
     start(8, 8);
-    p.p_state.set_key_down(k_dandian);
+    p.tools().p_state.set_key_down(k_dandian);
     click(at(2, 3));
     EXPECT_EQ(port(0, 0), (Cells{{2, 3}}));
     g.move(at(2, 4));
@@ -202,8 +204,8 @@ TEST_F(GestureTest, SinglePointToolPaintsBetweenTwoClicks)
 TEST_F(GestureTest, PaintingWithMultiLayerAddsOnePointPerCellVisited)
 {
     start(8, 8);
-    p.p_canvas.m_layer_down = true;
-    p.p_state.set_key_down(k_dandian);
+    p.tools().p_canvas.m_layer_down = true;
+    p.tools().p_state.set_key_down(k_dandian);
     click(at(1, 1));
     for (int off : {2, 3, 5, 6})
         g.move(at(1, 1, off));  // wiggling inside the cell
@@ -216,7 +218,7 @@ TEST_F(GestureTest, PaintingWithMultiLayerAddsOnePointPerCellVisited)
 TEST_F(GestureTest, SinglePointOutsideTheGridOrOnAWiredCellAddsNothing)
 {
     start(8, 8);
-    p.p_state.set_key_down(k_dandian);
+    p.tools().p_state.set_key_down(k_dandian);
     click({5, 5});
     EXPECT_TRUE(port(0, 0).empty());
     click({5, 5});  // ends the gesture
@@ -246,7 +248,7 @@ TEST_P(AreaDrag, WiresTheRectangleInTheToolsOrderFromTheStartingCorner)
 {
     start(8, 8);
     const AreaCase& a = GetParam();
-    p.p_state.set_key_down(a.mode);
+    p.tools().p_state.set_key_down(a.mode);
     click(line(a.from.y(), a.from.x()));
     ASSERT_EQ(p.z_pbackdot->select_line.size(), 5u);
     const QPoint mid = line(a.to.y(), a.to.x());
@@ -263,7 +265,7 @@ TEST_P(AreaDrag, WiresTheRectangleInTheToolsOrderFromTheStartingCorner)
     EXPECT_EQ(port(0, 0), a.order);
     EXPECT_TRUE(p.z_pbackdot->select_line.empty());
     EXPECT_TRUE(g.tree_chang_bool);
-    EXPECT_EQ(p.p_state.get_mouse(1).key_count, 0);
+    EXPECT_EQ(p.tools().p_state.get_mouse(1).key_count, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,9 +286,9 @@ TEST_F(GestureTest, ModulePreviewFollowsTheMouseAndAClickPlacesOneBlock)
     ASSERT_EQ(g.gl_MKdot.size(), 6u);
     EXPECT_EQ(g.gl_MKdot.back().pix.x, 2 * 16.0f);
     EXPECT_EQ(g.gl_MKdot.back().pix.y, 16.0f);
-    p.p_state.set_key_down(k_mk);
-    p.p_state.set_mk_port_dir(1);
-    p.p_state.set_auto_layer_type_fx(1);
+    p.tools().p_state.set_key_down(k_mk);
+    p.tools().p_state.set_mk_port_dir(1);
+    p.tools().p_state.set_auto_layer_type_fx(1);
     const QPoint pos = at(1, 2);
     EXPECT_TRUE(g.move(pos).repaint);
     EXPECT_EQ(g.gl_MKdot[0].pix.x, float(pos.x()));
@@ -296,13 +298,13 @@ TEST_F(GestureTest, ModulePreviewFollowsTheMouseAndAClickPlacesOneBlock)
     g.press(CanvasGestures::Left, pos);
     EXPECT_EQ(port(0, 0), (Cells{{1, 2}, {1, 3}, {1, 4}, {2, 4}, {2, 3}, {2, 2}}));
     EXPECT_TRUE(g.tree_chang_bool);
-    EXPECT_EQ(p.p_state.get_mouse(1).key_count, 0);  // each click is a whole gesture
+    EXPECT_EQ(p.tools().p_state.get_mouse(1).key_count, 0);  // each click is a whole gesture
     // Overlapping the block, or reaching past the grid, places nothing.
     click(at(2, 1));
     click(at(6, 6));
     EXPECT_EQ(port(0, 0).size(), 6u);
     // With multi-layer placement the overlap is wired again.
-    p.p_canvas.m_layer_down = true;
+    p.tools().p_canvas.m_layer_down = true;
     click(at(2, 1));
     EXPECT_EQ(port(0, 0).size(), 12u);
 }
@@ -312,9 +314,9 @@ TEST_F(GestureTest, IndependentPortStartsEachBlockOnAnEmptyPort)
     start(8, 8, 512, 2);
     g.prepareModule({2, 2});
     g.ownPort = true;
-    p.p_state.set_key_down(k_mk);
-    p.p_state.set_mk_port_dir(1);
-    p.p_state.set_auto_layer_type_fx(1);
+    p.tools().p_state.set_key_down(k_mk);
+    p.tools().p_state.set_mk_port_dir(1);
+    p.tools().p_state.set_auto_layer_type_fx(1);
     click(at(0, 0));
     click(at(0, 2));
     click(at(0, 4));  // no port left: the next controller
@@ -331,13 +333,13 @@ TEST_F(GestureTest, ClickSelectsAPointAndASecondClickOnItDragsItToAnotherCell)
     start(8, 8);
     p.z_pbackdot->add_onedot({2, 2});
     p.z_pbackdot->add_onedot({3, 2});
-    p.p_state.set_key_down(k_select);
+    p.tools().p_state.set_key_down(k_select);
     const QPoint centre = at(2, 2, 1);
     click(centre);
     ASSERT_EQ(p.select_dot.size(), 1u);
     EXPECT_TRUE(cell(2, 2).sel_bool);
     g.press(CanvasGestures::Left, centre);  // grabs the selection
-    EXPECT_EQ(p.p_state.get_mouse(1).key_type, 1);
+    EXPECT_EQ(p.tools().p_state.get_mouse(1).key_type, 1);
     const QPoint there = centre + QPoint(3 * 16, 16);
     g.move(there);
     // The point follows the mouse from where it was grabbed.
@@ -346,7 +348,7 @@ TEST_F(GestureTest, ClickSelectsAPointAndASecondClickOnItDragsItToAnotherCell)
     EXPECT_FALSE(cell(2, 2).has_cir);
     EXPECT_TRUE(cell(3, 5).has_cir);
     EXPECT_EQ(port(0, 0), (Cells{{3, 5}, {2, 3}}));
-    EXPECT_EQ(p.p_state.get_mouse(1).key_count, 0);
+    EXPECT_EQ(p.tools().p_state.get_mouse(1).key_count, 0);
 }
 
 TEST_F(GestureTest, RubberBandSelectsThePointsInsideIt)
@@ -354,10 +356,10 @@ TEST_F(GestureTest, RubberBandSelectsThePointsInsideIt)
     start(8, 8);
     for (int c = 0; c < 6; ++c)
         p.z_pbackdot->add_onedot({c, 4});
-    p.p_state.set_key_down(k_select);
-    p.p_canvas.select_type = 1;
+    p.tools().p_state.set_key_down(k_select);
+    p.tools().p_canvas.select_type = 1;
     click(line(3, 1));  // not on a point: a rubber band starts
-    EXPECT_EQ(p.p_state.get_mouse(1).key_type, 2);
+    EXPECT_EQ(p.tools().p_state.get_mouse(1).key_type, 2);
     EXPECT_EQ(p.z_pbackdot->select_line.size(), 5u);
     g.move(line(5, 4));
     click(line(5, 4));
@@ -372,38 +374,38 @@ TEST_F(GestureTest, RightClickClearsTheSelectionAndRestoresTheColours)
     p.z_pbackdot->add_onedot({1, 1});
     p.z_pbackdot->add_onedot({2, 1});
     const gl_color before = p.Tcontroller[0]->portlist[0].dot[1].color;
-    p.p_state.set_key_down(k_select);
+    p.tools().p_state.set_key_down(k_select);
     click(at(1, 2, 1));
     ASSERT_EQ(p.select_dot.size(), 1u);
     EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot[1].color, (gl_color{1, 1, 1, 1}));
     // Right-clicking on the selected point itself must not start a drag.
     const auto out = g.press(CanvasGestures::Right, at(1, 2, 1));
     EXPECT_TRUE(out.cancelled);
-    EXPECT_EQ(p.p_state.get_key_value(), k_null);
+    EXPECT_EQ(p.tools().p_state.get_key_value(), k_null);
     EXPECT_TRUE(p.select_dot.empty());
     EXPECT_FALSE(cell(1, 2).sel_bool);
     EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot[1].color, before);
-    EXPECT_EQ(p.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
+    EXPECT_EQ(p.tools().p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
 }
 
 TEST_F(GestureTest, RightClickEndsBandPreviewAndMultiLayer)
 {
     start(8, 8);
-    p.p_state.set_key_down(k_add_m1);
+    p.tools().p_state.set_key_down(k_add_m1);
     click(line(1, 1));
     ASSERT_EQ(p.z_pbackdot->select_line.size(), 5u);
     g.prepareModule({2, 2});
-    p.p_canvas.m_layer_down = true;
-    p.p_canvas.select_type = 1;
+    p.tools().p_canvas.m_layer_down = true;
+    p.tools().p_canvas.select_type = 1;
     g.press(CanvasGestures::Right, at(5, 5));
-    EXPECT_EQ(p.p_state.get_key_value(), k_null);
+    EXPECT_EQ(p.tools().p_state.get_key_value(), k_null);
     EXPECT_TRUE(p.z_pbackdot->select_line.empty());
     EXPECT_TRUE(g.gl_MKdot.empty());
-    EXPECT_FALSE(p.p_canvas.m_layer_down);
-    EXPECT_EQ(p.p_canvas.select_type, 0);
-    EXPECT_EQ(p.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
-    EXPECT_EQ(p.p_state.get_mouse(2), (mouse_state_class{1, 0, 0}));
-    EXPECT_EQ(p.p_state.get_auto_layer_type_fx(), 0);
+    EXPECT_FALSE(p.tools().p_canvas.m_layer_down);
+    EXPECT_EQ(p.tools().p_canvas.select_type, 0);
+    EXPECT_EQ(p.tools().p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
+    EXPECT_EQ(p.tools().p_state.get_mouse(2), (mouse_state_class{1, 0, 0}));
+    EXPECT_EQ(p.tools().p_state.get_auto_layer_type_fx(), 0);
     EXPECT_EQ(p.Tcontroller[0]->auto_layer_type, 0);
     // With the tool gone, the second click of the area wires nothing.
     click(line(4, 4));
@@ -415,7 +417,7 @@ TEST_F(GestureTest, RightClickEndsBandPreviewAndMultiLayer)
 TEST_F(GestureTest, LabelsNameEachPortsFirstPointAndNumberTheOthers)
 {
     start(8, 8, 3, 1);  // three points per controller
-    p.p_state.set_key_down(k_add_m1);
+    p.tools().p_state.set_key_down(k_add_m1);
     click(line(1, 1));
     click(line(2, 7));  // six cells: two controllers
     ASSERT_EQ(p.Tcontroller.size(), 2u);

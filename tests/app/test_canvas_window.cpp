@@ -64,10 +64,10 @@ protected:
     void chooseProject(int h, int w, int perPort = 512, int ports = 1)
     {
         Project& p = form->project;
-        p.p_canvas.h = h;
-        p.p_canvas.w = w;
-        p.p_canvas.jiange = 16;
-        p.p_canvas.cir_size = 8;
+        form->view.p_canvas.h = h;
+        form->view.p_canvas.w = w;
+        p.tools().p_canvas.jiange = 16;
+        p.tools().p_canvas.cir_size = 8;
         p.Tcontroller_t = canvasController(perPort, ports);
         p.P_ic.com_name = QStringLiteral("UCS1903");
     }
@@ -83,7 +83,7 @@ protected:
     // Centre of cell (row, col) plus an offset, in view pixels.
     QPoint at(int row, int col, int off = 0) const
     {
-        const auto& c = form->project.p_canvas;
+        const auto& c = form->view.p_canvas;
         return {int(std::trunc(c.left_top.x + float(col) * c.jiange)) + off,
                 int(std::trunc(c.left_top.y + float(row) * c.jiange)) + off};
     }
@@ -127,7 +127,7 @@ protected:
     }
     const z_back_Tcontroller& cell(int row, int col) const
     {
-        return form->project.z_pbackdot->z_back_dot.dot_cs.at(size_t(row * form->project.p_canvas.w + col));
+        return form->project.z_pbackdot->z_back_dot.dot_cs.at(size_t(row * form->project.p_grid.w + col));
     }
 };
 
@@ -148,7 +148,7 @@ TEST_F(CanvasWindowTest, FreshCanvasBuildsTheGridOneControllerAndTheTree)
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("P1:0"));
     // Centred in the panel.
-    EXPECT_FLOAT_EQ(p.p_canvas.left_top.x, (float(form->Panel3->width()) - 20 * 16) / 2);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.x, (float(form->Panel3->width()) - 20 * 16) / 2);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -160,8 +160,8 @@ TEST_F(CanvasWindowTest, FreshCanvasFromAPictureKeepsItsColours)
     pic.fill(QColor(10, 200, 30));
     ASSERT_TRUE(form->newCanvas(pic));
     const Project& p = form->project;
-    EXPECT_EQ(p.p_canvas.h, 3);
-    EXPECT_EQ(p.p_canvas.w, 5);
+    EXPECT_EQ(p.p_grid.h, 3);
+    EXPECT_EQ(p.p_grid.w, 5);
     EXPECT_EQ(p.bmp_dat.size(), 15u);
     EXPECT_EQ(form->status->panel(0), QStringLiteral("[画布:3 X 5]"));
     ASSERT_EQ(form->side->TreeView1->topLevelItem(0)->childCount(), 2);
@@ -233,7 +233,7 @@ TEST_F(CanvasWindowTest, SelectedPointsDrawWhiteUntilARightClick)
     click(line(2, 1));
     click(line(3, 5));  // row 2, columns 1..4
     form->tool(QStringLiteral("select"))->click();
-    ASSERT_EQ(form->project.p_state.get_key_value(), k_select);
+    ASSERT_EQ(form->view.p_state.get_key_value(), k_select);
     click(line(1, 2));
     click(line(4, 4));  // rubber band over columns 2..3
     EXPECT_EQ(form->project.select_dot.size(), 2u);
@@ -242,7 +242,7 @@ TEST_F(CanvasWindowTest, SelectedPointsDrawWhiteUntilARightClick)
     EXPECT_TRUE(near(img, at(2, 3, 2), kWhite));
     EXPECT_TRUE(near(img, at(2, 4, 2), kRed));
     click(at(6, 6), Qt::RightButton);
-    EXPECT_EQ(form->project.p_state.get_key_value(), k_null);
+    EXPECT_EQ(form->view.p_state.get_key_value(), k_null);
     EXPECT_FALSE(form->tool(QStringLiteral("select"))->isChecked());
     img = grab();
     EXPECT_TRUE(near(img, at(2, 2, 2), kRed));
@@ -329,9 +329,9 @@ TEST_F(CanvasWindowTest, ModuleDialogPreparesABlockThatAClickPlaces)
     dlg->f3_CheckBox1->setChecked(true);
     dlg->f3_ok->click();
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(form->project.p_state.get_key_value(), k_mk);
-    EXPECT_EQ(form->project.p_state.get_mk_port_dir(), 4);
-    EXPECT_EQ(form->project.p_state.get_auto_layer_type_fx(), 3);
+    EXPECT_EQ(form->view.p_state.get_key_value(), k_mk);
+    EXPECT_EQ(form->view.p_state.get_mk_port_dir(), 4);
+    EXPECT_EQ(form->view.p_state.get_auto_layer_type_fx(), 3);
     EXPECT_EQ(form->gestures.mk_hw, QPoint(3, 2));
     ASSERT_EQ(form->gestures.gl_MKdot.size(), 6u);
 
@@ -357,24 +357,24 @@ TEST_F(CanvasWindowTest, WheelZoomsAboutTheMouse)
 {
     freshCanvas(8, 8);
     const QPoint mouse = at(3, 5, 3);
-    const auto cellUnder = [&] { return Tp_back_dot::get_mouse_info(mouse, form->project.p_canvas); };
+    const auto cellUnder = [&] { return Tp_back_dot::get_mouse_info(mouse, form->view.p_canvas); };
     const QPoint before = cellUnder();
     wheel(mouse, 120);
-    EXPECT_EQ(form->project.p_canvas.jiange, 32);
+    EXPECT_EQ(form->view.p_canvas.jiange, 32);
     EXPECT_EQ(cellUnder(), before);
     wheel(mouse, 120);
     wheel(mouse, 120);
     wheel(mouse, 120);
-    EXPECT_EQ(form->project.p_canvas.jiange, 128);
+    EXPECT_EQ(form->view.p_canvas.jiange, 128);
     EXPECT_EQ(cellUnder(), before);
     wheel(mouse, -120);
-    EXPECT_EQ(form->project.p_canvas.jiange, 64);
+    EXPECT_EQ(form->view.p_canvas.jiange, 64);
     EXPECT_EQ(cellUnder(), before);
     // A wheel outside the canvas panel does nothing.
     QWheelEvent far(QPointF(1, 1), QPointF(form->Panel3->mapToGlobal(QPoint(-50, -50))), QPoint(), QPoint(0, 120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view(), &far);
-    EXPECT_EQ(form->project.p_canvas.jiange, 64);
+    EXPECT_EQ(form->view.p_canvas.jiange, 64);
 }
 
 TEST_F(CanvasWindowTest, RepeatedPaintsKeepTheBufferCountConstant)
@@ -421,7 +421,7 @@ TEST_F(CanvasWindowTest, NewPortContinuesOnTheNextPortThenAtTheEndOfTheNextContr
     click(at(0, 0, 4));
     click(at(0, 0, 4));
     form->m_newportClick();
-    EXPECT_EQ(form->project.p_state.get_key_value(), k_dandian);
+    EXPECT_EQ(form->view.p_state.get_key_value(), k_dandian);
     click(at(1, 0, 4));
     click(at(1, 0, 4));
     form->m_newportClick();  // past the last port: a new controller
@@ -466,7 +466,7 @@ TEST_F(CanvasWindowTest, EditAndOverviewPagesPaintOnBlack)
     EXPECT_TRUE(near(img, at(5, 5, 2), kRed));
     form->toolbar->PageControl1->setCurrentIndex(1);
     EXPECT_TRUE(near(grab("canvas_edit"), {3, 3}, Qt::black, 0));
-    EXPECT_EQ(form->project.p_state.get_key_value(), k_null);
+    EXPECT_EQ(form->view.p_state.get_key_value(), k_null);
 }
 
 TEST_F(CanvasWindowTest, AFailingPressShowsItsErrorBox)
@@ -503,7 +503,7 @@ TEST_F(CanvasWindowTest, DesignPageScreenshots)
     const QPoint about = at(2, 2, 2);
     for (int i = 0; i < 3; ++i)
         wheel(about, 120);
-    EXPECT_EQ(form->project.p_canvas.jiange, 128);
+    EXPECT_EQ(form->view.p_canvas.jiange, 128);
     const QImage big = grab("canvas-design-zoom");
     EXPECT_NE(big, small);
 }

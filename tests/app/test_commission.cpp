@@ -38,7 +38,8 @@ protected:
         r.pointsPerPort = 4;
         r.chip.com_name = QStringLiteral("UCS1903");
         r.chip.controllerID = 200;
-        new_project(f.project, r, f.project.p_canvas);
+        new_project(f.project, r, f.view.p_canvas);
+        f.project.viewNewGrid();
         f.project.z_pbackdot->set_auto(1, 1, QPoint(0, 0), QPoint(5, 2));
         f.project.currentScene().ZTcolor.push_back(Frame(10, t_color{10, 20, 30, 0}));
         f.timelineRefresh();

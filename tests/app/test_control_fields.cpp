@@ -226,7 +226,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
     };
     const auto grid = [made](TForm1& f) {
         EXPECT_TRUE(f.savePrj());
-        return QStringLiteral("%1x%2 ").arg(f.project.p_canvas.w).arg(f.project.p_canvas.h) + filesDigest(made);
+        return QStringLiteral("%1x%2 ").arg(f.project.p_grid.w).arg(f.project.p_grid.h) + filesDigest(made);
     };
     // The colour-effect editor builds its effect from one colour.
     // The colour as typed and a black one after it: one colour alone would

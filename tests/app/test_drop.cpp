@@ -101,8 +101,8 @@ TEST_F(Drop, DrawingPictureAndVideoGoWhereTheirButtonsWould)
             import->TreeView1->findItems(QStringLiteral("WS2811"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
         import->edt1->setText(path(QStringLiteral("%1.d/show.mvx").arg(QLatin1String(c.file))));
         ASSERT_TRUE(import->btn3Click()) << (boxes.empty() ? "" : boxes.back().text.toStdString());
-        EXPECT_EQ(f.project.p_canvas.h, c.rows);
-        EXPECT_EQ(f.project.p_canvas.w, c.cols);
+        EXPECT_EQ(f.project.p_grid.h, c.rows);
+        EXPECT_EQ(f.project.p_grid.w, c.cols);
     }
     EXPECT_EQ(f.project.z_pbackdot->z_back_dot.dot_cs.at(0).d_color.r, 200 / 255.f) << "the picture's colours";
 

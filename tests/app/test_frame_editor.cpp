@@ -360,7 +360,7 @@ TEST_F(FrameEditorTest, AreaToolBlinksBetweenGreyAndCyan)
     open("AB");
     makeGrid(3, 4);
     clickTool("block2");
-    EXPECT_EQ(form->project.p_state.get_key_value(), m_mk);
+    EXPECT_EQ(form->view.p_state.get_key_value(), m_mk);
     form->gestures.m_info_s = QPoint(1, 0);
     form->gestures.m_info_e_mov = QPoint(3, 2);
     const gl_color grey{0.3f, 0.3f, 0.3f, 0.3f}, cyan{0, 0.8f, 0.8f, 0};
@@ -398,10 +398,10 @@ TEST_F(FrameEditorView, AreaBlinkInCanvasPixels)
     f.show();
     const int h = 8, w = 12;
     Project& p = f.project;
-    p.p_canvas.h = h;
-    p.p_canvas.w = w;
-    p.p_canvas.jiange = 16;
-    p.p_canvas.cir_size = 8;
+    f.view.p_canvas.h = h;
+    f.view.p_canvas.w = w;
+    p.tools().p_canvas.jiange = 16;
+    p.tools().p_canvas.cir_size = 8;
     ASSERT_TRUE(f.newCanvas());
     p.currentScene().ZTcolor.assign(2, Frame(size_t(h * w)));
     f.toolbar->PageControl1->setCurrentIndex(1);
@@ -412,7 +412,7 @@ TEST_F(FrameEditorView, AreaBlinkInCanvasPixels)
     f.gestures.m_info_e_mov = QPoint(6, 4);
     auto pixel = [&](const QImage& img, int row, int col) {
         return QColor(img.pixel(f.Panel3->mapTo(
-            &f, QPoint(int(p.p_canvas.left_top.x + col * 16), int(p.p_canvas.left_top.y + row * 16)))));
+            &f, QPoint(int(p.tools().p_canvas.left_top.x + col * 16), int(p.tools().p_canvas.left_top.y + row * 16)))));
     };
     emit f.timeline->areaTick();
     QApplication::processEvents();

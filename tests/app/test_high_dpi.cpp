@@ -45,8 +45,8 @@ TEST_F(HighDpi, CaptionsWholeIconsSharpCanvasInLogicalPixels)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     ASSERT_EQ(f.devicePixelRatio(), 2);
     Project& p = f.project;
-    p.p_canvas.h = 6;
-    p.p_canvas.w = 10;
+    f.view.p_canvas.h = 6;
+    f.view.p_canvas.w = 10;
     p.Tcontroller_t = canvasController(512, 1);
     p.P_ic.com_name = QStringLiteral("UCS1903");
     ASSERT_TRUE(f.newCanvas());
@@ -91,12 +91,12 @@ TEST_F(HighDpi, CaptionsWholeIconsSharpCanvasInLogicalPixels)
     const QImage canvas = f.gl_main->grabFramebuffer();
     ASSERT_EQ(canvas.width(), f.gl_main->width() * 2);
     keep(canvas, "canvas-scale2.png");
-    const float g = p.p_canvas.jiange;
+    const float g = p.tools().p_canvas.jiange;
     ASSERT_EQ(g, 16.f);
     const QColor bg(0, 0, 30);
-    const int y = int(2 * (p.p_canvas.left_top.y + 2 * g));
+    const int y = int(2 * (p.tools().p_canvas.left_top.y + 2 * g));
     for (int j = 1; j < 9; ++j) {
-        const int x = int(2 * (p.p_canvas.left_top.x + j * g));
+        const int x = int(2 * (p.tools().p_canvas.left_top.x + j * g));
         EXPECT_NE(QColor(canvas.pixel(x, y)), bg) << "point " << j << " at device x " << x;
         EXPECT_NE(QColor(canvas.pixel(x, y - 6)), bg) << "point " << j << " is 16 device pixels across";
         EXPECT_EQ(QColor(canvas.pixel(x, y + int(g))), bg) << "between rows at point " << j;

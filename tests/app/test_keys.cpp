@@ -44,8 +44,8 @@ protected:
     {
         TForm1& f = startShown();
         Project& p = f.project;
-        p.p_canvas.h = 8;
-        p.p_canvas.w = 8;
+        f.view.p_canvas.h = 8;
+        f.view.p_canvas.w = 8;
         p.Tcontroller_t = canvasController(512, 1);
         p.P_ic.com_name = QStringLiteral("UCS1903");
         p.p_savepath = path(QStringLiteral("keys.mvx"));
@@ -112,7 +112,7 @@ TEST_F(KeysTest, EachKeyDoesItsJob)
          }},
         {"Delete removes the selection", 0, K(Qt::Key_Delete),
          [](TForm1& f) {
-             f.project.p_canvas.select_type = 1;
+             f.view.p_canvas.select_type = 1;
              f.project.z_pbackdot->set_select_cir(QPoint(0, 0), QPoint(2, 4));
              ASSERT_EQ(f.project.select_dot.size(), 8u);
          },
@@ -122,16 +122,16 @@ TEST_F(KeysTest, EachKeyDoesItsJob)
              f.wiringPatternClick(1);
              f.Panel3MouseMove(QPoint(5, 5));
              f.Panel3MouseDown(Qt::LeftButton, QPoint(5, 5));
-             ASSERT_EQ(f.project.p_state.get_mouse(1).key_count, 1);
+             ASSERT_EQ(f.view.p_state.get_mouse(1).key_count, 1);
          },
          [](TForm1& f) {
-             EXPECT_EQ(f.project.p_state.get_key_value(), k_null);
-             EXPECT_EQ(f.project.p_state.get_mouse(1).key_count, 0);
+             EXPECT_EQ(f.view.p_state.get_key_value(), k_null);
+             EXPECT_EQ(f.view.p_state.get_mouse(1).key_count, 0);
              EXPECT_FALSE(f.tool(QStringLiteral("block"))->isChecked());
              EXPECT_EQ(wiredPoints(f.project), 16);
          }},
-        {"+ zooms in", 0, K(Qt::Key_Plus), nothing, [](TForm1& f) { EXPECT_EQ(f.project.p_canvas.jiange, 32.f); }},
-        {"- zooms out", 0, K(Qt::Key_Minus), nothing, [](TForm1& f) { EXPECT_EQ(f.project.p_canvas.jiange, 8.f); }},
+        {"+ zooms in", 0, K(Qt::Key_Plus), nothing, [](TForm1& f) { EXPECT_EQ(f.view.p_canvas.jiange, 32.f); }},
+        {"- zooms out", 0, K(Qt::Key_Minus), nothing, [](TForm1& f) { EXPECT_EQ(f.view.p_canvas.jiange, 8.f); }},
         {"Ctrl+0 fits the grid again", 0, K(Qt::CTRL | Qt::Key_0),
          [](TForm1& f) {
              for (int i = 0; i < 3; ++i)
@@ -141,8 +141,8 @@ TEST_F(KeysTest, EachKeyDoesItsJob)
          [](TForm1& f) {
              EXPECT_TRUE(f.gestures.gridInside());
              // As large as fits: the next step up no longer does.
-             const float g = f.project.p_canvas.jiange;
-             EXPECT_GT((f.project.p_canvas.w + 1) * (g + 1), std::min(f.Panel3->width(), f.Panel3->height()));
+             const float g = f.view.p_canvas.jiange;
+             EXPECT_GT((f.project.p_grid.w + 1) * (g + 1), std::min(f.Panel3->width(), f.Panel3->height()));
          }},
         {"Space plays", 1, K(Qt::Key_Space), nothing, [](TForm1& f) { EXPECT_TRUE(f.timeline->Timer1->isActive()); }},
         {"Space pauses", 1, K(Qt::Key_Space), [](TForm1& f) { f.timeline->playClick(); },
@@ -180,7 +180,7 @@ TEST_F(KeysTest, CtrlOOpensTheFileDialogAndCtrlWheelZooms)
     QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &wheel);
-    EXPECT_EQ(f.project.p_canvas.jiange, 32.f);
+    EXPECT_EQ(f.view.p_canvas.jiange, 32.f);
 }
 
 // Every icon button of every window carries a tooltip in both languages, a

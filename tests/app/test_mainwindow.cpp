@@ -198,7 +198,7 @@ TEST_F(MainWindow, StartsWithTheWindowLayoutAndStartGeometry)
     EXPECT_EQ(f.status->panel(2), QStringLiteral("ROW                 COL"));
     EXPECT_EQ(f.status->panel(5), QStringLiteral("WS2811"));
 
-    const z_canvas_class& c = f.project.p_canvas;
+    const z_canvas_class& c = f.view.p_canvas;
     EXPECT_EQ(c.h, 64);
     EXPECT_EQ(c.w, 64);
     EXPECT_EQ(c.cir_size, 5);
@@ -234,10 +234,10 @@ TEST_P(MainWindowPages, PageChangeLaysOutPanelsAndCancelsTheTool)
     f.project.Tcontroller[0]->portlist[0].dot.resize(3);
     f.project.Tcontroller[0]->portlist[0].dot_cs.resize(3);
     f.project.Tcontroller[0]->set_auto_layer_type(2);
-    f.project.p_state.set_key_down(k_add_m2);
-    f.project.p_state.set_mouse({1, 1, 2});
-    f.project.p_state.set_auto_layer_type_fx(3);
-    f.project.p_canvas.list_RGBWY_p = 1;
+    f.view.p_state.set_key_down(k_add_m2);
+    f.view.p_state.set_mouse({1, 1, 2});
+    f.view.p_state.set_auto_layer_type_fx(3);
+    f.view.p_canvas.list_RGBWY_p = 1;
     f.timeline->Timer1->start();
     int signalled = -1;
     QObject::connect(&f, &TForm1::pageChanged, [&](int p) { signalled = p; });
@@ -252,9 +252,9 @@ TEST_P(MainWindowPages, PageChangeLaysOutPanelsAndCancelsTheTool)
     EXPECT_EQ(f.side->currentIndex(), pc.sidePage);
     EXPECT_FALSE(f.side->isHidden());
     EXPECT_EQ(f.Panel3->backgroundColor(), pc.background);
-    EXPECT_EQ(f.project.p_state.get_key_value(), k_null);
-    EXPECT_EQ(f.project.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
-    EXPECT_EQ(f.project.p_state.get_auto_layer_type_fx(), 0);
+    EXPECT_EQ(f.view.p_state.get_key_value(), k_null);
+    EXPECT_EQ(f.view.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
+    EXPECT_EQ(f.view.p_state.get_auto_layer_type_fx(), 0);
     EXPECT_EQ(f.project.Tcontroller[0]->auto_layer_type, 0);
     EXPECT_FALSE(f.timeline->Timer1->isActive());
     // White channel being edited: its grid is the enabled one.
@@ -283,22 +283,22 @@ TEST_F(MainWindow, DesignToolsFormOneGroupThatMayBeAllUp)
     // Without a grid the select tool does nothing and stays up.
     select->click();
     EXPECT_FALSE(select->isChecked());
-    EXPECT_EQ(f.project.p_state.get_key_value(), k_null);
+    EXPECT_EQ(f.view.p_state.get_key_value(), k_null);
 
     const std::pair<QAction*, key_lock> patterns[] = {
         {f.toolbar->S1, k_add_m1}, {f.toolbar->S2, k_add_m2}, {f.toolbar->S3, k_add_m3}, {f.toolbar->Z1, k_add_m4}};
     for (auto [action, mode] : patterns) {
         action->trigger();
         EXPECT_TRUE(block->isChecked());
-        EXPECT_EQ(f.project.p_state.get_key_value(), mode);
+        EXPECT_EQ(f.view.p_state.get_key_value(), mode);
     }
 
     makeGrid(4, 5);
     select->click();
     EXPECT_TRUE(select->isChecked());
     EXPECT_FALSE(block->isChecked());
-    EXPECT_EQ(f.project.p_state.get_key_value(), k_select);
-    EXPECT_EQ(f.project.p_canvas.select_type, 1);
+    EXPECT_EQ(f.view.p_state.get_key_value(), k_select);
+    EXPECT_EQ(f.view.p_canvas.select_type, 1);
     select->click();  // the select tool stays down
     EXPECT_TRUE(select->isChecked());
     block->click();  // block opens its menu and stays up: the group may be all up
@@ -306,18 +306,18 @@ TEST_F(MainWindow, DesignToolsFormOneGroupThatMayBeAllUp)
         EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
 
     layers->click();
-    EXPECT_TRUE(f.project.p_canvas.m_layer_down);
+    EXPECT_TRUE(f.view.p_canvas.m_layer_down);
     select->click();
     EXPECT_TRUE(layers->isChecked()) << "multi-layer is a toggle of its own";
     layers->click();
-    EXPECT_FALSE(f.project.p_canvas.m_layer_down);
+    EXPECT_FALSE(f.view.p_canvas.m_layer_down);
 
-    f.project.p_state.set_mouse({1, 1, 1});
+    f.view.p_state.set_mouse({1, 1, 1});
     for (QAction* a : {f.toolbar->m_newport, f.toolbar->m_addpix}) {
-        f.project.p_state.set_key_down(k_null);
+        f.view.p_state.set_key_down(k_null);
         a->trigger();
-        EXPECT_EQ(f.project.p_state.get_key_value(), k_dandian);
-        EXPECT_EQ(f.project.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
+        EXPECT_EQ(f.view.p_state.get_key_value(), k_dandian);
+        EXPECT_EQ(f.view.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
     }
     EXPECT_TRUE(boxes.empty());
 }
@@ -394,7 +394,7 @@ TEST_F(MainWindow, EditorResetLeavesAnEmptyProject)
     EXPECT_FALSE(f.timeline->tim_mov->isActive());
     for (QToolButton* b : f.toolbar->tools())
         EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
-    EXPECT_FALSE(f.project.p_canvas.m_layer_down);
+    EXPECT_FALSE(f.view.p_canvas.m_layer_down);
     EXPECT_EQ(sceneLabels(f), QStringList{QStringLiteral("花样[1]")});
     EXPECT_EQ(f.side->Button2->text(), QStringLiteral("花样[1]"));
 }
@@ -468,7 +468,7 @@ TEST_P(MainWindowCentring, GridIsCentredOrKeptAMarginFromTheEdge)
 {
     const CentreCase& c = GetParam();
     TForm1& f = start();
-    z_canvas_class& cv = f.project.p_canvas;
+    z_canvas_class& cv = f.view.p_canvas;
     cv.w_width = c.panelW;
     cv.w_height = c.panelH;
     cv.w = c.w;
@@ -491,13 +491,13 @@ TEST_F(MainWindow, DesignPageResizeRecentresTheGrid)
     TForm1& f = start();
     f.show();
     f.Panel3->resize(900, 700);
-    EXPECT_FLOAT_EQ(f.project.p_canvas.w_width, 900);
-    EXPECT_FLOAT_EQ(f.project.p_canvas.left_top.x, (900 - 640) / 2.f);
+    EXPECT_FLOAT_EQ(f.view.p_canvas.w_width, 900);
+    EXPECT_FLOAT_EQ(f.view.p_canvas.left_top.x, (900 - 640) / 2.f);
     EXPECT_FLOAT_EQ(f.project.z_pbackdot->p_zcanvas.w_width, 900);
     f.toolbar->PageControl1->setCurrentIndex(1);
     f.Panel3->resize(1000, 700);
-    EXPECT_FLOAT_EQ(f.project.p_canvas.w_width, 1000);
-    EXPECT_FLOAT_EQ(f.project.p_canvas.left_top.x, (900 - 640) / 2.f) << "only the design page recentres";
+    EXPECT_FLOAT_EQ(f.view.p_canvas.w_width, 1000);
+    EXPECT_FLOAT_EQ(f.view.p_canvas.left_top.x, (900 - 640) / 2.f) << "only the design page recentres";
 }
 
 TEST_F(MainWindow, NewPortMovesWiringToTheNextPortThenToANewController)
@@ -513,7 +513,7 @@ TEST_F(MainWindow, NewPortMovesWiringToTheNextPortThenToANewController)
     ASSERT_EQ(f.project.Tcontroller.size(), 1u);
 
     f.toolbar->m_newport->trigger();
-    EXPECT_EQ(f.project.p_state.get_key_value(), k_dandian);
+    EXPECT_EQ(f.view.p_state.get_key_value(), k_dandian);
     EXPECT_EQ(f.project.Tcontroller.size(), 1u);
     EXPECT_EQ(t.d_point, 0);
     EXPECT_EQ(t.d_port, 1);
@@ -564,8 +564,8 @@ TEST_F(MainWindow, HiddenSelectMenuChoosesWholeOrLayeredSelection)
         action->trigger();
         EXPECT_TRUE(f.tool(QStringLiteral("select"))->isChecked());
         EXPECT_FALSE(f.tool(QStringLiteral("block"))->isChecked());
-        EXPECT_EQ(f.project.p_state.get_key_value(), k_select);
-        EXPECT_EQ(f.project.p_canvas.select_type, type);
+        EXPECT_EQ(f.view.p_state.get_key_value(), k_select);
+        EXPECT_EQ(f.view.p_canvas.select_type, type);
     }
 }
 

@@ -184,7 +184,7 @@ TEST_F(MediaWindows, VideoCaptureOnTheWhiteChannelWithAMultiple)
 {
     open(12, 16);
     make_video(path("v.mkv"), QStringLiteral("testsrc2=s=160x120:r=25:d=0.8"), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
-    form->project.p_canvas.list_RGBWY_p = 1;
+    form->view.p_canvas.list_RGBWY_p = 1;
     analyse(path("v.mkv"));
     ASSERT_EQ(video->TotalFrames, 20);
     video->TrackBar3->setValue(-2);

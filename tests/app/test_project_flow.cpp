@@ -93,7 +93,7 @@ protected:
     // A left click on the canvas view at the corner of boundary (row, col).
     void clickBoundary(int row, int col)
     {
-        const z_canvas_class& c = form->project.p_canvas;
+        const z_canvas_class& c = form->view.p_canvas;
         const QPoint at(int(std::trunc(c.left_top.x + float(col) * c.jiange)) - 1,
                         int(std::trunc(c.left_top.y + float(row) * c.jiange)) - 1);
         QWidget* v = form->gl_main;
@@ -210,9 +210,9 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
     ASSERT_TRUE(f.open(file));
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
     EXPECT_EQ(p.p_savepath, file);
-    EXPECT_EQ(p.p_canvas.h, 6);
-    EXPECT_EQ(p.p_canvas.w, 10);
-    EXPECT_FLOAT_EQ(p.p_canvas.jiange, 16);
+    EXPECT_EQ(p.p_grid.h, 6);
+    EXPECT_EQ(p.p_grid.w, 10);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.jiange, 16);
     EXPECT_EQ(p.z_pbackdot->cellCount(), 60u);
     EXPECT_EQ(layoutOf(p), layout);
     ASSERT_EQ(p.ZTcolor_list.size(), 2u);
@@ -246,7 +246,7 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
     tool("First")->click();
     tool("play")->click();
     ASSERT_TRUE(f.timeline->Timer1->isActive());
-    const int w = p.p_canvas.w;
+    const int w = p.p_grid.w;
     for (int tick = 0; tick < 4; ++tick) {
         f.timeline->Timer1Timer();
         const int k = tick % 3;

@@ -90,7 +90,8 @@ protected:
         r.pointsPerPort = 512;
         r.chip.com_name = QStringLiteral("WS2811");
         r.chip.controllerID = 4;  // accepted by QX-W and QX-B
-        new_project(f.project, r, f.project.p_canvas);
+        new_project(f.project, r, f.view.p_canvas);
+        f.project.viewNewGrid();
         f.project.z_pbackdot->set_auto(1, 1, QPoint(0, 0), QPoint(cols, rows));
         for (int k = 0; k < frames; ++k) {
             Frame fr(size_t(rows * cols));
@@ -120,7 +121,7 @@ protected:
         QByteArray out(qsizetype(L), char(pwm ? 0xFF : 0x00));
         const auto& dots = p.Tcontroller.at(0)->portlist.at(0).dot_cs;
         for (size_t pos = 0; pos < dots.size(); ++pos) {
-            const t_color c = cellColour(k, int(dots[pos].dot_t.y) * p.p_canvas.w + int(dots[pos].dot_t.x));
+            const t_color c = cellColour(k, int(dots[pos].dot_t.y) * p.p_grid.w + int(dots[pos].dot_t.x));
             for (int j = 0; j < 3; ++j) {
                 const int id = p.output.rgb_ord[size_t(j)].ID;
                 uint8_t v = component(c, id);

@@ -319,7 +319,7 @@ TEST_P(EffectEditorWhite, WhiteChannelTakesOnlyTheWhiteSingleRamps)
     form->lg = QLatin1String(GetParam().lg);
     setFineness("8");
     form->timeline->SpeedButton31Click();
-    ASSERT_EQ(form->project.p_canvas.list_RGBWY_p, 1);
+    ASSERT_EQ(form->view.p_canvas.list_RGBWY_p, 1);
 
     addRamp(0, 5);
     EXPECT_TRUE(list().empty());

@@ -364,10 +364,10 @@ TEST_P(NewProjectDialogBuild, OkBuildsTheProjectFromTheChoices)
     EXPECT_FALSE(d.isVisible());
     const Project& p = form->project;
     const int h = QByteArray(b.h).toInt(), w = QByteArray(b.w).toInt();
-    EXPECT_EQ(p.p_canvas.h, h);
-    EXPECT_EQ(p.p_canvas.w, w);
-    EXPECT_FLOAT_EQ(p.p_canvas.jiange, 16);
-    EXPECT_EQ(p.p_canvas.cir_size, 8);
+    EXPECT_EQ(p.p_grid.h, h);
+    EXPECT_EQ(p.p_grid.w, w);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.jiange, 16);
+    EXPECT_EQ(p.tools().p_canvas.cir_size, 8);
     EXPECT_EQ(p.z_pbackdot->cellCount(), size_t(h) * w);
     const tcontrooler_type& t = p.Tcontroller_t;
     EXPECT_EQ(t.t_num, b.model);
@@ -430,7 +430,7 @@ TEST_P(NewProjectDialogRefuses, RefusedOkChangesNothing)
     chooseChip(QStringLiteral("WS2811"));
     ASSERT_TRUE(d.btn3Click());
     const Project& p = form->project;
-    const z_canvas_class before = p.p_canvas;
+    const z_canvas_class before = p.tools().p_canvas;
     const tcontrooler_type type = p.Tcontroller_t;
     const ic_class chip = p.P_ic;
     const QString savepath = p.p_savepath;
@@ -451,9 +451,9 @@ TEST_P(NewProjectDialogRefuses, RefusedOkChangesNothing)
     EXPECT_EQ(boxes[0].caption, QString::fromUtf8(r.caption));
     EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(r.says))) << boxes[0].text.toStdString();
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(p.p_canvas.h, before.h);
-    EXPECT_EQ(p.p_canvas.w, before.w);
-    EXPECT_FLOAT_EQ(p.p_canvas.jiange, before.jiange);
+    EXPECT_EQ(p.p_grid.h, before.h);
+    EXPECT_EQ(p.p_grid.w, before.w);
+    EXPECT_FLOAT_EQ(p.tools().p_canvas.jiange, before.jiange);
     EXPECT_EQ(p.Tcontroller_t.t_num, type.t_num);
     EXPECT_EQ(p.Tcontroller_t.port_nmax, type.port_nmax);
     EXPECT_EQ(p.Tcontroller_t.RGB_Class, type.RGB_Class);
@@ -501,7 +501,7 @@ TEST_F(NewProjectDialog, CancelLeavesTheOpenProjectAsItWas)
     EXPECT_EQ(form->project.Tcontroller_t.t_name, type.t_name);
     EXPECT_EQ(form->project.P_ic, chip);
     EXPECT_EQ(form->project.p_savepath, savepath);
-    EXPECT_EQ(form->project.p_canvas.h, 5);
+    EXPECT_EQ(form->project.p_grid.h, 5);
 
     // The edits keep their texts for the next showing; a cancelled browse keeps the path.
     showDialog();

@@ -91,9 +91,9 @@ TEST_F(TForm3Test, ButtonsSetTheEditorStateAtOnce)
 {
     TForm3& d = shown();
     d.SpeedButton[2]->click();
-    EXPECT_EQ(form->project.p_state.get_mk_port_dir(), 3);
+    EXPECT_EQ(form->view.p_state.get_mk_port_dir(), 3);
     d.SpeedButton[7]->click();
-    EXPECT_EQ(form->project.p_state.get_auto_layer_type_fx(), 4);
+    EXPECT_EQ(form->view.p_state.get_auto_layer_type_fx(), 4);
     EXPECT_FALSE(d.SpeedButton[0]->isChecked());  // one down at a time
     EXPECT_EQ(d.corner(), 3);
     EXPECT_EQ(d.order(), 4);
@@ -115,14 +115,14 @@ class TForm3BadSize : public TForm3Test, public ::testing::WithParamInterface<Ba
 TEST_P(TForm3BadSize, RefusedOkKeepsTheDialogOpenAndTheToolAsItWas)
 {
     TForm3& d = shown();
-    form->project.p_state.set_key_down(k_select);
+    form->view.p_state.set_key_down(k_select);
     d.Edit1->setText(QLatin1String(GetParam().rows));
     d.Edit2->setText(QLatin1String(GetParam().cols));
     d.f3_ok->click();
     EXPECT_TRUE(d.isVisible());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("提示"));
-    EXPECT_EQ(form->project.p_state.get_key_value(), k_select);
+    EXPECT_EQ(form->view.p_state.get_key_value(), k_select);
     EXPECT_TRUE(form->gestures.gl_MKdot.empty());
 }
 
@@ -135,21 +135,21 @@ INSTANTIATE_TEST_SUITE_P(TForm3, TForm3BadSize,
 TEST_F(TForm3Test, OkPreparesThePreviewAndCancelLeavesTheTool)
 {
     TForm3& d = shown();
-    form->project.p_canvas.jiange = 16;
+    form->view.p_canvas.jiange = 16;
     d.f3_ok->click();  // 32 x 32
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(form->project.p_state.get_key_value(), k_mk);
+    EXPECT_EQ(form->view.p_state.get_key_value(), k_mk);
     ASSERT_EQ(form->gestures.gl_MKdot.size(), 32u * 32u);
     const m_Tpoint last = form->gestures.gl_MKdot.back().pix;
     EXPECT_EQ(last.x, 496.0f);
     EXPECT_EQ(last.y, 496.0f);
     EXPECT_EQ(last.z, 0.7f);
 
-    form->project.p_state.set_key_down(k_select);
+    form->view.p_state.set_key_down(k_select);
     form->moduleClick();
     d.f3_cancel->click();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(form->project.p_state.get_key_value(), k_select);
+    EXPECT_EQ(form->view.p_state.get_key_value(), k_select);
 }
 
 }  // namespace

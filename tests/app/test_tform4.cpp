@@ -153,8 +153,8 @@ TEST_F(ImportDialog, DrawingThroughTheDialogInBothLanguages)
     EXPECT_FALSE(d.isVisible());
 
     const Project& p = f.project;
-    EXPECT_EQ(p.p_canvas.h, 5);
-    EXPECT_EQ(p.p_canvas.w, 9);
+    EXPECT_EQ(p.p_grid.h, 5);
+    EXPECT_EQ(p.p_grid.w, 9);
     EXPECT_EQ(p.Tcontroller_t.port_n, 2);
     EXPECT_EQ(p.Tcontroller_t.port_nmax, 1024);
     EXPECT_EQ(p.Tcontroller_t.port_nmax_t, 1024);
@@ -173,7 +173,7 @@ TEST_F(ImportDialog, DrawingThroughTheDialogInBothLanguages)
     f.Panel3->update();
     QApplication::processEvents();
     const QImage canvas = f.grab().toImage();
-    const QPoint first = f.Panel3->mapTo(&f, QPoint(int(p.p_canvas.left_top.x), int(p.p_canvas.left_top.y)));
+    const QPoint first = f.Panel3->mapTo(&f, QPoint(int(p.tools().p_canvas.left_top.x), int(p.tools().p_canvas.left_top.y)));
     EXPECT_NE(QColor(canvas.pixel(first)), QColor(canvas.pixel(f.Panel3->mapTo(&f, QPoint(4, 4)))));
     keep(canvas, "imported-drawing.png");
 
@@ -249,8 +249,8 @@ TEST_F(ImportDialog, PictureAndTheExportButtons)
     d.SpeedButton1Click();
     ASSERT_TRUE(d.btn3Click()) << (boxes.empty() ? "" : boxes.back().text.toStdString());
     Project& p = f.project;
-    EXPECT_EQ(p.p_canvas.h, 25);
-    EXPECT_EQ(p.p_canvas.w, 40);
+    EXPECT_EQ(p.p_grid.h, 25);
+    EXPECT_EQ(p.p_grid.w, 40);
 
     // The picture's colours on the canvas, one pixel per cell centre.
     f.Panel3->update();
@@ -260,8 +260,8 @@ TEST_F(ImportDialog, PictureAndTheExportButtons)
     int checked = 0;
     for (int y = 0; y < 25; y += 8)
         for (int x = 0; x < 40; x += 13) {
-            const QPoint at = f.Panel3->mapTo(&f, QPoint(int(p.p_canvas.left_top.x + x * p.p_canvas.jiange),
-                                                          int(p.p_canvas.left_top.y + y * p.p_canvas.jiange)));
+            const QPoint at = f.Panel3->mapTo(&f, QPoint(int(p.tools().p_canvas.left_top.x + x * p.tools().p_canvas.jiange),
+                                                          int(p.tools().p_canvas.left_top.y + y * p.tools().p_canvas.jiange)));
             // The one-pixel dot lands on the cell's pixel or a neighbour, as
             // the rasteriser rounds; the nearest in colour of the 3 x 3 is it.
             const QColor want(img.pixel(x, y));
@@ -306,8 +306,8 @@ TEST_F(ImportDialog, PictureAndTheExportButtons)
     f.tool(QStringLiteral("outbmp"))->click();
     EXPECT_EQ(asked, QStringLiteral("savebmp"));
     EXPECT_EQ(QImage(path(QStringLiteral("out.bmp"))).size(), QSize(40 * 16, 25 * 16));
-    const QPointF origin(p.p_canvas.left_top.x, p.p_canvas.left_top.y);
-    EXPECT_EQ(QPointF(p.p_canvas.left_top.x, p.p_canvas.left_top.y), origin);
+    const QPointF origin(p.tools().p_canvas.left_top.x, p.tools().p_canvas.left_top.y);
+    EXPECT_EQ(QPointF(p.tools().p_canvas.left_top.x, p.tools().p_canvas.left_top.y), origin);
 }
 
 // A long import shows the progress dialog; its cancel leaves the open
@@ -317,8 +317,8 @@ TEST_F(ImportDialog, CancelledImportLeavesTheProjectAndACompletedOneReplacesIt)
 {
     TForm4& d = startDialog();
     TForm1& f = *form;
-    f.project.p_canvas.h = 4;
-    f.project.p_canvas.w = 4;
+    f.view.p_canvas.h = 4;
+    f.view.p_canvas.w = 4;
     f.project.Tcontroller_t = canvasController(512, 1);
     f.project.P_ic.com_name = QStringLiteral("UCS1903");
     f.project.p_savepath = path(QStringLiteral("open.mvx"));
@@ -358,8 +358,8 @@ TEST_F(ImportDialog, CancelledImportLeavesTheProjectAndACompletedOneReplacesIt)
     EXPECT_TRUE(d.findChildren<QProgressDialog*>().isEmpty()) << "the progress dialog goes with the work";
     const Project& p = f.project;
     EXPECT_EQ(p.z_pbackdot->cellCount(), 16u);
-    EXPECT_EQ(p.p_canvas.h, 4);
-    EXPECT_EQ(p.p_canvas.w, 4);
+    EXPECT_EQ(p.p_grid.h, 4);
+    EXPECT_EQ(p.p_grid.w, 4);
     EXPECT_EQ(p.p_savepath, path(QStringLiteral("open.mvx")));
     ASSERT_EQ(p.Tcontroller.size(), 1u);
     EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot.size(), 16u);
@@ -377,8 +377,8 @@ TEST_F(ImportDialog, CancelledImportLeavesTheProjectAndACompletedOneReplacesIt)
     EXPECT_EQ(labels, QStringList{QStringLiteral("正在导入 ") + QDir::toNativeSeparators(nextFile)});
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(d.findChildren<QProgressDialog*>().isEmpty());
-    EXPECT_EQ(p.p_canvas.h, 400);
-    EXPECT_EQ(p.p_canvas.w, 600);
+    EXPECT_EQ(p.p_grid.h, 400);
+    EXPECT_EQ(p.p_grid.w, 600);
     EXPECT_EQ(p.z_pbackdot->cellCount(), 240000u);
     EXPECT_EQ(p.p_savepath, path(QStringLiteral("pic.mvx")));
 }

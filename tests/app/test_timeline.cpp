@@ -133,7 +133,7 @@ TEST_F(Timeline, PlayerInWhiteModeShowsTheWhiteChannelAsGrey)
 {
     TimelinePanel& t = open(3);
     t.SpeedButton31->click();
-    EXPECT_EQ(form->project.p_canvas.list_RGBWY_p, 1);
+    EXPECT_EQ(form->view.p_canvas.list_RGBWY_p, 1);
     EXPECT_FALSE(t.StringGrid1->isEnabled());
     EXPECT_TRUE(t.StringGrid2->isEnabled());
 
@@ -165,9 +165,9 @@ TEST_F(Timeline, SelectingAFrameCancelsTheCanvasTool)
 {
     TimelinePanel& t = open(4);
     form->toolbar->S2->trigger();
-    ASSERT_EQ(form->project.p_state.get_key_value(), k_add_m2);
+    ASSERT_EQ(form->view.p_state.get_key_value(), k_add_m2);
     click(t.StringGrid1, 3);
-    EXPECT_EQ(form->project.p_state.get_key_value(), k_null);
+    EXPECT_EQ(form->view.p_state.get_key_value(), k_null);
     EXPECT_EQ(form->project.TotalFrames_d, 3);
     EXPECT_EQ(gridFrame(), 3);
 }

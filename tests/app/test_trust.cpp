@@ -42,8 +42,8 @@ protected:
     bool grid(int h, int w)
     {
         Project& p = form->project;
-        p.p_canvas.h = h;
-        p.p_canvas.w = w;
+        form->view.p_canvas.h = h;
+        form->view.p_canvas.w = w;
         p.Tcontroller_t = canvasController(512, 1);
         p.P_ic.com_name = QStringLiteral("UCS1903");
         p.p_savepath = path(QStringLiteral("trust.mvx"));
@@ -190,9 +190,9 @@ TEST_F(Trust, BigGridsOpenWholeInView)
     ASSERT_TRUE(grid(1000, 1000));
     ASSERT_TRUE(f.savePrj());
     ASSERT_TRUE(grid(4, 4));
-    EXPECT_EQ(f.project.p_canvas.jiange, 16.f);
+    EXPECT_EQ(f.view.p_canvas.jiange, 16.f);
     ASSERT_TRUE(f.open(path(QStringLiteral("trust.mvx"))));
-    const z_canvas_class& c = f.project.p_canvas;
+    const z_canvas_class& c = f.view.p_canvas;
     EXPECT_EQ(c.jiange, 0.5f);
     EXPECT_TRUE(f.gestures.gridInside());
     const QPoint middle(f.Panel3->width() / 2, f.Panel3->height() / 2);
@@ -217,9 +217,9 @@ TEST_F(Trust, GridStaysWholeBesideTheTimelineAndOnResize)
     // Fits at spacing 16 on the design page, not above the timeline.
     const int rows = designHeight / 16 - 2;
     ASSERT_TRUE(grid(rows, 20));
-    EXPECT_EQ(f.project.p_canvas.jiange, 16.f);
+    EXPECT_EQ(f.view.p_canvas.jiange, 16.f);
     EXPECT_TRUE(f.gestures.gridInside());
-    const z_canvas_class& c = f.project.p_canvas;
+    const z_canvas_class& c = f.view.p_canvas;
     auto centredAcross = [&] {
         const float left = c.left_top.x, right = float(f.Panel3->width()) - (c.left_top.x + float(c.w - 1) * c.jiange);
         return std::abs(left - right) <= c.jiange;
@@ -313,8 +313,8 @@ TEST_F(Trust, CancelledNewCanvasLeavesTheProject)
     EXPECT_TRUE(boxes.empty()) << "a cancel is the user's own choice";
     const Project& p = f.project;
     EXPECT_EQ(p.z_pbackdot->cellCount(), 16u);
-    EXPECT_EQ(p.p_canvas.h, 4);
-    EXPECT_EQ(p.p_canvas.w, 4);
+    EXPECT_EQ(p.p_grid.h, 4);
+    EXPECT_EQ(p.p_grid.w, 4);
     EXPECT_EQ(p.p_savepath, path(QStringLiteral("trust.mvx")));
     EXPECT_EQ(p.P_ic.com_name, QStringLiteral("UCS1903"));
     EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot.size(), 16u);

@@ -44,10 +44,10 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     f.show();
     const int h = 24, w = 48;
     Project& p = f.project;
-    p.p_canvas.h = h;
-    p.p_canvas.w = w;
-    p.p_canvas.jiange = 16;
-    p.p_canvas.cir_size = 8;
+    f.view.p_canvas.h = h;
+    f.view.p_canvas.w = w;
+    p.tools().p_canvas.jiange = 16;
+    p.tools().p_canvas.cir_size = 8;
     p.Tcontroller_t.t_name = QStringLiteral("QX-B");
     p.Tcontroller_t.t_num = QX_B;
     p.Tcontroller_t.port_n = 8;
@@ -56,7 +56,7 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     p.P_ic.com_name = QStringLiteral("UCS1903");
     ASSERT_TRUE(f.newCanvas());
     p.z_pbackdot->set_auto(1, 1, QPoint(0, 0), QPoint(w, h));
-    p.z_pbackdot->rsize(p.p_canvas);
+    p.z_pbackdot->rsize(p.tools().p_canvas);
     f.tree_chang_bool = true;
     f.left_tree();
     QApplication::processEvents();
@@ -64,7 +64,7 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     QImage cn = f.grab().toImage();
     const QPoint corner = f.Panel3->mapTo(&f, QPoint(4, 4));
     EXPECT_EQ(QColor(cn.pixel(corner)), QColor(0, 0, 30));
-    const QPoint firstPoint = f.Panel3->mapTo(&f, QPoint(int(p.p_canvas.left_top.x), int(p.p_canvas.left_top.y)));
+    const QPoint firstPoint = f.Panel3->mapTo(&f, QPoint(int(p.tools().p_canvas.left_top.x), int(p.tools().p_canvas.left_top.y)));
     EXPECT_NE(QColor(cn.pixel(firstPoint)), QColor(0, 0, 30)) << "a wired point is drawn";
     for (const char* name : {"b_bmp", "block", "select"}) {
         QToolButton* b = f.tool(QLatin1String(name));
@@ -90,7 +90,7 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     QApplication::processEvents();
     QImage en = f.grab().toImage();
     EXPECT_EQ(QColor(en.pixel(f.Panel3->mapTo(&f, QPoint(4, 4)))), QColor(Qt::black));
-    const QPoint cell = f.Panel3->mapTo(&f, QPoint(int(p.p_canvas.left_top.x + 10 * 16), int(p.p_canvas.left_top.y + 5 * 16)));
+    const QPoint cell = f.Panel3->mapTo(&f, QPoint(int(p.tools().p_canvas.left_top.x + 10 * 16), int(p.tools().p_canvas.left_top.y + 5 * 16)));
     EXPECT_NE(QColor(en.pixel(cell)), QColor(Qt::black)) << "the frame picked on the timeline colours the cells";
     EXPECT_FALSE(f.timeline->isHidden());
     keep(en, "main-window-en.png");

@@ -6,6 +6,7 @@
 #include "document/ProjectFile.h"
 #include "layout/LayoutCheck.h"
 #include "layout/Tp_back_dot.h"
+#include "viewed_project.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,7 +25,7 @@ inline z_canvas_class panel()
 // `t_num` (QX-E: 8 ports), so small layouts already fill ports and controllers.
 inline std::unique_ptr<Project> blank(int h, int w, int t_num = QX_E, int64_t perPort = 512)
 {
-    auto p = std::make_unique<Project>();
+    std::unique_ptr<Project> p = std::make_unique<ViewedProject>();
     NewProjectRequest r;
     r.rows = h;
     r.cols = w;

@@ -36,7 +36,7 @@ TEST(History, MultiLayerWiringOnWiredCellsComesBack)
     auto p = blank(4, 5, 5, 3);
     p->wireArea(1, 1, {0, 0}, {5, 4});
     const QByteArray once = saved(*p);
-    p->p_canvas.m_layer_down = true;
+    p->tools().p_canvas.m_layer_down = true;
     p->wireArea(2, 4, {1, 1}, {4, 3});
     p->addPoint({2, 2});
     EXPECT_EQ(p->z_pbackdot->cellAssignments(2 * 5 + 2).size(), 3u);
@@ -170,10 +170,10 @@ TEST(History, CleanStateFollowsSaveAndUndo)
 TEST(History, GestureWithNoChangeLeavesNoCommand)
 {
     auto p = blank(3, 3);
-    p->p_state.set_key_down(k_dandian);
+    p->tools().p_state.set_key_down(k_dandian);
     p->beginGesture();
     p->endGesture(QStringLiteral("Paint points"));
-    p->p_state.set_key_down(k_select);
+    p->tools().p_state.set_key_down(k_select);
     p->beginGesture();
     p->endGesture(QStringLiteral("Select"));
     EXPECT_EQ(p->history().count(), 0);

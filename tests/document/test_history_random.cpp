@@ -30,12 +30,12 @@ struct Driver {
     }
     void click(QPoint P)
     {
-        p.p_state.mouse_state_list[0] = {1, 1, 0};
+        p.tools().p_state.mouse_state_list[0] = {1, 1, 0};
         ed().pp1 = ed().pp2 = P;
-        ed().m_info_s = e().get_select_mouse_info(P, p.p_canvas);
+        ed().m_info_s = e().get_select_mouse_info(P, p.tools().p_canvas);
         ed().key_left_selectcir(P);
     }
-    void tool(key_lock k) { p.p_state.set_key_down(k); }
+    void tool(key_lock k) { p.tools().p_state.set_key_down(k); }
 
     // A frame edit on the current scene, indices sometimes outside it (a
     // refusal changes nothing).
@@ -94,11 +94,11 @@ struct Driver {
             return "stroke";
         }
         case 4:
-            p.p_canvas.m_layer_down = !p.p_canvas.m_layer_down;
+            p.tools().p_canvas.m_layer_down = !p.tools().p_canvas.m_layer_down;
             return "multi-layer switch";
         case 5:
             tool(k_select);
-            p.p_canvas.select_type = uint8_t(pick(1, 2));
+            p.tools().p_canvas.select_type = uint8_t(pick(1, 2));
             p.beginGesture();
             e().set_select_cir(boundary(), boundary());
             p.endGesture(QStringLiteral("Select"));
@@ -109,8 +109,8 @@ struct Driver {
             const QPoint c = any_cell();
             click(centre(c.y(), c.x()));
             const char* what = "click select";
-            if (!p.select_dot.empty() && p.p_state.mouse_state_list[0].key_type == 1) {
-                const int gap = int(p.p_canvas.jiange);
+            if (!p.select_dot.empty() && p.tools().p_state.mouse_state_list[0].key_type == 1) {
+                const int gap = int(p.tools().p_canvas.jiange);
                 const QPoint to = ed().pp1 + QPoint(pick(-2, 2) * gap, pick(-2, 2) * gap);
                 ed().selec_move(to);
                 what = ed().select_movecir_ok(to) ? "select and move" : "move abandoned";

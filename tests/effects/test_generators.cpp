@@ -18,8 +18,8 @@ struct GenFixture : ::testing::Test {
     std::vector<Frame>& frames() { return p.currentScene().ZTcolor; }
     void SetUp() override
     {
-        p.p_canvas.h = H;
-        p.p_canvas.w = W;
+        p.p_grid.h = H;
+        p.p_grid.w = W;
     }
     // A frame whose every byte differs from the others and from colour(k).
     static Frame pattern(int seed)
@@ -128,13 +128,12 @@ TEST_F(GenFixture, LeftPushMovesOnlyTheChannelBeingEdited)
         p.reset();
         SetUp();
         canvas.clear();
-        p.p_canvas.list_RGBWY_p = c.channel;
         for (int k = 0; k < 3; ++k)
             frames().push_back(pattern(10 * k));
         const std::vector<Frame> old = frames();
         p.TotalFrames_d = 1;
         const ColourList list = colours(3);
-        ASSERT_EQ(lmove(p, canvas, list, 4), 4);
+        ASSERT_EQ(lmove(p, canvas, list, 4, c.channel), 4);
         ASSERT_EQ(frames().size(), 5u);
         EXPECT_EQ(frames()[0], old[0]);
         auto moved = [&](t_color x) { return c.channel == 0 ? t_color{x.r, x.g, x.b, 0} : t_color{0, 0, 0, x.w}; };
@@ -158,12 +157,11 @@ TEST_F(GenFixture, LeftPushMovesOnlyTheChannelBeingEdited)
 
 TEST_F(GenFixture, RightPushOnTheWChannelStillCopiesWholeRecords)
 {
-    p.p_canvas.list_RGBWY_p = 1;
     frames().push_back(pattern(3));
     p.TotalFrames_d = 0;
     canvas = pattern(5);  // the canvas carries colour from earlier runs
     const ColourList whites{{0, 0, 0, 40}, {0, 0, 0, 200}};
-    ASSERT_EQ(rmove(p, canvas, whites, 2), 2);
+    ASSERT_EQ(rmove(p, canvas, whites, 2, 1), 2);
     ASSERT_EQ(frames().size(), 3u);
     EXPECT_EQ(frames()[0], pattern(3));
     for (int row = 0; row < H; ++row) {
@@ -178,8 +176,8 @@ TEST_F(GenFixture, OneColumnGridOnlyReplacesColumnZero)
 {
     for (Generator g : {Generator::Right, Generator::Left}) {
         p.reset();
-        p.p_canvas.h = 3;
-        p.p_canvas.w = 1;
+        p.p_grid.h = 3;
+        p.p_grid.w = 1;
         canvas.clear();
         ColourList list = colours(3);
         for (t_color& c : list)
@@ -210,7 +208,7 @@ TEST_F(GenFixture, NothingHappensWithoutColoursOrBeat)
 TEST_F(GenFixture, BeatTooLargeForMemoryIsRefusedBeforeAnything)
 {
     const Generator all[] = {Generator::Left, Generator::Right, Generator::Up, Generator::Down, Generator::Whole};
-    p.p_canvas.h = p.p_canvas.w = 1024;  // 4 MB a frame
+    p.p_grid.h = p.p_grid.w = 1024;  // 4 MB a frame
     const int tooMany = int(kMaxNewFrameBytes / (4 << 20)) + 1;
     for (Generator g : all) {
         canvas = pattern(7);

@@ -2,6 +2,7 @@
 // DXF library's reading of them, and the way back through our reader.
 #include "dxf_util.h"
 #include "geometry/Export.h"
+#include "viewed_project.h"
 #include "document/NewProject.h"
 #include "model/errors.h"
 #include <QDir>
@@ -20,7 +21,7 @@ namespace {
 // A blank project of the model, `v` points per port, with the cells wired in order.
 std::unique_ptr<Project> wired(int rows, int cols, int t_num, int v, const std::vector<QPoint>& cells)
 {
-    auto p = std::make_unique<Project>();
+    std::unique_ptr<Project> p = std::make_unique<ViewedProject>();
     NewProjectRequest r;
     r.rows = rows;
     r.cols = cols;
@@ -28,6 +29,7 @@ std::unique_ptr<Project> wired(int rows, int cols, int t_num, int v, const std::
     r.pointsPerPort = v;
     r.chip.com_name = QStringLiteral("WS2811");
     new_project(*p, r, z_canvas_class{});
+    p->viewNewGrid();
     for (const QPoint& c : cells)
         p->z_pbackdot->wire_cell(c.y(), c.x());
     return p;
@@ -80,9 +82,9 @@ TEST(DxfExport, SameDrawingWhateverTheZoom)
 {
     auto p = wired(6, 6, 2, 512, {{1, 1}, {2, 1}, {2, 2}});
     const QByteArray before = geoexport::dxf_document(*p);
-    p->p_canvas.jiange = 64;
-    p->p_canvas.can_h = 6 * 64;
-    p->p_canvas.left_top = {-300, 17};
+    p->tools().p_canvas.jiange = 64;
+    p->tools().p_canvas.can_h = 6 * 64;
+    p->tools().p_canvas.left_top = {-300, 17};
     EXPECT_EQ(geoexport::dxf_document(*p), before);
 }
 
@@ -148,8 +150,8 @@ TEST(DxfExport, ReadByEzdxfAndBackByOurReader)
         for (QPoint& q : pts)
             q -= QPoint(minc, minr);
     EXPECT_EQ(ports_of(*back.project), want);
-    EXPECT_EQ(back.project->p_canvas.h, 3);
-    EXPECT_EQ(back.project->p_canvas.w, 5);
+    EXPECT_EQ(back.project->p_grid.h, 3);
+    EXPECT_EQ(back.project->p_grid.w, 5);
 }
 
 TEST(DxfExport, RoundTripOfALargerLayout)

@@ -115,8 +115,8 @@ TEST_P(LayoutCases, ImportGivesTheLayout)
     const LayoutCase& c = GetParam();
     ImportResult r = import_bytes(c.drawing, choice(c.t_num, c.v));
     const Project& p = *r.project;
-    EXPECT_EQ(p.p_canvas.h, c.rows);
-    EXPECT_EQ(p.p_canvas.w, c.cols);
+    EXPECT_EQ(p.p_grid.h, c.rows);
+    EXPECT_EQ(p.p_grid.w, c.cols);
     EXPECT_EQ(p.Tcontroller.size(), c.controllers);
     EXPECT_EQ(ports_of(p), c.ports);
     EXPECT_EQ(r.notices, c.notices);
@@ -131,7 +131,7 @@ TEST_P(LayoutCases, ImportGivesTheLayout)
             EXPECT_EQ(p.z_pbackdot->cellAssignments(size_t(cells[j].y()) * size_t(c.cols) + size_t(cells[j].x())).size(),
                       1u);
         }
-    EXPECT_EQ(p.p_canvas.layer_max, c.controllers ? 1 : 0);
+    EXPECT_EQ(p.p_grid.layer_max, c.controllers ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dxf, LayoutCases, ::testing::ValuesIn(layout_cases()),
@@ -179,7 +179,7 @@ TEST(DxfImport, EntityNamesOnlyAfterGroupCodeZero)
     d.code("  0", "POINT").code("  8", "CIRCLE").code(" 10", "9").code(" 20", "9").code(" 30", "0");
     d.code("  0", "POINT").code("  8", "LINE").code(" 10", "9").code(" 20", "9").code(" 30", "0");
     ImportResult r = import_bytes(d.file());
-    EXPECT_EQ(r.project->p_canvas.w, 2);
+    EXPECT_EQ(r.project->p_grid.w, 2);
     EXPECT_EQ(ports_of(*r.project), (Ports{{{0, 0}, cells_of_row(2, 0)}}));
 }
 

@@ -62,8 +62,8 @@ TEST(PictureImport, OneCellPerPixelInItsColours)
         SCOPED_TRACE(format);
         ImportResult r = picture(encoded(img, format));
         const Project& p = *r.project;
-        EXPECT_EQ(p.p_canvas.h, 25);
-        EXPECT_EQ(p.p_canvas.w, 40);
+        EXPECT_EQ(p.p_grid.h, 25);
+        EXPECT_EQ(p.p_grid.w, 40);
         EXPECT_EQ(r.statusText, QStringLiteral("[画布:25 X 40]"));
         ASSERT_EQ(p.z_pbackdot->cellCount(), 1000u);
         ASSERT_EQ(p.bmp_dat.size(), 1000u);

@@ -10,7 +10,7 @@ namespace {
 
 TEST(Grid, BlankGridPositionsIndexAndFrameLoop)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 32, 32, 1, 512, 16, 10, 20);
     const Tp_back_dot& e = *p.z_pbackdot;
     ASSERT_EQ(e.cellCount(), 1024u);
@@ -39,14 +39,16 @@ TEST(Grid, BlankGridPositionsIndexAndFrameLoop)
 
 TEST(Grid, PictureGridTakesPixelColours)
 {
-    Project p;
+    ViewedProject p;
     QImage img(2, 3, QImage::Format_RGB888);
     img.fill(Qt::black);
     img.setPixelColor(1, 2, QColor(255, 0, 0));
-    p.p_canvas.h = 3;
-    p.p_canvas.w = 2;
-    p.z_pbackdot->set_p_zcanvas(p.p_canvas);
-    p.z_pbackdot->create_dot(p.p_canvas, img);
+    p.p_grid.h = 3;
+    p.p_grid.w = 2;
+    p.viewed.p_canvas.h = 3;
+    p.viewed.p_canvas.w = 2;
+    p.z_pbackdot->set_p_zcanvas(p.viewed.p_canvas);
+    p.z_pbackdot->create_dot(p.viewed.p_canvas, img);
     ASSERT_EQ(p.z_pbackdot->cellCount(), 6u);
     EXPECT_EQ(cell(p, 2, 1).d_color, (gl_color{1, 0, 0, 0}));
     EXPECT_EQ(cell(p, 0, 0).d_color, (gl_color{0, 0, 0, 0}));
@@ -55,7 +57,7 @@ TEST(Grid, PictureGridTakesPixelColours)
 
 TEST(Grid, AccessorsTestOnlyTheFlatIndex)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 3, 4, 1, 8);
     const Tp_back_dot& e = *p.z_pbackdot;
     z_back_Tcontroller out;
@@ -75,7 +77,7 @@ TEST(Grid, AccessorsTestOnlyTheFlatIndex)
 
 TEST(Grid, SetItemKeepsTheCellsOwnList)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 2, 2, 1, 8);
     z_back_Tcontroller foreign = cell(p, 0, 0);
     foreign.layer = 0;
@@ -101,12 +103,12 @@ TEST(Grid, RefreshHidesCellsOnlyAtSpacingOneWithoutPicture)
     for (const Case& k : {Case{"spacing 1", 1, false, true}, Case{"spacing 2", 2, false, false},
                           Case{"spacing 1 with picture", 1, true, false}}) {
         SCOPED_TRACE(k.name);
-        Project p;
+        ViewedProject p;
         make_grid(p, 3, 3, 1, 8);
         if (k.picture)
             p.bmp_dat = p.z_pbackdot->z_back_dot.dot;
-        p.p_canvas.jiange = k.spacing;
-        EXPECT_TRUE(p.z_pbackdot->rsize(p.p_canvas));
+        p.tools().p_canvas.jiange = k.spacing;
+        EXPECT_TRUE(p.z_pbackdot->rsize(p.tools().p_canvas));
         for (const auto& d : p.z_pbackdot->z_back_dot.dot)
             EXPECT_EQ(d.color == (gl_color{0, 0, 0, 0}), k.hidden);
     }
@@ -114,14 +116,14 @@ TEST(Grid, RefreshHidesCellsOnlyAtSpacingOneWithoutPicture)
 
 TEST(Grid, RefreshMovesCellsPointsAndFrameAndUploads)
 {
-    Project p;
+    ViewedProject p;
     RecordingSink sink;
     p.view = &sink;
     make_grid(p, 4, 5, 2, 8);
     p.z_pbackdot->set_auto_h_ltaddcir_s({1, 1}, {4, 3});
-    p.p_canvas.left_top = {-40, 7};
-    p.p_canvas.jiange = 32;
-    ASSERT_TRUE(p.z_pbackdot->rsize(p.p_canvas));
+    p.tools().p_canvas.left_top = {-40, 7};
+    p.tools().p_canvas.jiange = 32;
+    ASSERT_TRUE(p.z_pbackdot->rsize(p.tools().p_canvas));
     EXPECT_EQ(sink.dots, 1);
     EXPECT_EQ(sink.lines, 1);
     EXPECT_FLOAT_EQ(cell(p, 2, 3).pix.x, -40 + 3 * 32);
@@ -139,27 +141,27 @@ TEST(Grid, RefreshMovesCellsPointsAndFrameAndUploads)
 
 TEST(Grid, RefreshOfNothingIsFalse)
 {
-    Project p;
-    EXPECT_FALSE(p.z_pbackdot->rsize(p.p_canvas));
+    ViewedProject p;
+    EXPECT_FALSE(p.z_pbackdot->rsize(p.tools().p_canvas));
 }
 
 TEST(Grid, PanRefreshTakesPictureColoursFromTheArray)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 2, 2, 1, 8);
     std::vector<z_back_array_class> colours(4);
     colours[3].color = {0.1f, 0.2f, 0.3f, 0};
-    p.p_canvas.left_top = {100, 200};
-    p.z_pbackdot->updat_bakdot(p.p_canvas, colours);
+    p.tools().p_canvas.left_top = {100, 200};
+    p.z_pbackdot->updat_bakdot(p.tools().p_canvas, colours);
     EXPECT_FLOAT_EQ(p.z_pbackdot->z_back_dot.dot[3].pix.x, 116);
     EXPECT_EQ(p.z_pbackdot->z_back_dot.dot[3].color, colours[3].color);
-    p.z_pbackdot->updat_bakdot(p.p_canvas);
+    p.z_pbackdot->updat_bakdot(p.tools().p_canvas);
     EXPECT_EQ(p.z_pbackdot->z_back_dot.dot[3].color, (gl_color{1, 1, 1, 1}));
 }
 
 TEST(Grid, RubberBandIsFivePointsAtTheClick)
 {
-    Project p;
+    ViewedProject p;
     RecordingSink sink;
     p.view = &sink;
     p.z_pbackdot->sec_clear();
@@ -187,25 +189,25 @@ const MapCase kMapCases[] = {
 
 TEST(MouseMapping, RowsAndColumnsFollowTheDefinedTable)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 4, 4, 1, 8, 16, 20, 20);
     const Tp_back_dot& e = *p.z_pbackdot;
     for (const MapCase& k : kMapCases) {
         SCOPED_TRACE(k.at);
         const QPoint rowProbe(30, k.at), colProbe(k.at, 30);
-        EXPECT_EQ(Tp_back_dot::get_mouse_info(rowProbe, p.p_canvas).y(), k.nearest);
-        EXPECT_EQ(Tp_back_dot::get_mouse_info(colProbe, p.p_canvas).x(), k.nearest);
-        EXPECT_EQ(e.get_select_mouse_info(rowProbe, p.p_canvas).y(), k.boundary);
-        EXPECT_EQ(e.get_select_mouse_info(colProbe, p.p_canvas).x(), k.boundary);
+        EXPECT_EQ(Tp_back_dot::get_mouse_info(rowProbe, p.tools().p_canvas).y(), k.nearest);
+        EXPECT_EQ(Tp_back_dot::get_mouse_info(colProbe, p.tools().p_canvas).x(), k.nearest);
+        EXPECT_EQ(e.get_select_mouse_info(rowProbe, p.tools().p_canvas).y(), k.boundary);
+        EXPECT_EQ(e.get_select_mouse_info(colProbe, p.tools().p_canvas).x(), k.boundary);
     }
 }
 
 TEST(MouseMapping, NoGridMeansOutsideOrBoundary)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 0, 0, 1, 8);
-    EXPECT_EQ(Tp_back_dot::get_mouse_info({20, 30}, p.p_canvas), QPoint(-1, -1));
-    EXPECT_EQ(p.z_pbackdot->get_select_mouse_info({20, 30}, p.p_canvas), QPoint(0, 0));
+    EXPECT_EQ(Tp_back_dot::get_mouse_info({20, 30}, p.tools().p_canvas), QPoint(-1, -1));
+    EXPECT_EQ(p.z_pbackdot->get_select_mouse_info({20, 30}, p.tools().p_canvas), QPoint(0, 0));
 }
 
 // The definitions, literally: the strict truncated band with Round half to
@@ -242,14 +244,14 @@ TEST(MouseMapping, ArithmeticAgreesWithTheDefinitionsOnRandomGeometries)
     std::uniform_real_distribution<float> origin(-60, 60);
     const float spacings[] = {1, 2, 5, 10, 16, 33, 128};
     for (int trial = 0; trial < 200; ++trial) {
-        Project p;
+        ViewedProject p;
         const float g = spacings[spacingPick(rng)];
         // Half-unit origins hit the rounding ties.
         const float L = std::round(origin(rng) * 2) / 2, T = std::round(origin(rng) * 2) / 2;
         make_grid(p, size(rng), size(rng), 1, 8, g, L, T);
         const auto& dots = p.z_pbackdot->z_back_dot.dot;
         const auto& cs = p.z_pbackdot->z_back_dot.dot_cs;
-        const z_canvas_class& c = p.p_canvas;
+        const z_canvas_class& c = p.tools().p_canvas;
         for (int v = int(std::min(L, T)) - 2 * int(g) - 3; v < int(std::max(L, T)) + 11 * int(g) + 3; ++v) {
             const QPoint P(v, v);
             const QPoint near = Tp_back_dot::get_mouse_info(P, c);
@@ -268,12 +270,12 @@ namespace {
 
 TEST(Grid, RefreshStopsWithAnErrorOnAMissingPoint)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 3, 3, 1, 8);
     p.z_pbackdot->add_onedot({1, 1});
     p.Tcontroller[0]->portlist[0].dot_cs.clear();
     p.Tcontroller[0]->portlist[0].dot.clear();
-    EXPECT_THROW(p.z_pbackdot->rsize(p.p_canvas), TavrinoError);
+    EXPECT_THROW(p.z_pbackdot->rsize(p.tools().p_canvas), TavrinoError);
 }
 
 }  // namespace

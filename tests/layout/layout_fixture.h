@@ -3,6 +3,7 @@
 #include "layout/LayoutCheck.h"
 #include "layout/Tp_back_dot.h"
 #include "document/Project.h"
+#include "viewed_project.h"
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
@@ -26,7 +27,9 @@ inline void make_grid(Project& p, int rows, int cols, int ports, int limit, floa
 {
     p.Tcontroller.clear();
     p.select_dot.clear();
-    z_canvas_class& c = p.p_canvas;
+    p.p_grid.h = rows;
+    p.p_grid.w = cols;
+    z_canvas_class& c = p.tools().p_canvas;
     c.h = rows;
     c.w = cols;
     c.jiange = spacing;

@@ -17,9 +17,9 @@ struct Driver {
 
     void click(QPoint P)
     {
-        p.p_state.mouse_state_list[0] = {1, 1, 0};
+        p.tools().p_state.mouse_state_list[0] = {1, 1, 0};
         ed().pp1 = ed().pp2 = P;
-        ed().m_info_s = e().get_select_mouse_info(P, p.p_canvas);
+        ed().m_info_s = e().get_select_mouse_info(P, p.tools().p_canvas);
         ed().key_left_selectcir(P);
     }
 
@@ -39,10 +39,10 @@ struct Driver {
             e().add_onedot(any_cell());
             return "single point";
         case 3:
-            p.p_canvas.m_layer_down = !p.p_canvas.m_layer_down;
+            p.tools().p_canvas.m_layer_down = !p.tools().p_canvas.m_layer_down;
             return "multi-layer switch";
         case 4:
-            p.p_canvas.select_type = uint8_t(pick(1, 2));
+            p.tools().p_canvas.select_type = uint8_t(pick(1, 2));
             e().set_select_cir(boundary(), boundary());
             return "rubber-band select";
         case 5: {
@@ -61,9 +61,9 @@ struct Driver {
             const g_tclass& g = p.select_dot[size_t(pick(0, int(p.select_dot.size()) - 1))];
             const QPoint from = centre(p, int(g.dot_cs.dot_t.y), int(g.dot_cs.dot_t.x));
             click(from);
-            if (p.p_state.mouse_state_list[0].key_type != 1)
+            if (p.tools().p_state.mouse_state_list[0].key_type != 1)
                 return "move (no grab)";
-            const int gap = int(p.p_canvas.jiange);
+            const int gap = int(p.tools().p_canvas.jiange);
             const QPoint to = from + QPoint(pick(-3, 3) * gap + pick(-4, 4), pick(-3, 3) * gap + pick(-4, 4));
             ed().selec_move(to);
             return ed().select_movecir_ok(to) ? "move" : "move abandoned";
@@ -83,11 +83,11 @@ struct Driver {
         case 12: {
             // Zoom and pan.
             const float spacing[] = {4, 8, 16, 32};
-            p.p_canvas.jiange = spacing[pick(0, 3)];
-            p.p_canvas.cir_size = int(p.p_canvas.jiange / 2);
-            p.p_canvas.left_top = {float(pick(-50, 50)), float(pick(-50, 50))};
-            e().set_p_zcanvas(p.p_canvas);
-            e().rsize(p.p_canvas);
+            p.tools().p_canvas.jiange = spacing[pick(0, 3)];
+            p.tools().p_canvas.cir_size = int(p.tools().p_canvas.jiange / 2);
+            p.tools().p_canvas.left_top = {float(pick(-50, 50)), float(pick(-50, 50))};
+            e().set_p_zcanvas(p.tools().p_canvas);
+            e().rsize(p.tools().p_canvas);
             return "zoom";
         }
         default:
@@ -103,9 +103,9 @@ struct Driver {
 TEST(RandomOperations, PortsAndCellsStayInAgreement)
 {
     for (unsigned seed = 1; seed <= 200; ++seed) {
-        Project p;
+        ViewedProject p;
         make_grid(p, 6, 7, 3, 5);
-        p.p_state.set_key_down(k_select);
+        p.tools().p_state.set_key_down(k_select);
         std::mt19937 rng(seed);
         Driver d{p, rng};
         std::string trail;

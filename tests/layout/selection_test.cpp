@@ -7,7 +7,7 @@ constexpr gl_color kWhite{1, 1, 1, 1};
 
 class Editing : public ::testing::Test {
 protected:
-    Project p;
+    ViewedProject p;
     Tp_back_dot& e() { return *p.z_pbackdot; }
     PointEditor& ed() { return p.z_pbackdot->editor(); }
 
@@ -17,18 +17,18 @@ protected:
     {
         make_grid(p, 5, 6, 2, 4);
         e().set_auto_h_ltaddcir_z({0, 0}, {6, 2});
-        p.p_state.set_key_down(k_select);
-        p.p_canvas.select_type = 1;
+        p.tools().p_state.set_key_down(k_select);
+        p.tools().p_canvas.select_type = 1;
     }
 
     // The select tool's first click at P, as the canvas makes it.
     void click(QPoint P)
     {
-        mouse_state_class& slot = p.p_state.mouse_state_list[0];
+        mouse_state_class& slot = p.tools().p_state.mouse_state_list[0];
         slot = {1, 1, 0};
         ed().pp1 = P;
         ed().pp2 = P;
-        ed().m_info_s = e().get_select_mouse_info(P, p.p_canvas);
+        ed().m_info_s = e().get_select_mouse_info(P, p.tools().p_canvas);
         ed().key_left_selectcir(P);
     }
 
@@ -65,7 +65,7 @@ TEST_F(Editing, RubberBandWithACornerOutsideTheGridChangesNothing)
 
 TEST_F(Editing, RubberBandPicksLayersByScope)
 {
-    p.p_canvas.m_layer_down = true;
+    p.tools().p_canvas.m_layer_down = true;
     e().add_onedot({0, 0});  // cell (0,0) now holds C0P0#0 below C1P1#0
     const Tcontroll_pix bottom{0, 0, 0}, top{1, 1, 0};
     struct Case {
@@ -82,8 +82,8 @@ TEST_F(Editing, RubberBandPicksLayersByScope)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        p.p_canvas.select_type = k.scope;
-        p.p_canvas.m_layer_down = k.multi;
+        p.tools().p_canvas.select_type = k.scope;
+        p.tools().p_canvas.m_layer_down = k.multi;
         e().set_select_cir({0, 0}, {1, 1});
         std::vector<Tcontroll_pix> got;
         for (const auto& g : p.select_dot)
@@ -135,13 +135,13 @@ TEST_F(Editing, ClickOnAPointSelectsItAndOffCentreStartsARubberBand)
         ed().key_left_selectcir(PointEditor::kNoClick);
         click(centre(p, 0, 2) + k.offset);
         EXPECT_EQ(p.select_dot.size(), k.selects ? 1u : 0u);
-        EXPECT_EQ(p.p_state.mouse_state_list[0].key_type, k.selects ? 0 : 2);
+        EXPECT_EQ(p.tools().p_state.mouse_state_list[0].key_type, k.selects ? 0 : 2);
         EXPECT_EQ(e().select_line.size(), k.selects ? 0u : 5u);
         e().sec_clear();
     }
     click(centre(p, 3, 3));  // an unwired cell
     EXPECT_TRUE(p.select_dot.empty());
-    EXPECT_EQ(p.p_state.mouse_state_list[0].key_type, 2);
+    EXPECT_EQ(p.tools().p_state.mouse_state_list[0].key_type, 2);
 }
 
 TEST_F(Editing, ClickElsewhereClearsAndRightClickClears)
@@ -198,9 +198,9 @@ TEST_F(Editing, PortNodeMakesWiringContinueAfterItsLastPoint)
 
 TEST_F(Editing, DeleteTopLayerLeavesTheOneBelow)
 {
-    p.p_canvas.m_layer_down = true;
+    p.tools().p_canvas.m_layer_down = true;
     e().add_onedot({0, 0});
-    p.p_canvas.select_type = 2;
+    p.tools().p_canvas.select_type = 2;
     e().set_select_cir({0, 0}, {1, 1});
     ASSERT_TRUE(ed().delcirClick());
     const z_back_Tcontroller& c = cell(p, 0, 0);
@@ -213,7 +213,7 @@ TEST_F(Editing, DeleteTopLayerLeavesTheOneBelow)
 
 TEST_F(Editing, DeleteBottomLayerKeepsTheTopOneAndRenumbers)
 {
-    p.p_canvas.m_layer_down = true;
+    p.tools().p_canvas.m_layer_down = true;
     e().add_onedot({0, 0});  // C1P1#0 on top of C0P0#0
     ed().TreeView1Click(0);  // every point of controller 0, bottom layer of (0,0) included
     ASSERT_EQ(p.select_dot.size(), 8u);
@@ -262,9 +262,9 @@ TEST_F(Editing, DeletingEverythingRemovesEveryController)
 
 TEST_F(Editing, DelselectUnwiresSelectedCells)
 {
-    p.p_canvas.m_layer_down = true;
+    p.tools().p_canvas.m_layer_down = true;
     e().add_onedot({0, 0});
-    p.p_canvas.select_type = 2;
+    p.tools().p_canvas.select_type = 2;
     e().set_select_cir({0, 0}, {2, 1});  // top of (0,0) and the single (0,1)
     e().delselect();
     EXPECT_EQ(cell(p, 0, 0).layer, 1);
@@ -283,8 +283,8 @@ protected:
     {
         const QPoint from = centre(p, r, c) + grip;
         click(from);
-        EXPECT_EQ(p.p_state.mouse_state_list[0].key_type, 1) << "the click lands on a selected point";
-        const int g = int(p.p_canvas.jiange);
+        EXPECT_EQ(p.tools().p_state.mouse_state_list[0].key_type, 1) << "the click lands on a selected point";
+        const int g = int(p.tools().p_canvas.jiange);
         const QPoint to = from + QPoint(dc * g, dr * g);
         ed().selec_move(to);
         return ed().select_movecir_ok(to);
@@ -319,7 +319,7 @@ TEST_F(Moving, WhileDraggingThePointsFollowTheMouse)
     const auto& port = p.Tcontroller[0]->portlist[0];
     EXPECT_FLOAT_EQ(port.dot[1].pix.x, float(mouse.x()));
     EXPECT_FLOAT_EQ(port.dot[1].pix.y, float(mouse.y()));
-    EXPECT_FLOAT_EQ(port.dot[0].pix.x, float(mouse.x()) - p.p_canvas.jiange);
+    EXPECT_FLOAT_EQ(port.dot[0].pix.x, float(mouse.x()) - p.tools().p_canvas.jiange);
     EXPECT_FLOAT_EQ(port.dot_cs[0].pix.y, float(mouse.y()));
     EXPECT_EQ(port.dot[0].color, kWhite);
 }
@@ -349,12 +349,12 @@ TEST_F(Moving, AbandonedOnOccupiedOrOutsideTargets)
 TEST_F(Moving, OccupiedTargetTakesTheSelectionWithMultiLayer)
 {
     e().set_select_cir({0, 0}, {2, 1});
-    p.p_canvas.m_layer_down = true;
+    p.tools().p_canvas.m_layer_down = true;
     ASSERT_TRUE(drag(0, 1, 1, 1));  // lands on (1,1), (1,2)
     EXPECT_EQ(cell(p, 1, 1).layer, 2);
     EXPECT_EQ(cell(p, 1, 1).t_array, (Tcontroll_pix{0, 0, 0}));
     EXPECT_EQ(cell(p, 1, 2).t_array, (Tcontroll_pix{0, 0, 1}));
-    EXPECT_GE(p.p_canvas.layer_max, 2);
+    EXPECT_GE(p.p_grid.layer_max, 2);
     EXPECT_LAYOUT_OK(p);
 }
 
@@ -391,8 +391,8 @@ TEST_F(Moving, RefreshWhileDraggingResnapshots)
     e().set_select_cir({0, 0}, {1, 1});
     click(centre(p, 0, 0));
     ed().selec_move({300, 300});
-    p.p_canvas.left_top = {50, 60};
-    e().rsize(p.p_canvas);
+    p.tools().p_canvas.left_top = {50, 60};
+    e().rsize(p.tools().p_canvas);
     // The points are back on their (moved) cells and the snapshot follows.
     EXPECT_FLOAT_EQ(p.select_dot[0].dot.pix.x, 50);
     EXPECT_FLOAT_EQ(p.Tcontroller[0]->portlist[0].dot[0].pix.y, 60);

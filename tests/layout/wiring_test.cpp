@@ -61,15 +61,15 @@ TEST_P(VisitingOrder, AreaAndModuleVisitTheSameOrderAndRecordTheChoice)
     const OrderCase& k = GetParam();
     for (const bool module : {false, true}) {
         SCOPED_TRACE(module ? "module" : "area");
-        Project p;
+        ViewedProject p;
         make_grid(p, 5, 6, 2, 100);
         // The area takes boundary indices; the module its top-left cell and
         // top-left + size. Both name rows 1..2 and columns 2..4 here.
         (p.z_pbackdot.get()->*(module ? k.module : k.area))({2, 1}, {5, 3});
         ASSERT_EQ(p.Tcontroller.size(), 1u) << "the first controller is created on demand";
         EXPECT_EQ(wiring_order(p), k.order);
-        EXPECT_EQ(p.p_state.get_auto_layer_type_fx(), k.mode);
-        EXPECT_EQ(p.p_state.get_mk_port_dir(), k.corner);
+        EXPECT_EQ(p.tools().p_state.get_auto_layer_type_fx(), k.mode);
+        EXPECT_EQ(p.tools().p_state.get_mk_port_dir(), k.corner);
         EXPECT_EQ(p.Tcontroller[0]->auto_layer_type, k.mode);
         EXPECT_LAYOUT_OK(p);
     }
@@ -92,12 +92,12 @@ TEST(AreaWiring, DragDirectionChoosesTheCorner)
         {{2, 3}, {5, 1}, 3, {{2, 2}, {2, 3}, {2, 4}, {1, 4}, {1, 3}, {1, 2}}},
     };
     for (const Case& k : cases) {
-        Project p;
+        ViewedProject p;
         make_grid(p, 5, 6, 2, 100);
         EXPECT_EQ(Tp_back_dot::drag_corner(k.s, k.e), k.corner);
         p.z_pbackdot->set_auto_m(1, k.s, k.e);
         EXPECT_EQ(wiring_order(p), k.order);
-        EXPECT_EQ(p.p_state.get_mk_port_dir(), k.corner);
+        EXPECT_EQ(p.tools().p_state.get_mk_port_dir(), k.corner);
     }
 }
 
@@ -117,7 +117,7 @@ TEST(AreaWiring, EmptyOrOutsideRectanglesWireNothing)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Project p;
+        ViewedProject p;
         make_grid(p, 5, 6, 2, 100);
         p.z_pbackdot->set_auto_h_ltaddcir_s(k.s, k.e);
         EXPECT_TRUE(wiring_order(p).empty());
@@ -128,7 +128,7 @@ TEST(AreaWiring, EmptyOrOutsideRectanglesWireNothing)
 
 TEST(AreaWiring, SkippedCellsKeepTheOrderOfTheOthers)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 3, 3, 1, 100);
     p.z_pbackdot->add_onedot({1, 1});  // the centre is wired first
     p.z_pbackdot->set_auto_h_ltaddcir_s({0, 0}, {3, 3});
@@ -139,7 +139,7 @@ TEST(AreaWiring, SkippedCellsKeepTheOrderOfTheOthers)
 
 TEST(AreaWiring, ColumnSnakeFromLeftBottom)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 5, 5, 1, 100);
     p.z_pbackdot->set_auto_l_lbaddcir_s({0, 1}, {2, 4});
     const std::vector<Cell> expect{{3, 0}, {2, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}};
@@ -148,7 +148,7 @@ TEST(AreaWiring, ColumnSnakeFromLeftBottom)
 
 TEST(Overflow, PortsFillInTurnThenANewController)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 4, 4, 3, 4);
     p.z_pbackdot->set_auto_h_ltaddcir_z({0, 0}, {4, 3});  // 12 cells
     p.z_pbackdot->add_onedot({0, 3});                      // the 13th
@@ -170,14 +170,14 @@ TEST(Overflow, PortsFillInTurnThenANewController)
 
 TEST(Overflow, IntoAnExistingControllerContinuesAfterItsPoints)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 6, 6, 2, 3);
     p.z_pbackdot->set_auto_h_ltaddcir_z({0, 0}, {6, 2});  // 12 points: two full controllers
     ASSERT_EQ(p.Tcontroller.size(), 2u);
     // Controller 1 loses its last two points, then the user goes back to
     // controller 0 and wires on.
     auto& ed = p.z_pbackdot->editor();
-    p.p_canvas.select_type = 1;
+    p.tools().p_canvas.select_type = 1;
     p.z_pbackdot->set_select_cir({4, 1}, {6, 2});
     ASSERT_EQ(p.select_dot.size(), 2u);
     ed.delcirClick();
@@ -200,7 +200,7 @@ TEST(Overflow, ModelWithoutPortsOrCapacityStopsWithAClearError)
     };
     for (const Case& k : {Case{"no ports", 0, 4}, Case{"limit 0", 2, 0}, Case{"nine ports", 9, 4}}) {
         SCOPED_TRACE(k.name);
-        Project p;
+        ViewedProject p;
         make_grid(p, 3, 3, k.ports, k.limit);
         EXPECT_THROW(p.z_pbackdot->set_auto_h_ltaddcir_s({0, 0}, {3, 3}), TavrinoError);
         EXPECT_TRUE(p.Tcontroller.empty());
@@ -209,7 +209,7 @@ TEST(Overflow, ModelWithoutPortsOrCapacityStopsWithAClearError)
     }
     // The model turns bad once the first controller is full: the cells before
     // stay wired, the rest untouched.
-    Project p;
+    ViewedProject p;
     make_grid(p, 3, 3, 1, 4);
     p.z_pbackdot->add_onedot({0, 0});
     p.Tcontroller_t.port_nmax_t = 0;
@@ -223,9 +223,9 @@ TEST(MultiLayer, OnlyWithMultiLayerPlacementDoesACellTakeASecondPoint)
 {
     for (const bool multi : {false, true}) {
         SCOPED_TRACE(multi);
-        Project p;
+        ViewedProject p;
         make_grid(p, 3, 3, 2, 10);
-        p.p_canvas.m_layer_down = multi;
+        p.tools().p_canvas.m_layer_down = multi;
         p.z_pbackdot->add_onedot({1, 2});
         p.z_pbackdot->add_onedot({1, 2});
         const z_back_Tcontroller& c = cell(p, 2, 1);
@@ -234,35 +234,35 @@ TEST(MultiLayer, OnlyWithMultiLayerPlacementDoesACellTakeASecondPoint)
         ASSERT_EQ(list.size(), multi ? 2u : 1u);
         EXPECT_EQ(list.front(), (Tcontroll_pix{0, 0, 0}));
         EXPECT_EQ(c.t_array, multi ? (Tcontroll_pix{0, 0, 1}) : (Tcontroll_pix{0, 0, 0}));
-        EXPECT_GE(p.p_canvas.layer_max, multi ? 2 : 1);
+        EXPECT_GE(p.p_grid.layer_max, multi ? 2 : 1);
         EXPECT_LAYOUT_OK(p);
     }
 }
 
 TEST(MultiLayer, ModulesStackOverWiredCells)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 4, 4, 2, 100);
-    p.p_canvas.m_layer_down = true;
+    p.tools().p_canvas.m_layer_down = true;
     p.z_pbackdot->set_mk_h_ltaddcir_z({0, 0}, {3, 3});
     p.z_pbackdot->set_mk_l_rbaddcir_s({1, 1}, {4, 4});
     EXPECT_EQ(cell(p, 2, 2).layer, 2);
     EXPECT_EQ(cell(p, 0, 0).layer, 1);
     EXPECT_EQ(cell(p, 3, 3).layer, 1);
-    EXPECT_EQ(p.p_canvas.layer_max, 2);
+    EXPECT_EQ(p.p_grid.layer_max, 2);
     EXPECT_LAYOUT_OK(p);
 }
 
 TEST(SinglePoint, FirstPointCreatesControllerZero)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 3, 3, 2, 10);
-    p.p_state.set_mk_port_dir(4);
+    p.tools().p_state.set_mk_port_dir(4);
     p.z_pbackdot->add_onedot({2, 1});
     ASSERT_EQ(p.Tcontroller.size(), 1u);
     EXPECT_EQ(cell(p, 1, 2).t_array, (Tcontroll_pix{0, 0, 0}));
-    EXPECT_EQ(p.p_state.get_auto_layer_type_fx(), 1);
-    EXPECT_EQ(p.p_state.get_mk_port_dir(), 4);
+    EXPECT_EQ(p.tools().p_state.get_auto_layer_type_fx(), 1);
+    EXPECT_EQ(p.tools().p_state.get_mk_port_dir(), 4);
     p.z_pbackdot->add_onedot({-1, 0});
     p.z_pbackdot->add_onedot({3, 0});
     EXPECT_EQ(wiring_order(p).size(), 1u);
@@ -270,7 +270,7 @@ TEST(SinglePoint, FirstPointCreatesControllerZero)
 
 TEST(Modules, BlockOutsideTheGridIsNotPlaced)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 4, 4, 2, 100);
     p.z_pbackdot->set_mk_h_ltaddcir_s({2, 2}, {5, 4});
     p.z_pbackdot->set_mk_h_ltaddcir_s({-1, 0}, {1, 1});
@@ -281,7 +281,7 @@ TEST(Modules, BlockOutsideTheGridIsNotPlaced)
 
 TEST(Modules, FreeTestRefusesWiredCellsUnlessMultiLayer)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 4, 4, 2, 100);
     p.z_pbackdot->add_onedot({1, 1});
     EXPECT_TRUE(p.z_pbackdot->has_cir_bool({0, 0}, {2, 2}));
@@ -289,17 +289,17 @@ TEST(Modules, FreeTestRefusesWiredCellsUnlessMultiLayer)
     EXPECT_TRUE(p.z_pbackdot->has_cir_bool({3, 0}, {2, 2}));
     EXPECT_FALSE(p.z_pbackdot->place_module({0, 0}, {2, 2}, 1, 1, false));
     EXPECT_EQ(wiring_order(p).size(), 1u);
-    p.p_canvas.m_layer_down = true;
+    p.tools().p_canvas.m_layer_down = true;
     EXPECT_TRUE(p.z_pbackdot->place_module({0, 0}, {2, 2}, 3, 4, false));
     EXPECT_EQ(wiring_order(p).size(), 5u);
-    EXPECT_EQ(p.p_state.get_auto_layer_type_fx(), 3);
-    EXPECT_EQ(p.p_state.get_mk_port_dir(), 4);
+    EXPECT_EQ(p.tools().p_state.get_auto_layer_type_fx(), 3);
+    EXPECT_EQ(p.tools().p_state.get_mk_port_dir(), 4);
     EXPECT_LAYOUT_OK(p);
 }
 
 TEST(Modules, OwnPortStartsEveryBlockOnAnEmptyPort)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 6, 6, 2, 512);
     Tp_back_dot& e = *p.z_pbackdot;
     ASSERT_TRUE(e.place_module({0, 0}, {2, 2}, 1, 1, true));
@@ -335,7 +335,7 @@ TEST(Modules, PreviewPoints)
 
 TEST(Cursor, NewPortMovesToTheNextPortThenTheNextController)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 4, 4, 2, 100);
     Tp_back_dot& e = *p.z_pbackdot;
     e.add_onedot({0, 0});
@@ -350,7 +350,7 @@ TEST(Cursor, NewPortMovesToTheNextPortThenTheNextController)
 
 TEST(Cursor, AddPortNeverLandsOverExistingPoints)
 {
-    Project p;
+    ViewedProject p;
     make_grid(p, 4, 4, 3, 100);
     Tp_back_dot& e = *p.z_pbackdot;
     e.add_onedot({0, 0});

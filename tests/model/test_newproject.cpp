@@ -168,12 +168,12 @@ TEST(NewProject, BuildsABlankGridWithOneController)
     panel.jiange = 10;
     EXPECT_EQ(new_project(p, r, panel), QStringLiteral("[画布:32 X 32]"));
 
-    EXPECT_EQ(p.p_canvas.h, 32);
-    EXPECT_EQ(p.p_canvas.jiange, 16);
-    EXPECT_EQ(p.p_canvas.cir_size, 8);
-    EXPECT_EQ(p.p_canvas.left_top.x, 144);
-    EXPECT_EQ(p.p_canvas.left_top.y, 44);
-    EXPECT_EQ(p.p_canvas.can_w, 512);
+    EXPECT_EQ(p.p_grid.h, 32);
+    EXPECT_EQ(p.tools().p_canvas.jiange, 16);
+    EXPECT_EQ(p.tools().p_canvas.cir_size, 8);
+    EXPECT_EQ(p.tools().p_canvas.left_top.x, 144);
+    EXPECT_EQ(p.tools().p_canvas.left_top.y, 44);
+    EXPECT_EQ(p.tools().p_canvas.can_w, 512);
     EXPECT_EQ(p.z_pbackdot->cellCount(), 1024u);
     z_back_Tcontroller cell;
     p.z_pbackdot->get_arrayback_dot_cs(2, 3, cell);
@@ -203,15 +203,15 @@ TEST(NewProject, ARefusalChangesNothing)
 {
     Project p;
     p.currentScene().ZTcolor.push_back(Frame(4));
-    p.p_canvas.h = 2;
+    p.p_grid.h = 2;
     NewProjectRequest r = request("QX-A", 512, 0, 32, 32);
     try {
-        new_project(p, r, p.p_canvas);
+        new_project(p, r, p.tools().p_canvas);
         FAIL();
     } catch (const TavrinoError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("单机最大点数<512"));
     }
-    EXPECT_EQ(p.p_canvas.h, 2);
+    EXPECT_EQ(p.p_grid.h, 2);
     EXPECT_EQ(p.currentScene().ZTcolor.size(), 1u);
 }
 
@@ -229,8 +229,8 @@ TEST(NewProject, FromAPictureOneCellPerPixel)
     z_canvas_class panel;
     EXPECT_EQ(new_project_from_picture(p, img, t, ic_class{}, QStringLiteral("x.mvx"), panel),
               QStringLiteral("[画布:25 X 40]"));
-    EXPECT_EQ(p.p_canvas.h, 25);
-    EXPECT_EQ(p.p_canvas.w, 40);
+    EXPECT_EQ(p.p_grid.h, 25);
+    EXPECT_EQ(p.p_grid.w, 40);
     ASSERT_EQ(p.bmp_dat.size(), 1000u);
     EXPECT_EQ(p.bmp_dat[1 * 40 + 2].color, (gl_color{1, 0, 0, 0}));
     EXPECT_EQ(p.z_pbackdot->z_back_dot.dot_cs[42].d_color, (gl_color{1, 0, 0, 0}));

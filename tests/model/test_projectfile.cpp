@@ -316,8 +316,8 @@ TEST(ProjectFileRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     EXPECT_EQ(q.P_ic.com_name, QStringLiteral("UCS2904"));
     EXPECT_EQ(q.P_ic.controllerID, 201);
     EXPECT_EQ(q.P_ic.ff_chip, 1);
-    EXPECT_EQ(q.p_canvas.h, 6);
-    EXPECT_EQ(q.p_canvas.w, 7);
+    EXPECT_EQ(q.p_grid.h, 6);
+    EXPECT_EQ(q.p_grid.w, 7);
     const tcontrooler_type &a = p->Tcontroller_t, &b = q.Tcontroller_t;
     EXPECT_EQ(b.t_name, a.t_name);
     EXPECT_EQ(b.t_num, 3);
@@ -370,7 +370,7 @@ TEST(ProjectFileRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
         EXPECT_EQ(g1[k].has_cir, g0[k].has_cir) << k;
         EXPECT_EQ(q.z_pbackdot->cellAssignments(k).vec(), p->z_pbackdot->cellAssignments(k).vec()) << k;
     }
-    EXPECT_EQ(q.p_canvas.layer_max, 2);
+    EXPECT_EQ(q.p_grid.layer_max, 2);
     EXPECT_EQ(q.ZTcolor_list[1].ZTcolor, p->ZTcolor_list[1].ZTcolor);
 
     auto again = saveToMemory(q);
@@ -393,12 +393,12 @@ TEST(ProjectFileLoad, GridIsCentredAtSpacing16AndPointsSitOnTheirCells)
     auto loaded = load_project(s->text, QStringLiteral("a/b.mvx"), s->dat, g);
     const Project& q = *loaded.project;
     EXPECT_EQ(loaded.statusText, QStringLiteral("[canvas:4 X 5]"));
-    EXPECT_EQ(q.p_canvas.jiange, 16);
-    EXPECT_EQ(q.p_canvas.cir_size, 3);
-    EXPECT_EQ(q.p_canvas.left_top.x, (400 - 5 * 16) / 2);
-    EXPECT_EQ(q.p_canvas.left_top.y, (300 - 4 * 16) / 2);
-    EXPECT_EQ(q.p_canvas.can_w, 80);
-    EXPECT_EQ(q.p_canvas.can_h, 64);
+    EXPECT_EQ(q.tools().p_canvas.jiange, 16);
+    EXPECT_EQ(q.tools().p_canvas.cir_size, 3);
+    EXPECT_EQ(q.tools().p_canvas.left_top.x, (400 - 5 * 16) / 2);
+    EXPECT_EQ(q.tools().p_canvas.left_top.y, (300 - 4 * 16) / 2);
+    EXPECT_EQ(q.tools().p_canvas.can_w, 80);
+    EXPECT_EQ(q.tools().p_canvas.can_h, 64);
     const z_back_Tcontroller& L = q.Tcontroller[0]->portlist[0].dot_cs[0];
     EXPECT_EQ(L.pix.x, 160 + 3 * 16);
     EXPECT_EQ(L.pix.y, 118 + 2 * 16);

@@ -1,5 +1,6 @@
 // The project file on disk: the "dat" folder, safe saving, hostile files.
 #include "test_projectfile_util.h"
+#include "viewed_project.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -216,11 +217,11 @@ TEST(ProjectFileDisk, OpenIntoReplacesTheProjectOnlyOnSuccess)
         addPoint(*saved, 0, 0, 1, 1);  // a second layer on a wired cell
         savePrj(*saved, path);
     }
-    Project window;
+    ViewedProject window;
     CountingSink sink;
     window.view = &sink;
-    window.p_canvas.w_width = 640;
-    window.p_canvas.w_height = 480;
+    window.tools().p_canvas.w_width = 640;
+    window.tools().p_canvas.w_height = 480;
     window.output.pwm_bool = 1;
     window.currentScene().ZTcolor.push_back(Frame(4));
 
@@ -228,7 +229,7 @@ TEST(ProjectFileDisk, OpenIntoReplacesTheProjectOnlyOnSuccess)
     EXPECT_FALSE(r.project);
     EXPECT_EQ(r.statusText, QStringLiteral("[canvas:8 X 8]"));
     EXPECT_EQ(window.p_savepath, path);
-    EXPECT_EQ(window.p_canvas.left_top.x, (640 - 8 * 16) / 2);
+    EXPECT_EQ(window.tools().p_canvas.left_top.x, (640 - 8 * 16) / 2);
     EXPECT_EQ(window.currentScene().ZTcolor.size(), 2u);
     EXPECT_EQ(window.output.pwm_bool, 1);
     EXPECT_EQ(sink.dots, 64u);

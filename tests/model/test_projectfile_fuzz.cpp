@@ -82,7 +82,7 @@ TEST(ProjectFileFuzz, DamagedFilesLoadOrAreRefused)
                 for (const auto& port : c->portlist) {
                     ASSERT_EQ(port.dot.size(), port.dot_cs.size());
                     for (const auto& L : port.dot_cs) {
-                        const int idx = Project::frame_index(L, p.p_canvas.w);
+                        const int idx = Project::frame_index(L, p.p_grid.w);
                         ASSERT_GE(idx, 0);
                         ASSERT_LT(size_t(idx), p.z_pbackdot->cellCount());
                     }

@@ -3,6 +3,7 @@
 // the ones a reader may take (LF line ends, odd but valid text) load.
 #include "layout/LayoutCheck.h"
 #include "test_projectfile_util.h"
+#include "viewed_project.h"
 #include <QTemporaryDir>
 #include <functional>
 
@@ -35,11 +36,11 @@ struct Fixture {
 
 // A window's project that a refused open must leave alone.
 struct OpenProject {
-    Project p;
+    ViewedProject p;
     OpenProject()
     {
-        p.p_canvas.w_width = 400;
-        p.p_canvas.w_height = 300;
+        p.tools().p_canvas.w_width = 400;
+        p.tools().p_canvas.w_height = 300;
         p.p_savepath = QStringLiteral("/elsewhere/keep.mvx");
         p.currentScene().ZTcolor.push_back(Frame(3));
     }

@@ -62,7 +62,7 @@ inline void addPoint(Project& p, int c, int port, int row, int col)
     }
     TController_Class& ctl = *p.Tcontroller[size_t(c)];
     Tp_back_dot& g = *p.z_pbackdot;
-    const size_t k = size_t(row) * size_t(p.p_canvas.w) + size_t(col);
+    const size_t k = size_t(row) * size_t(p.p_grid.w) + size_t(col);
     z_back_Tcontroller rec = g.z_back_dot.dot_cs[k];
     const int n = ctl.get_dot_count(port);
     rec.has_cir = rec.display = true;

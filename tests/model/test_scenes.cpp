@@ -146,11 +146,14 @@ class GridProject : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        p.p_canvas.h = 4;
-        p.p_canvas.w = 5;
-        p.p_canvas.jiange = 16;
-        p.z_pbackdot->set_p_zcanvas(p.p_canvas);
-        p.z_pbackdot->create_dot(p.p_canvas);
+        p.p_grid.h = 4;
+        p.p_grid.w = 5;
+        z_canvas_class c;
+        c.h = 4;
+        c.w = 5;
+        c.jiange = 16;
+        p.z_pbackdot->set_p_zcanvas(c);
+        p.z_pbackdot->create_dot(c);
         ASSERT_EQ(p.z_pbackdot->cellCount(), 20u);
     }
     Project p;
@@ -201,8 +204,8 @@ class PlaybackCopy : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        p.p_canvas.h = 4;
-        p.p_canvas.w = 5;
+        p.p_grid.h = 4;
+        p.p_grid.w = 5;
         p.Tcontroller_t.port_n = 2;
         p.Tcontroller_t.port_nmax = 512;
         p.Tcontroller_t.port_nmax_t = 2;

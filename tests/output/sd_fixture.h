@@ -17,8 +17,8 @@
 inline std::unique_ptr<Project> sd_project(int t_num, int lamp, int64_t M, int rows, int cols)
 {
     auto p = std::make_unique<Project>();
-    p->p_canvas.h = rows;
-    p->p_canvas.w = cols;
+    p->p_grid.h = rows;
+    p->p_grid.w = cols;
     tcontrooler_type& t = p->Tcontroller_t;
     t.t_num = t_num;
     t.t_name = QLatin1String(kControllerModels.at(size_t(t_num)).name);

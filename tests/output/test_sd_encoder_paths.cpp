@@ -30,7 +30,7 @@ const Setting kSettings[] = {
 // stacked points, points outside the frame, and ports left short.
 void wire_in_pieces(Project& p, TController_Class& c, std::mt19937& rng)
 {
-    const int rows = p.p_canvas.h, cols = p.p_canvas.w, cells = rows * cols;
+    const int rows = p.p_grid.h, cols = p.p_grid.w, cells = rows * cols;
     const int M = int(p.Tcontroller_t.port_nmax);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int B = 0; B < int(c.portlist.size()); ++B) {
@@ -62,7 +62,7 @@ void wire_in_pieces(Project& p, TController_Class& c, std::mt19937& rng)
 // with a few points moved off their place.
 void wire_rows(Project& p, TController_Class& c, int first, std::mt19937& rng)
 {
-    const int rows = p.p_canvas.h, cols = p.p_canvas.w;
+    const int rows = p.p_grid.h, cols = p.p_grid.w;
     const int M = int(p.Tcontroller_t.port_nmax);
     for (int B = 0; B < int(c.portlist.size()); ++B)
         for (int k = 0; k < M; ++k) {

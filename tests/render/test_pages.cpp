@@ -15,7 +15,7 @@ protected:
     {
         M_opengl& v = view(240, 200);
         makeGrid(pr, 5, 6, 30, 30.5f, 30.5f, &v);
-        pr.p_canvas.cir_size = cir_size;
+        pr.tools().p_canvas.cir_size = cir_size;
         v.clearcolor(0x1E0000);
         v.setCanvasPaint({CanvasPaint::Design, &pr, &mk});
         return v;
@@ -27,7 +27,7 @@ protected:
     }
     static bool lit(const QImage& img, QPoint p, QColor bg) { return img.pixelColor(p) != bg; }
 
-    Project pr;
+    ViewedProject pr;
     std::vector<z_back_array_class> mk;
 };
 

@@ -3,6 +3,7 @@
 // shipped shader files (the view loads them from the current directory).
 #include "layout/Tp_back_dot.h"
 #include "document/Project.h"
+#include "viewed_project.h"
 #include "render/M_opengl.h"
 #include <QApplication>
 #include <QDir>
@@ -71,7 +72,9 @@ inline ::testing::AssertionResult colourNear(const QImage& img, int x, int y, QC
 // to the view.
 inline void makeGrid(Project& pr, int h, int w, float jiange, float left, float top, M_opengl* v)
 {
-    z_canvas_class& c = pr.p_canvas;
+    pr.p_grid.h = h;
+    pr.p_grid.w = w;
+    z_canvas_class& c = pr.tools().p_canvas;
     c.h = h;
     c.w = w;
     c.jiange = jiange;
@@ -94,7 +97,7 @@ inline void makeGrid(Project& pr, int h, int w, float jiange, float left, float 
 
 inline m_Tpoint cellPos(const Project& pr, int row, int col)
 {
-    const auto& c = pr.p_canvas;
+    const auto& c = pr.tools().p_canvas;
     return {c.left_top.x + col * c.jiange, c.left_top.y + row * c.jiange, 0.5f};
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+// What the window shows and how its tools are set: the canvas geometry
+// (zoom, pan, panel size), the channel being edited, the selection flags and
+// the tool state. The window owns one; the document never holds it, so
+// undo, saving and comparing layouts cannot touch it.
+#include "model/Tc_state.h"
+#include "model/records.h"
+
+struct ViewState {
+    z_canvas_class p_canvas;
+    Tc_state p_state;
+};

@@ -1,0 +1,148 @@
+// What the window shows and how its tools are set belongs to the window:
+// zooming, panning, the channel being edited and the tool leave the document
+// unchanged, undo and redo leave them alone, and opening or creating a
+// project resets only what it always reset.
+#include "AppFixture.h"
+#include "app/CanvasPanel.h"
+#include "app/TimelinePanel.h"
+#include "canvas_setup.h"
+#include "document/ProjectFile.h"
+#include <QToolButton>
+#include <QtTest/QTest>
+
+namespace {
+
+int wiredPoints(const Project& p)
+{
+    int n = 0;
+    for (const auto& c : p.Tcontroller)
+        for (const auto& port : c->portlist)
+            n += int(port.dot.size());
+    return n;
+}
+
+class ViewStateWindow : public ViewAppFixture {
+protected:
+    // The window on an 8 x 8 project whose top-left 4 x 4 cells were wired
+    // by one edit, then saved.
+    TForm1& window()
+    {
+        TForm1& f = startShown();
+        f.view.p_canvas.h = 8;
+        f.view.p_canvas.w = 8;
+        Project& p = f.project;
+        p.Tcontroller_t = canvasController(512, 1);
+        p.P_ic.com_name = QStringLiteral("UCS1903");
+        p.p_savepath = path(QStringLiteral("view.mvx"));
+        EXPECT_TRUE(f.newCanvas());
+        p.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
+        EXPECT_EQ(wiredPoints(p), 16);
+        projectfile::savePrj(p);
+        p.markSaved();
+        f.updateTitle();
+        return f;
+    }
+
+    void press(QKeySequence k)
+    {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keySequence(form.get(), k);
+    }
+
+    // Zoom in, pan, the W channel, the select tool and stacked placement,
+    // each the way the user does it.
+    void changeView(TForm1& f)
+    {
+        press(QKeySequence(Qt::Key_Plus));
+        ASSERT_EQ(f.view.p_canvas.jiange, 32);
+        const QPointF before(f.view.p_canvas.left_top.x, f.view.p_canvas.left_top.y);
+        f.Panel3MouseDown(Qt::MiddleButton, QPoint(100, 100));
+        f.Panel3MouseMove(QPoint(130, 90));
+        f.Panel3MouseUp(Qt::MiddleButton, QPoint(130, 90));
+        ASSERT_EQ(QPointF(f.view.p_canvas.left_top.x, f.view.p_canvas.left_top.y), before + QPointF(30, -10));
+        f.timeline->SpeedButton31->click();
+        f.tool(QStringLiteral("select"))->click();
+        f.tool(QStringLiteral("b_congdie"))->click();
+        ASSERT_EQ(f.view.p_canvas.list_RGBWY_p, 1);
+        ASSERT_EQ(f.view.p_state.get_key_value(), k_select);
+        ASSERT_TRUE(f.view.p_canvas.m_layer_down);
+    }
+};
+
+struct Seen {
+    float jiange, x, y;
+    int channel, tool, selectType;
+    bool stacked;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen seen(const TForm1& f)
+{
+    const z_canvas_class& c = f.view.p_canvas;
+    return {c.jiange, c.left_top.x, c.left_top.y, c.list_RGBWY_p, int(f.view.p_state.get_key_value()), c.select_type,
+            c.m_layer_down};
+}
+
+}  // namespace
+
+TEST_F(ViewStateWindow, ChangingTheViewIsNoEditAndUndoLeavesItAlone)
+{
+    TForm1& f = window();
+    Project& p = f.project;
+    changeView(f);
+    const Seen changed = seen(f);
+
+    // The document is still as saved: nothing new in the history, no "*".
+    EXPECT_EQ(p.history().count(), 1);
+    EXPECT_TRUE(p.history().isClean());
+    EXPECT_FALSE(f.windowTitle().endsWith(QLatin1Char('*'))) << f.windowTitle().toStdString();
+
+    // Ctrl+Z takes back the wiring, not the view.
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(wiredPoints(p), 0);
+    EXPECT_TRUE(seen(f) == changed) << "undo changed the view";
+    press(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(wiredPoints(p), 16);
+    EXPECT_TRUE(p.history().isClean());
+    EXPECT_TRUE(seen(f) == changed) << "redo changed the view";
+
+    // The undone and redone points lie where the view now shows their cells.
+    const z_back_Tcontroller& first = p.Tcontroller[0]->portlist[0].dot_cs[0];
+    EXPECT_FLOAT_EQ(first.pix.x, changed.x);
+    EXPECT_FLOAT_EQ(first.pix.y, changed.y);
+}
+
+TEST_F(ViewStateWindow, OpeningOrCreatingAProjectRefitsTheGridAndPutsTheToolsAway)
+{
+    TForm1& f = window();
+    const QString saved = f.project.p_savepath;
+    struct Case {
+        const char* name;
+        std::function<bool(TForm1&)> replace;
+        int cir_size;  // a new canvas sets its point size; an opened project keeps the view's
+    } cases[] = {
+        {"open", [&](TForm1& w) { return w.open(saved); }, 16},
+        {"new canvas", [](TForm1& w) { return w.newCanvas(); }, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changeView(f);
+        f.view.p_canvas.cir_size = 16;
+        f.project.markSaved();  // no question about unsaved changes
+        ASSERT_TRUE(c.replace(f));
+        const z_canvas_class& v = f.view.p_canvas;
+        // Centred at spacing 16 in the panel, as the centring rule puts it.
+        EXPECT_EQ(v.jiange, 16);
+        EXPECT_FLOAT_EQ(v.left_top.x, (float(f.Panel3->width()) - 8 * 16) / 2);
+        EXPECT_FLOAT_EQ(v.left_top.y, (float(f.Panel3->height()) - 8 * 16) / 2);
+        EXPECT_EQ(v.cir_size, c.cir_size);
+        EXPECT_EQ(f.view.p_state.get_key_value(), k_null);
+        EXPECT_FALSE(v.m_layer_down);
+        // The channel being edited and the selection scope are the user's.
+        EXPECT_EQ(v.list_RGBWY_p, 1);
+        EXPECT_EQ(v.select_type, 1);
+        EXPECT_EQ(f.project.p_grid.h, 8);
+        EXPECT_EQ(f.project.p_grid.w, 8);
+    }
+}
