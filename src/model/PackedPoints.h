@@ -14,6 +14,20 @@
 #include <utility>
 #include <vector>
 
+namespace packed_points_detail {
+// The 256 colour steps, as the project file reads them: a table, as a
+// division per channel would double the cost of wiring a point.
+struct Steps {
+    float v[256];
+    constexpr Steps() : v{}
+    {
+        for (int b = 0; b < 256; ++b)
+            v[b] = float(b / 255.0);
+    }
+};
+inline constexpr Steps kSteps{};
+}  // namespace packed_points_detail
+
 class PackedPoints {
 public:
     class const_iterator {
@@ -105,12 +119,12 @@ private:
     using Spill = std::pair<size_t, z_back_Tcontroller>;
 
     static bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-    static float colour(uint8_t b) { return float(b / 255.0); }
+    static float colour(uint8_t b) { return packed_points_detail::kSteps.v[b]; }
     static bool pack_colour(float c, uint8_t& out)
     {
         if (!(c >= 0 && c <= 1))
             return false;
-        out = uint8_t(std::lround(double(c) * 255));
+        out = uint8_t(c * 255.0f + 0.5f);
         return same(colour(out), c);
     }
     static bool pack_coord(float v, uint16_t& out)
