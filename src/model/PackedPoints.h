@@ -3,7 +3,8 @@
 // z_back_Tcontroller takes 64): a show of millions of points holds one per
 // point. Whole-number cell coordinates, colours in 1/255 steps, depths of 0
 // or 0.5 and 16-bit controller, port and layer numbers are what the program
-// makes; a record with anything else is kept whole beside the packed ones,
+// makes (colours in halves too: the controllers' and the first point's
+// display colours); a record with anything else is kept whole beside the packed ones,
 // so reading back always gives exactly what was stored.
 #include "model/point_records.h"
 #include <bit>
@@ -11,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace packed_points_detail {
@@ -93,13 +94,16 @@ public:
     void append(const PackedPoints& o);
 
     // Heap bytes held.
-    size_t bytes() const { return m_items.capacity() * sizeof(Packed) + m_spill.capacity() * sizeof(Spill); }
+    size_t bytes() const
+    {
+        return m_items.capacity() * sizeof(Packed) + m_spill.size() * (sizeof(z_back_Tcontroller) + 4 * sizeof(void*));
+    }
 
 private:
     struct Packed {
         float x, y;            // pix.x, pix.y
         uint16_t col, row;     // dot_t.x, dot_t.y
-        uint8_t rgba[4];       // d_color, in 1/255 steps
+        uint8_t rgba[4];       // d_color, in 1/255 steps or halves
         int32_t pix;           // t_array.pix
         int16_t ctl, port;     // t_array.tcontoller_n, t_array.port_n
         int16_t layer;
@@ -114,9 +118,9 @@ private:
         kHasCir = 8,
         kPixHalf = 16,   // pix.z is 0.5, else 0
         kCellHalf = 32,  // dot_t.z is 0.5, else 0
+        kHalves = 64,    // rgba counts halves (0, 0.5, 1), else 1/255 steps
         kWhole = 128,    // the record did not fit: it is in m_spill
     };
-    using Spill = std::pair<size_t, z_back_Tcontroller>;
 
     static bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
     static float colour(uint8_t b) { return packed_points_detail::kSteps.v[b]; }
@@ -126,6 +130,21 @@ private:
             return false;
         out = uint8_t(c * 255.0f + 0.5f);
         return same(colour(out), c);
+    }
+    static bool pack_half(float c, uint8_t& out)
+    {
+        if (!(c >= 0 && c <= 1))
+            return false;
+        out = uint8_t(c * 2);
+        return same(float(out) * 0.5f, c);
+    }
+    static bool pack_colour(const gl_color& c, uint8_t* out, bool& halves)
+    {
+        halves = false;
+        if (pack_colour(c.r, out[0]) && pack_colour(c.g, out[1]) && pack_colour(c.b, out[2]) && pack_colour(c.a, out[3]))
+            return true;
+        halves = true;
+        return pack_half(c.r, out[0]) && pack_half(c.g, out[1]) && pack_half(c.b, out[2]) && pack_half(c.a, out[3]);
     }
     static bool pack_coord(float v, uint16_t& out)
     {
@@ -144,13 +163,12 @@ private:
     // False when `r` does not fit; `p` is then only partly written.
     static bool pack(const z_back_Tcontroller& r, Packed& p)
     {
-        bool pixHalf = false, cellHalf = false;
+        bool pixHalf = false, cellHalf = false, halves = false;
         if (!pack_depth(r.pix.z, pixHalf) || !pack_depth(r.dot_t.z, cellHalf) || !pack_coord(r.dot_t.x, p.col) ||
             !pack_coord(r.dot_t.y, p.row) || !fits16(r.t_array.tcontoller_n) || !fits16(r.t_array.port_n) ||
             !fits16(r.layer))
             return false;
-        if (!pack_colour(r.d_color.r, p.rgba[0]) || !pack_colour(r.d_color.g, p.rgba[1]) ||
-            !pack_colour(r.d_color.b, p.rgba[2]) || !pack_colour(r.d_color.a, p.rgba[3]))
+        if (!pack_colour(r.d_color, p.rgba, halves))
             return false;
         p.x = r.pix.x;
         p.y = r.pix.y;
@@ -160,7 +178,7 @@ private:
         p.layer = int16_t(r.layer);
         p.d_size = r.d_size;
         p.bits = uint8_t((r.display ? kDisplay : 0) | (r.sel_bool ? kSelected : 0) | (r.Invalid ? kInvalid : 0) |
-                         (r.has_cir ? kHasCir : 0) | (pixHalf ? kPixHalf : 0) | (cellHalf ? kCellHalf : 0));
+                         (r.has_cir ? kHasCir : 0) | (pixHalf ? kPixHalf : 0) | (cellHalf ? kCellHalf : 0) | (halves ? kHalves : 0));
         return true;
     }
     const z_back_Tcontroller& whole(size_t k) const;
@@ -169,7 +187,7 @@ private:
     void drop_wholes_from(size_t n);
 
     std::vector<Packed> m_items;
-    std::vector<Spill> m_spill;  // sorted by index
+    std::unordered_map<size_t, z_back_Tcontroller> m_spill;  // by index
 };
 
 inline z_back_Tcontroller PackedPoints::operator[](size_t k) const
@@ -179,7 +197,10 @@ inline z_back_Tcontroller PackedPoints::operator[](size_t k) const
         return whole(k);
     z_back_Tcontroller r;
     r.pix = {p.x, p.y, (p.bits & kPixHalf) ? 0.5f : 0.0f};
-    r.d_color = {colour(p.rgba[0]), colour(p.rgba[1]), colour(p.rgba[2]), colour(p.rgba[3])};
+    if (p.bits & kHalves)
+        r.d_color = {p.rgba[0] * 0.5f, p.rgba[1] * 0.5f, p.rgba[2] * 0.5f, p.rgba[3] * 0.5f};
+    else
+        r.d_color = {colour(p.rgba[0]), colour(p.rgba[1]), colour(p.rgba[2]), colour(p.rgba[3])};
     r.d_size = p.d_size;
     r.dot_t = {float(p.col), float(p.row), (p.bits & kCellHalf) ? 0.5f : 0.0f};
     r.display = p.bits & kDisplay;

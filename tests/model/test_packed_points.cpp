@@ -67,6 +67,9 @@ const Odd kOdd[] = {
     {"colour above one", [](z_back_Tcontroller& r) { r.d_color.b = 1.5f; }},
     {"colour not a number", [](z_back_Tcontroller& r) { r.d_color.a = std::numeric_limits<float>::quiet_NaN(); }},
     {"white", [](z_back_Tcontroller& r) { r.d_color = {1, 1, 1, 1}; }},
+    {"half-strength colour", [](z_back_Tcontroller& r) { r.d_color = {0.5f, 0, 0.5f, 0.5f}; }},
+    {"halves and steps mixed", [](z_back_Tcontroller& r) { r.d_color = {0.5f, float(1 / 255.0), 0, 1}; }},
+    {"quarter", [](z_back_Tcontroller& r) { r.d_color = {0.25f, 0, 0, 0.5f}; }},
     {"controller past 16 bits", [](z_back_Tcontroller& r) { r.t_array.tcontoller_n = 40000; }},
     {"port negative past 16 bits", [](z_back_Tcontroller& r) { r.t_array.port_n = -40000; }},
     {"no address", [](z_back_Tcontroller& r) { r.t_array = {}; }},
@@ -99,6 +102,31 @@ TEST(PackedPoints, EveryRecordReadsBackAsStored)
         EXPECT_TRUE(sameRecord(want[k++], r));
     EXPECT_EQ(k, want.size());
     EXPECT_THROW((void)pts.at(want.size()), std::out_of_range);
+}
+
+TEST(PackedPoints, WhatWiringAndSelectingMakeStaysPacked)
+{
+    // Picture colours, the file's white, selection white and the display
+    // colours a selected point keeps (first point, the four controllers').
+    const gl_color colours[] = {{float(200 / 255.0), float(17 / 255.0), 1, 0},
+                                {1, 1, 1, 0},
+                                {1, 1, 1, 1},
+                                {1, 0, 1, 0.5f},
+                                {0.5f, 0, 0, 0.5f},
+                                {0, 0.5f, 0, 0.5f},
+                                {0, 0, 0.5f, 0.5f},
+                                {0.5f, 0.5f, 0, 0.5f}};
+    PackedPoints pts;
+    int k = 0;
+    for (const gl_color& c : colours)
+        for (int i = 0; i < 100; ++i, ++k) {
+            z_back_Tcontroller r = wired(k % 300, k / 300, k);
+            r.d_color = c;
+            r.dot_t.z = float(i % 2) / 2;
+            r.sel_bool = i % 3 == 0;
+            pts.push_back(r);
+        }
+    EXPECT_LE(pts.bytes(), pts.capacity() * 28);
 }
 
 TEST(PackedPoints, RecordsKeepTheirPlacesThroughEveryChange)
