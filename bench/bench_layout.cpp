@@ -177,7 +177,7 @@ int main(int, char** argv)
     }
     std::printf("  ratio 4M/250k: %.2f warm, %.2f cold (target <= 1.3; < 300 ns/point)\n", warm[2] / warm[0],
                 cold[2] / cold[0]);
-    std::printf("  first touch of a 4 KiB page here: %.0f ns (a wired point takes about 105 bytes)\n",
+    std::printf("  first touch of a 4 KiB page here: %.0f ns (a wired point takes about 69 bytes)\n",
                 page_touch_ns());
 
     const int calls = 4'000'000;

@@ -339,12 +339,13 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                 if (got != qint64(block.size()))
                     throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, points->errorString()));
                 prog.add(got);
-                port.dot_cs.resize(size_t(decl.count));
+                port.dot_cs.reserve(size_t(decl.count));
                 port.dot.resize(size_t(decl.count));
                 for (int32_t k = 0; k < decl.count; ++k) {
-                    z_back_Tcontroller& L = port.dot_cs[size_t(k)];
+                    z_back_Tcontroller L;
                     z_back_array_class& R = port.dot[size_t(k)];
                     decode_point(block.data() + size_t(k) * kPointRecordSize, L, R);
+                    port.dot_cs.push_back(L);
                     const int col = int(L.dot_t.x), row = int(L.dot_t.y);
                     if (col >= text.w || row >= text.h)
                         throw FileFormatError(QStringLiteral("\"%1\": point %2 of controller %3 port %4 lies at column %5, "

@@ -25,7 +25,7 @@ void adopt_points(LayoutData& d)
     for (auto& ctl : d.Tcontroller)
         for (tcontroller_cc& port : ctl->portlist)
             for (size_t k = 0; k < port.dot_cs.size(); ++k) {
-                z_back_Tcontroller& L = port.dot_cs[k];
+                z_back_Tcontroller L = port.dot_cs[k];
                 const size_t cell = cellOf(L);
                 z_back_Tcontroller& G = cells[cell];
                 const CellLists::List list = grid.cellAssignments(cell);
@@ -37,6 +37,7 @@ void adopt_points(LayoutData& d)
                 G.Invalid = L.Invalid;
                 // Every point sits at the centre of its cell.
                 L.pix = G.pix;
+                port.dot_cs.set(k, L);
                 if (k < port.dot.size())
                     port.dot[k].pix = G.pix;
             }
@@ -47,9 +48,10 @@ void adopt_points(LayoutData& d)
         for (size_t pi = 0; pi < d.Tcontroller[ci]->portlist.size(); ++pi) {
             auto& pts = d.Tcontroller[ci]->portlist[pi].dot_cs;
             for (size_t k = 0; k < pts.size(); ++k) {
-                z_back_Tcontroller& L = pts[k];
+                z_back_Tcontroller L = pts[k];
                 const Tcontroll_pix a{int32_t(ci), int32_t(pi), int32_t(k)};
                 L.t_array = a;
+                pts.set(k, L);
                 const size_t cell = cellOf(L);
                 cells[cell].t_array = a;
                 const CellLists::List list = grid.cellAssignments(cell);

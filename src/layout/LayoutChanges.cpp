@@ -31,10 +31,12 @@ bool same(const z_back_array_class& a, const z_back_array_class& b)
 }
 bool same(const tcontroller_cc& a, const tcontroller_cc& b)
 {
-    return same(a.color, b.color) && a.dot_cs.size() == b.dot_cs.size() && a.dot.size() == b.dot.size() &&
-           std::equal(a.dot_cs.begin(), a.dot_cs.end(), b.dot_cs.begin(),
-                      [](const auto& x, const auto& y) { return same(x, y); }) &&
-           std::equal(a.dot.begin(), a.dot.end(), b.dot.begin(), [](const auto& x, const auto& y) { return same(x, y); });
+    if (!same(a.color, b.color) || a.dot_cs.size() != b.dot_cs.size() || a.dot.size() != b.dot.size())
+        return false;
+    for (size_t k = 0; k < a.dot_cs.size(); ++k)
+        if (!same(a.dot_cs[k], b.dot_cs[k]))
+            return false;
+    return std::equal(a.dot.begin(), a.dot.end(), b.dot.begin(), [](const auto& x, const auto& y) { return same(x, y); });
 }
 bool same(const TController_Class& a, const TController_Class& b)
 {
@@ -66,7 +68,7 @@ size_t controller_bytes(const TController_Class& c)
 {
     size_t n = sizeof c;
     for (const auto& p : c.portlist)
-        n += sizeof p + p.dot_cs.capacity() * sizeof(z_back_Tcontroller) + p.dot.capacity() * sizeof(z_back_array_class);
+        n += sizeof p + p.dot_cs.bytes() + p.dot.capacity() * sizeof(z_back_array_class);
     return n;
 }
 
@@ -176,10 +178,10 @@ void WiringChange::undo(LayoutData& d)
             if (t.whole) {
                 t.dot_cs = std::move(port.dot_cs);
                 t.dot = std::move(port.dot);
-                port.dot_cs.assign(t.dot_cs.begin(), t.dot_cs.begin() + std::ptrdiff_t(old));
+                port.dot_cs.assign_prefix(t.dot_cs, old);
                 port.dot.assign(t.dot.begin(), t.dot.begin() + std::ptrdiff_t(old));
             } else {
-                t.dot_cs.assign(port.dot_cs.begin() + std::ptrdiff_t(old), port.dot_cs.end());
+                t.dot_cs.assign_tail(port.dot_cs, old);
                 t.dot.assign(port.dot.begin() + std::ptrdiff_t(old), port.dot.end());
                 port.dot_cs.resize(old);
                 port.dot.resize(old);
@@ -204,7 +206,7 @@ void WiringChange::redo(LayoutData& d)
             port.dot_cs = std::move(t.dot_cs);
             port.dot = std::move(t.dot);
         } else {
-            port.dot_cs.insert(port.dot_cs.end(), t.dot_cs.begin(), t.dot_cs.end());
+            port.dot_cs.append(t.dot_cs);
             port.dot.insert(port.dot.end(), t.dot.begin(), t.dot.end());
         }
     }
@@ -228,10 +230,10 @@ void WiringChange::redo(LayoutData& d)
                 if (i >= m_log.size())
                     throw TavrinoError(QStringLiteral("Redo: more points than the wiring made"));
                 const size_t cell = m_log.cells[i];
-                e.cellAssignments(cell).push_back(port.dot_cs[k].t_array);
                 z_back_Tcontroller& rec = cells[cell];
                 const bool selected = rec.sel_bool;
                 rec = port.dot_cs[k];
+                e.cellAssignments(cell).push_back(rec.t_array);
                 rec.sel_bool = selected;
             }
         }
@@ -246,7 +248,7 @@ size_t WiringChange::bytes() const
     size_t n = sizeof *this + m_before.bytes() + m_after.bytes() + m_log.cells.capacity() * sizeof(uint32_t) +
                m_log.flags.capacity();
     for (const TakenPoints& t : m_taken)
-        n += sizeof t + t.dot_cs.capacity() * sizeof(z_back_Tcontroller) + t.dot.capacity() * sizeof(z_back_array_class);
+        n += sizeof t + t.dot_cs.bytes() + t.dot.capacity() * sizeof(z_back_array_class);
     for (const auto& c : m_madeControllers)
         n += controller_bytes(*c);
     return n;
@@ -447,7 +449,7 @@ size_t LayoutDelta::bytes() const
     size_t n = sizeof *this + m_selection.capacity() * sizeof(g_tclass) + m_cells.bytes() +
                m_heads.capacity() * sizeof(Head) + m_ports.capacity() * sizeof(Port);
     for (const Port& p : m_ports)
-        n += p.port.dot_cs.capacity() * sizeof(z_back_Tcontroller) + p.port.dot.capacity() * sizeof(z_back_array_class);
+        n += p.port.dot_cs.bytes() + p.port.dot.capacity() * sizeof(z_back_array_class);
     for (const auto& [c, held] : m_controllers)
         if (held)
             n += controller_bytes(*held);

@@ -72,7 +72,7 @@ private:
     struct TakenPoints {
         size_t controller, port;
         bool whole;  // the vectors hold the whole port, else only the new points
-        std::vector<z_back_Tcontroller> dot_cs;
+        PackedPoints dot_cs;
         std::vector<z_back_array_class> dot;
     };
     std::vector<TakenPoints> m_taken;

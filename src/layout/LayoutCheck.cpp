@@ -1,6 +1,7 @@
 #include "layout/LayoutCheck.h"
 #include "layout/Tp_back_dot.h"
 #include "layout/LayoutData.h"
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -23,17 +24,17 @@ struct Checker {
             out << s;
     }
 
-    const z_back_Tcontroller* point(const Tcontroll_pix& a) const
+    std::optional<z_back_Tcontroller> point(const Tcontroll_pix& a) const
     {
         if (a.tcontoller_n < 0 || size_t(a.tcontoller_n) >= p.Tcontroller.size())
-            return nullptr;
+            return std::nullopt;
         const auto& ports = p.Tcontroller[size_t(a.tcontoller_n)]->portlist;
         if (a.port_n < 0 || size_t(a.port_n) >= ports.size())
-            return nullptr;
+            return std::nullopt;
         const auto& recs = ports[size_t(a.port_n)].dot_cs;
         if (a.pix < 0 || size_t(a.pix) >= recs.size())
-            return nullptr;
-        return &recs[size_t(a.pix)];
+            return std::nullopt;
+        return recs[size_t(a.pix)];
     }
 
     int64_t cell_of(const z_back_Tcontroller& rec) const
@@ -74,19 +75,13 @@ struct Checker {
                 fail(at() + QStringLiteral(" has_cir disagrees with its assignments"));
             const Tcontroll_pix top = list.empty() ? Tcontroll_pix{} : list.back();
             if (!(c.t_array == top))
-<<<<<<< HEAD
                 fail(at() + QStringLiteral(" top assignment %1, list ends with %2").arg(addr(c.t_array), addr(top)));
-            if (c.layer > p.p_canvas.layer_max)
-                fail(at() + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_canvas.layer_max));
-=======
-                fail(at + QStringLiteral(" top assignment %1, list ends with %2").arg(addr(c.t_array), addr(top)));
             if (c.layer > p.p_grid.layer_max)
-                fail(at + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_grid.layer_max));
->>>>>>> s24-view
+                fail(at() + QStringLiteral(" layer %1 above layer_max %2").arg(c.layer).arg(p.p_grid.layer_max));
             bool anySelected = false;
             for (size_t j = 0; j < list.size(); ++j) {
                 const Tcontroll_pix& a = list[j];
-                const z_back_Tcontroller* r = point(a);
+                const std::optional<z_back_Tcontroller> r = point(a);
                 bool twice;
                 if (r) {
                     const size_t slot = first[size_t(a.tcontoller_n)][size_t(a.port_n)] + size_t(a.pix);
@@ -161,7 +156,7 @@ struct Checker {
         if (selected != p.select_dot.size())
             fail(QStringLiteral("%1 selected points, %2 selection entries").arg(selected).arg(p.select_dot.size()));
         for (const g_tclass& g : p.select_dot) {
-            const z_back_Tcontroller* r = point(g.dot_cs.t_array);
+            const std::optional<z_back_Tcontroller> r = point(g.dot_cs.t_array);
             if (!r || !r->sel_bool)
                 fail(QStringLiteral("selection entry %1 names no selected point").arg(addr(g.dot_cs.t_array)));
         }

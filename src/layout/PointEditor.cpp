@@ -17,16 +17,19 @@ PointEditor::PointEditor(LayoutData& project, Tp_back_dot& engine) : m_project(p
 void PointEditor::select_point(const Tcontroll_pix& a, size_t cell, const gl_color& d_color)
 {
     const auto pt = point_at(m_project, a);
-    if (pt.cs.sel_bool)
+    const z_back_Tcontroller rec = pt.cs();
+    if (rec.sel_bool)
         return;  // already in the selection
     m_engine.note_cell(cell);
     m_engine.note_port(a);
-    m_project.select_dot.push_back({pt.cs, pt.dot});
+    m_project.select_dot.push_back({rec, pt.dot});
     z_back_Tcontroller& c = m_engine.z_back_dot.dot_cs[cell];
     c.sel_bool = true;
-    pt.cs.sel_bool = true;
-    pt.cs.d_color = d_color;
-    pt.cs.pix = c.pix;
+    pt.edit([&](z_back_Tcontroller& r) {
+        r.sel_bool = true;
+        r.d_color = d_color;
+        r.pix = c.pix;
+    });
     pt.dot.color = kWhite;
     pt.dot.pix = c.pix;
 }
@@ -120,7 +123,7 @@ void PointEditor::drag_snapshot()
         return;
     for (g_tclass& g : sel) {
         const auto pt = point_at(m_project, g.dot_cs.t_array);
-        g.dot_cs.pix = pt.cs.pix;
+        g.dot_cs.pix = pt.cs().pix;
         g.dot.pix = pt.dot.pix;
     }
     // Anchor cell (1-based in m_info_s), kept inside the grid.
@@ -140,9 +143,12 @@ void PointEditor::selec_move(QPoint P)
         const auto pt = point_at(m_project, g.dot_cs.t_array);
         m_engine.note_port(g.dot_cs.t_array);
         const m_Tpoint o = g.dot_cs.pix;
-        pt.cs.d_color = kWhite;
-        pt.cs.pix = {o.x + dx, o.y + dy, o.z};
-        pt.dot.pix = pt.cs.pix;
+        const m_Tpoint moved{o.x + dx, o.y + dy, o.z};
+        pt.edit([&](z_back_Tcontroller& r) {
+            r.d_color = kWhite;
+            r.pix = moved;
+        });
+        pt.dot.pix = moved;
     }
 }
 
@@ -160,7 +166,7 @@ bool PointEditor::select_movecir_ok(QPoint P)
         for (const g_tclass& g : sel) {
             const auto pt = point_at(m_project, g.dot_cs.t_array);
             m_engine.note_port(g.dot_cs.t_array);
-            pt.cs.pix = g.dot_cs.pix;
+            pt.edit([&](z_back_Tcontroller& r) { r.pix = g.dot_cs.pix; });
             pt.dot.pix = g.dot.pix;
         }
         return false;
@@ -169,7 +175,7 @@ bool PointEditor::select_movecir_ok(QPoint P)
     std::vector<size_t> src(sel.size()), dst(sel.size());
     for (size_t i = 0; i < sel.size(); ++i) {
         const auto pt = point_at(m_project, sel[i].dot_cs.t_array);
-        const int64_t from = m_engine.cell_of(pt.cs);
+        const int64_t from = m_engine.cell_of(pt.cs());
         const m_Tpoint o = sel[i].dot_cs.pix;
         const QPoint q(int(std::trunc(o.x + dx)), int(std::trunc(o.y + dy)));
         const QPoint t = Tp_back_dot::get_mouse_info(q, m_project.tools().p_canvas);
@@ -216,7 +222,7 @@ bool PointEditor::select_movecir_ok(QPoint P)
         T.sel_bool = true;
         m_project.p_grid.layer_max = uint8_t(std::clamp<int>(std::max<int>(m_project.p_grid.layer_max, T.layer), 0, 255));
         const auto pt = point_at(m_project, a);
-        pt.cs = T;
+        pt.points.set(pt.k, T);
         pt.dot.pix = T.pix;
         sel[i].dot_cs = T;
         sel[i].dot.pix = T.pix;
@@ -230,20 +236,22 @@ void PointEditor::select_clear()
     auto& cells = m_engine.z_back_dot.dot_cs;
     for (g_tclass& g : sel) {
         const auto pt = point_at(m_project, g.dot_cs.t_array);
-        const int64_t cell = m_engine.cell_of(pt.cs);
+        const int64_t cell = m_engine.cell_of(pt.cs());
         m_engine.note_port(g.dot_cs.t_array);
         if (cell >= 0)
             m_engine.note_cell(size_t(cell));
         pt.dot.color = g.dot.color;
-        pt.cs.d_color = kWhite;
-        pt.cs.sel_bool = false;
+        z_back_Tcontroller rec = pt.cs();
+        rec.d_color = kWhite;
+        rec.sel_bool = false;
         if (cell >= 0) {
             z_back_Tcontroller& c = cells[size_t(cell)];
             c.sel_bool = false;
-            pt.cs.pix = c.pix;
+            rec.pix = c.pix;
             pt.dot.pix = c.pix;
         }
-        g.dot_cs.pix = pt.cs.pix;
+        pt.points.set(pt.k, rec);
+        g.dot_cs.pix = rec.pix;
         g.dot.pix = pt.dot.pix;
     }
     sel.clear();
@@ -300,7 +308,8 @@ bool PointEditor::delcirClick()
             size_t out = 0;
             for (size_t k = 0; k < port.dot_cs.size(); ++k)
                 if (!port.dot_cs[k].sel_bool) {
-                    port.dot_cs[out] = port.dot_cs[k];
+                    if (out != k)
+                        port.dot_cs.set(out, port.dot_cs[k]);
                     port.dot[out] = port.dot[k];
                     ++out;
                 }
@@ -341,9 +350,12 @@ void PointEditor::tcontroller_to_z_pbackdot()
         for (size_t p = 0; p < ctl.portlist.size(); ++p) {
             auto& recs = ctl.portlist[p].dot_cs;
             for (size_t k = 0; k < recs.size(); ++k) {
-                z_back_Tcontroller& rec = recs[k];
+                z_back_Tcontroller rec = recs[k];
                 const Tcontroll_pix a{int32_t(c), int32_t(p), int32_t(k)};
-                rec.t_array = a;
+                if (!(rec.t_array == a)) {
+                    rec.t_array = a;
+                    recs.set(k, rec);
+                }
                 const int64_t cell = m_engine.cell_of(rec);
                 if (cell < 0)
                     continue;

@@ -76,7 +76,6 @@ void Tp_back_dot::dot_Clear()
 void Tp_back_dot::swap_grid(Tp_back_dot& o)
 {
     std::swap(p_zcanvas, o.p_zcanvas);
-    std::swap(z_back_dot.color, o.z_back_dot.color);
     z_back_dot.dot_cs.swap(o.z_back_dot.dot_cs);
     z_back_dot.dot.swap(o.z_back_dot.dot);
     z_back_line.swap(o.z_back_line);
@@ -209,7 +208,7 @@ bool Tp_back_dot::rsize(const z_canvas_class& canvas, const QImage&)
             dots[k].color = hide ? gl_color{0, 0, 0, 0} : cell.d_color;
             for (const Tcontroll_pix& a : m_cellLists[k]) {
                 const auto pt = layout_detail::point_at(m_project, a);
-                pt.cs.pix = pos;
+                pt.edit([&](z_back_Tcontroller& r) { r.pix = pos; });
                 pt.dot.pix = pos;
             }
         }
@@ -235,7 +234,7 @@ void Tp_back_dot::place_all(const z_canvas_class& canvas)
         z_back_dot.dot[k].pix = pos;
         for (const Tcontroll_pix& a : m_cellLists[k]) {
             const auto pt = layout_detail::point_at(m_project, a);
-            pt.cs.pix = pos;
+            pt.edit([&](z_back_Tcontroller& r) { r.pix = pos; });
             pt.dot.pix = pos;
         }
     }

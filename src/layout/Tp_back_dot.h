@@ -22,7 +22,7 @@ public:
     Tp_back_dot& operator=(const Tp_back_dot&) = delete;
 
     z_canvas_class p_zcanvas;
-    tcontroller_cc z_back_dot;           // per-cell logic (dot_cs) and render (dot) records
+    grid_cells z_back_dot;               // per-cell logic (dot_cs) and render (dot) records
     std::vector<m_Tpoint> z_back_line;   // frame loop, 5 points
     std::vector<m_Tpoint> select_line;   // rubber band, 5 points
 

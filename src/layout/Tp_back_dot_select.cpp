@@ -61,10 +61,10 @@ void Tp_back_dot::unwire(std::vector<std::pair<size_t, Tcontroll_pix>> removed, 
         list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
         // The points left on the cell keep their order; their layers close up.
         for (size_t j = 0; j < list.size(); ++j) {
-            z_back_Tcontroller& rec = layout_detail::point_at(m_project, list[j]).cs;
-            if (rec.layer != int32_t(j + 1)) {
+            const auto pt = layout_detail::point_at(m_project, list[j]);
+            if (pt.cs().layer != int32_t(j + 1)) {
                 note_port(list[j]);
-                rec.layer = int32_t(j + 1);
+                pt.edit([&](z_back_Tcontroller& r) { r.layer = int32_t(j + 1); });
             }
         }
 

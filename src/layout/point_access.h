@@ -22,16 +22,25 @@ inline size_t point_index(tcontroller_cc& port, const Tcontroll_pix& a)
     return size_t(a.pix);
 }
 
+// The logic record is packed in its port: read it with cs(), change it with
+// edit().
 struct PointRef {
-    z_back_Tcontroller& cs;
+    PackedPoints& points;
+    size_t k;
     z_back_array_class& dot;
+    z_back_Tcontroller cs() const { return points[k]; }
+    template <typename F>
+    void edit(F f) const
+    {
+        points.edit(k, f);
+    }
 };
 
 inline PointRef point_at(LayoutData& p, const Tcontroll_pix& a)
 {
     tcontroller_cc& port = port_of(p, a.tcontoller_n, a.port_n);
     const size_t k = point_index(port, a);
-    return {port.dot_cs[k], port.dot[k]};
+    return {port.dot_cs, k, port.dot[k]};
 }
 
 }  // namespace layout_detail

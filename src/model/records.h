@@ -2,46 +2,11 @@
 // Plain value records shared by the whole show model. Field order and widths
 // follow the stored layouts: a t_color is 4 bytes, a render record 28 bytes.
 #include "model/Frame.h"
+#include "model/PackedPoints.h"
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
-
-struct m_Tpoint {
-    float x = 0, y = 0, z = 0;
-};
-
-struct gl_color {
-    float r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const gl_color&) const = default;
-};
-
-// The address of a light point: controller, port, position. (-1,-1,-1) is none.
-struct Tcontroll_pix {
-    int32_t tcontoller_n = -1;
-    int32_t port_n = -1;
-    int32_t pix = -1;
-    bool operator==(const Tcontroll_pix&) const = default;
-    bool isNone() const { return tcontoller_n == -1 || port_n == -1 || pix == -1; }
-};
-
-using TPixList = std::vector<Tcontroll_pix>;
-
-// Logic record of a grid cell, and (copied) of a point in a port.
-struct z_back_Tcontroller {
-    m_Tpoint pix;
-    gl_color d_color;
-    uint8_t d_size = 0;
-    m_Tpoint dot_t;
-    bool display = false;
-    bool sel_bool = false;
-    bool Invalid = false;
-    bool has_cir = false;
-    Tcontroll_pix t_array;
-    int32_t layer = 0;
-    // The cell's assignment list (t_array_dot) is not held here: it is the
-    // engine's list of the cell at dot_t.
-};
 
 // Render record: what the view draws for a cell or a point.
 struct z_back_array_class {
@@ -103,10 +68,16 @@ struct mouse_state_class {
     bool operator==(const mouse_state_class&) const = default;
 };
 
-// One port of a controller; the layout engine also uses one as the grid container.
+// One port of a controller: its points' logic records, packed, and render records.
 class tcontroller_cc {
 public:
     gl_color color{0, 0, 0, 0.5f};
+    PackedPoints dot_cs;
+    std::vector<z_back_array_class> dot;
+};
+
+// The grid's records, one per cell.
+struct grid_cells {
     std::vector<z_back_Tcontroller> dot_cs;
     std::vector<z_back_array_class> dot;
 };

@@ -21,7 +21,7 @@ tcontroller_cc& port0(Project& p)
 }
 
 const Damage kDamage[] = {
-    {"point carries another address", [](Project& p) { port0(p).dot_cs[1].t_array.pix = 2; }},
+    {"point carries another address", [](Project& p) { port0(p).dot_cs.edit(1, [](z_back_Tcontroller& r) { r.t_array.pix = 2; }); }},
     {"cell layer off by one", [](Project& p) { p.z_pbackdot->z_back_dot.dot_cs[0].layer = 2; }},
     {"cell top is not its last assignment",
      [](Project& p) { p.z_pbackdot->z_back_dot.dot_cs[1].t_array = {0, 0, 0}; }},
@@ -34,10 +34,10 @@ const Damage kDamage[] = {
          c.has_cir = false;
          c.t_array = {};
      }},
-    {"point names another layer of its cell", [](Project& p) { port0(p).dot_cs[0].layer = 2; }},
-    {"selected point outside the selection", [](Project& p) { port0(p).dot_cs[0].sel_bool = true; }},
+    {"point names another layer of its cell", [](Project& p) { port0(p).dot_cs.edit(0, [](z_back_Tcontroller& r) { r.layer = 2; }); }},
+    {"selected point outside the selection", [](Project& p) { port0(p).dot_cs.edit(0, [](z_back_Tcontroller& r) { r.sel_bool = true; }); }},
     {"render and logic lists differ", [](Project& p) { port0(p).dot.pop_back(); }},
-    {"point lies off the grid", [](Project& p) { port0(p).dot_cs[0].dot_t.x = 99; }},
+    {"point lies off the grid", [](Project& p) { port0(p).dot_cs.edit(0, [](z_back_Tcontroller& r) { r.dot_t.x = 99; }); }},
     {"cursor names a missing port", [](Project& p) { p.Tcontroller_t.d_port = 5; }},
     {"point drawn off its cell", [](Project& p) { port0(p).dot[2].pix.x += 1; }},
 };

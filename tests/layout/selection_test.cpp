@@ -404,8 +404,8 @@ TEST_F(Editing, RenumberRepairsAddressesFromPlaces)
     // Scramble every stored address; renumbering gives them back.
     for (auto& c : p.Tcontroller)
         for (auto& port : c->portlist)
-            for (auto& rec : port.dot_cs)
-                rec.t_array = {9, 9, 9};
+            for (size_t k = 0; k < port.dot_cs.size(); ++k)
+                port.dot_cs.edit(k, [](z_back_Tcontroller& rec) { rec.t_array = {9, 9, 9}; });
     for (size_t k = 0; k < e().cellCount(); ++k)
         for (auto& a : e().cellAssignments(k))
             a = {7, 7, 7};

@@ -301,8 +301,8 @@ TEST(ProjectFileRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
                 addPoint(*p, c, port, n / 7, n % 7);
     // A point stacked on a wired cell, and flags that only the file carries.
     addPoint(*p, 2, 0, 0, 0);
-    p->Tcontroller[1]->portlist[0].dot_cs[1].d_size = 1;
-    p->Tcontroller[0]->portlist[1].dot_cs[2].Invalid = true;
+    p->Tcontroller[1]->portlist[0].dot_cs.edit(1, [](z_back_Tcontroller& r) { r.d_size = 1; });
+    p->Tcontroller[0]->portlist[1].dot_cs.edit(2, [](z_back_Tcontroller& r) { r.Invalid = true; });
     p->Tcontroller[0]->portlist[1].dot[2].color = {0.2f, 0.4f, 0.6f, 0.5f};
     p->add_scene();
     for (int k = 0; k < 3; ++k)
@@ -383,7 +383,7 @@ TEST(ProjectFileLoad, GridIsCentredAtSpacing16AndPointsSitOnTheirCells)
     auto p = blank(4, 5);
     addPoint(*p, 0, 0, 2, 3);
     // Positions in the file are those of the saving window; the load recentres.
-    p->Tcontroller[0]->portlist[0].dot_cs[0].pix = {3, 4, 0.5f};
+    p->Tcontroller[0]->portlist[0].dot_cs.edit(0, [](z_back_Tcontroller& r) { r.pix = {3, 4, 0.5f}; });
     auto s = saveToMemory(*p);
     z_canvas_class g = panel();
     g.w_width = 400;

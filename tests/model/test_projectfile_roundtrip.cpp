@@ -101,7 +101,7 @@ TEST(ProjectFileRoundTrip, WhatWouldNotLoadBackIsNotSaved)
     } cases[] = {
         {"model name with a line break", [](Project& p) { p.Tcontroller_t.t_name = QStringLiteral("QX\nB"); }, "line break"},
         {"chip name with a return", [](Project& p) { p.P_ic.com_name = QStringLiteral("WS\r2811"); }, "line break"},
-        {"point off the grid", [](Project& p) { p.Tcontroller[0]->portlist[0].dot_cs[0].dot_t.x = 9; }, "outside the grid"},
+        {"point off the grid", [](Project& p) { p.Tcontroller[0]->portlist[0].dot_cs.edit(0, [](z_back_Tcontroller& r) { r.dot_t.x = 9; }); }, "outside the grid"},
         {"points per port beyond the limit", [](Project& p) { p.Tcontroller_t.port_nmax_t = kMaxPointsPerPort + 1; }, "would not load back"},
     };
     QTemporaryDir tmp;
