@@ -6,6 +6,7 @@
 #include "controls_probe.h"
 #include "app/FrameEditor.h"
 #include "app/PowerWindow.h"
+#include "app/TForm4.h"
 #include "modal_closer.h"
 #include <QCryptographicHash>
 #include <QStandardItemModel>
@@ -201,8 +202,6 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
     const auto animationChosen = [this](TForm1& f) { choose(f, animation()); };
     const auto video = [](TForm1& f) { return videoWindow(f); };
     const auto A = Does::Action;
-    // Not checked: the import notes reach the document only through an
-    // import of a drawing.
     const auto N = Does::NotChecked;
     const auto whiteChannel = [](TForm1& f) { f.timeline->SpeedButton31Click(); };
     const auto copied = [](TForm1& f) { f.project.ZTcolor_copy = f.project.currentScene().ZTcolor; };
@@ -223,6 +222,23 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
             tree->setCurrentItem(tree->topLevelItem(0)->child(0));
             w->findChild<QAbstractButton*>(QStringLiteral("btn3"))->click();
         };
+    };
+    // A project imported from a 6 x 4 picture with the first chip.
+    const QString picture = path(QStringLiteral("pic.png"));
+    {
+        QImage pic(6, 4, QImage::Format_RGB888);
+        pic.fill(Qt::green);
+        ASSERT_TRUE(pic.save(picture));
+    }
+    const auto pictureImported = [made, picture](TForm1& f) {
+        QDir(made).removeRecursively();
+        QDir().mkpath(made);
+        f.dxf_bmp = 2;
+        auto* w = qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")));
+        w->Edit1->setText(picture);
+        w->edt1->setText(made + QStringLiteral("/made.mvx"));
+        w->TreeView1->setCurrentItem(w->TreeView1->topLevelItem(0)->child(0));
+        EXPECT_TRUE(w->btn3Click());
     };
     const auto grid = [made](TForm1& f) {
         EXPECT_TRUE(f.savePrj());
@@ -290,7 +306,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         {"Form4", "ComboBox1", V},
         {"Form4", "TreeView1", V},
         {"Form4", "redt1", R},
-        {"Form4", "redt2", N},
+        {"Form4", "redt2", A, "Tv", {}, grid, pictureImported},
         {"Form4", "Edit1", V},
         {"Form4", "edt1", V},
         // Text window.
