@@ -281,6 +281,7 @@ TEST(FrameOps, DoneMessages)
     EXPECT_EQ(done_message(2, 4, QStringLiteral("Del 完成")), QStringLiteral("从第 3 到第 5 帧Del 完成"));
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Memory running out halfway through an edit that copies frames leaves the
 // scene and the clipboard as they were, not half done. The child process
 // limits its address space to 16 MiB beyond what it holds; the copies need
@@ -309,6 +310,7 @@ TEST(FrameOps, DoneMessages)
     }
     std::_Exit(!threw ? 2 : s == original && clip == clipOriginal ? 0 : 1);
 }
+#endif
 
 TEST(FrameOpsDeathTest, RunningOutOfMemoryHalfwayChangesNothing)
 {
