@@ -14,10 +14,10 @@
 #include "app/TForm4.h"
 #include "app/TfrmScreenCapture.h"
 #include "app/TimelineGrid.h"
+#include "small_grid.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
-#include "canvas_setup.h"
 #include "media/media_util.h"
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -206,13 +206,8 @@ protected:
     {
         TForm1& f = startShown();
         Project& p = f.project;
-        f.view.p_canvas.h = 8;
-        f.view.p_canvas.w = 8;
-        p.Tcontroller_t = canvasController(512, 1);
-        p.P_ic.com_name = QStringLiteral("UCS1903");
-        p.p_savepath = path(QStringLiteral("show/show.mvx"));
         QDir().mkpath(path(QStringLiteral("show")));
-        EXPECT_TRUE(f.newCanvas());
+        EXPECT_TRUE(newSmallGrid(f, 8, 8, path(QStringLiteral("show/show.mvx"))));
         p.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
         std::vector<Frame> frames;
         for (int k = 0; k < 5; ++k)

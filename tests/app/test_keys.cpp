@@ -9,7 +9,7 @@
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
-#include "canvas_setup.h"
+#include "small_grid.h"
 #include "modal_closer.h"
 #include "render/M_opengl.h"
 #include <QAction>
@@ -27,15 +27,6 @@
 
 namespace {
 
-int wiredPoints(const Project& p)
-{
-    int n = 0;
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            n += int(port.dot.size());
-    return n;
-}
-
 class KeysTest : public ViewAppFixture {
 protected:
     // The window shown with an 8 x 8 grid, its top-left 4 x 4 wired (16
@@ -44,12 +35,7 @@ protected:
     {
         TForm1& f = startShown();
         Project& p = f.project;
-        f.view.p_canvas.h = 8;
-        f.view.p_canvas.w = 8;
-        p.Tcontroller_t = canvasController(512, 1);
-        p.P_ic.com_name = QStringLiteral("UCS1903");
-        p.p_savepath = path(QStringLiteral("keys.mvx"));
-        EXPECT_TRUE(f.newCanvas());
+        EXPECT_TRUE(newSmallGrid(f, 8, 8, path(QStringLiteral("keys.mvx"))));
         p.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
         std::vector<Frame> frames;
         for (int k = 0; k < 5; ++k)

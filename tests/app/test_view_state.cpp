@@ -5,21 +5,12 @@
 #include "AppFixture.h"
 #include "app/CanvasPanel.h"
 #include "app/TimelinePanel.h"
-#include "canvas_setup.h"
+#include "small_grid.h"
 #include "document/ProjectFile.h"
 #include <QToolButton>
 #include <QtTest/QTest>
 
 namespace {
-
-int wiredPoints(const Project& p)
-{
-    int n = 0;
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            n += int(port.dot.size());
-    return n;
-}
 
 class ViewStateWindow : public ViewAppFixture {
 protected:
@@ -28,13 +19,8 @@ protected:
     TForm1& window()
     {
         TForm1& f = startShown();
-        f.view.p_canvas.h = 8;
-        f.view.p_canvas.w = 8;
         Project& p = f.project;
-        p.Tcontroller_t = canvasController(512, 1);
-        p.P_ic.com_name = QStringLiteral("UCS1903");
-        p.p_savepath = path(QStringLiteral("view.mvx"));
-        EXPECT_TRUE(f.newCanvas());
+        EXPECT_TRUE(newSmallGrid(f, 8, 8, path(QStringLiteral("view.mvx"))));
         p.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
         EXPECT_EQ(wiredPoints(p), 16);
         projectfile::savePrj(p);
