@@ -63,10 +63,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Screen capture opens the FFmpeg device library at run time, so the
-# library scan cannot see it.
+# FFmpeg's libraries are opened at run time (the device library at the
+# first screen capture, the others at the first FFmpeg call), so the
+# library scan cannot see them.
+set(tavrino_ffmpeg_depends)
+foreach(lib avformat avcodec avutil swscale swresample)
+  string(REGEX MATCH "^[0-9]+" major "${FFMPEG_lib${lib}_VERSION}")
+  list(APPEND tavrino_ffmpeg_depends "lib${lib}${major}")
+endforeach()
 string(REGEX MATCH "^[0-9]+" tavrino_avdevice_major "${AVDEVICE_VERSION}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavdevice${tavrino_avdevice_major}")
+list(APPEND tavrino_ffmpeg_depends "libavdevice${tavrino_avdevice_major}")
+list(JOIN tavrino_ffmpeg_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Captions are Chinese by default.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_STRIP_FILES ON)

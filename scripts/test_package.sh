@@ -120,6 +120,13 @@ for who in tester root; do
   echo "editor window shown ($who), settings in $home/.config/tavrino"
 done
 
+# FFmpeg's libraries are opened at run time, out of sight of the package's
+# library scan: a screen capture saved as a video and read back into the
+# project needs every one of them from the package's dependencies.
+as_tester sh -c "cd && tavrino-cli capture t.mvx --at 0,0 --size 16x16 --seconds 1 --save c.mp4 --display :$display && tavrino-cli video t.mvx c.mp4" ||
+  { echo "FAIL: capture and video import in the installed package"; exit 1; }
+echo "screen capture saved as a video and imported"
+
 # tavrino-cli reads the user's copy first: a bad language there is named.
 sed -i 's/^lang=.*/lang=xx/' "$root/home/tester/.config/tavrino/config.ini"
 msg=$(as_tester sh -c 'cd && tavrino-cli new u.mvx --rows 2 --cols 2 --model QX-W --points-per-port 10 --lamp RGB --chip WS2811 2>&1' || true)

@@ -6,6 +6,8 @@
 #include "document/ProjectFile.h"
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QTemporaryDir>
 #include "cli_run.h"
@@ -127,6 +129,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {2, 2, 2, 3, 3, 3}},
         VideoCase{"white_channel", 48, 64, {"--channel", "w", "--end", "4"}, 64, 48, 1, true, range(1, 4)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// FFmpeg is opened at its first use: a command without video work starts
+// without it, and the video command loads it and reads the video (the
+// loader's own record of the files it opened, LD_DEBUG=files).
+TEST_F(CliVideo, FfmpegIsLoadedOnlyByCommandsThatUseIt)
+{
+    make_project(48, 64);
+    make_video(path("v.mp4"), QStringLiteral("testsrc2=s=64x48:r=25:d=0.2"), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    auto loaded = [&](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TAVRINO_CLI), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+        QStringList libs;
+        for (const QString& line : QString::fromLocal8Bit(p.readAllStandardError()).split('\n'))
+            for (const char* lib : {"libavcodec.so", "libavformat.so", "libavutil.so", "libswscale.so", "libswresample.so"})
+                if (line.contains(QStringLiteral("file=")) && line.contains(QLatin1String(lib)) && !libs.contains(lib))
+                    libs << lib;
+        libs.sort();
+        return libs.join(' ').toStdString();
+    };
+    EXPECT_EQ(loaded({"info", "show.mvx"}), "");
+    EXPECT_EQ(loaded({"video", "show.mvx", "v.mp4"}),
+              "libavcodec.so libavformat.so libavutil.so libswresample.so libswscale.so");
+    EXPECT_EQ(frames().size(), 5u);
+}
 
 TEST_F(CliVideo, ASecondCaptureContinuesAfterTheFramesOfTheScene)
 {
