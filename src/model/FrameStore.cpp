@@ -401,6 +401,23 @@ void drop_resident(const Frame& first, const Frame& last) noexcept
     dropSpan(first.data(), last.data() + last.size());
 }
 
+void read_ahead(const Frame& first, const Frame& last) noexcept
+{
+#ifdef MADV_POPULATE_READ
+    const Block* b = first.block();
+    if (!b || !b->mapped() || last.block() != b || last.data() < first.data())
+        return;
+    const size_t ps = pageSize();
+    const uintptr_t from = reinterpret_cast<uintptr_t>(first.data()) / ps * ps;
+    const uintptr_t to = roundUp(reinterpret_cast<uintptr_t>(last.data() + last.size()), ps);
+    // Fails harmlessly past the end of a truncated file; check() reports that.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+    (void)first;
+    (void)last;
+#endif
+}
+
 Stats stats()
 {
     return {g_mapped.load(), g_allocated.load(), g_blocks.load()};

@@ -84,6 +84,10 @@ void drop_resident(const Frame& f) noexcept;
 // The same for frames first … last lying in order in one mapping: one call
 // over the whole span keeps the kernel's huge mappings whole.
 void drop_resident(const Frame& first, const Frame& last) noexcept;
+// Maps the pages of frames first … last lying in order in one mapping in
+// one call: cheaper than a page fault per few pages for a reader about to
+// pass over them.
+void read_ahead(const Frame& first, const Frame& last) noexcept;
 
 struct Stats {
     int64_t mappedBytes = 0;     // scene files mapped

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <system_error>
 #ifdef Q_OS_LINUX
@@ -182,9 +183,11 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
         const int64_t batchFrames =
             L > 0 ? std::clamp<int64_t>(kBatchBudget / (L * int64_t(width)), 1, std::max<int64_t>(1, kControllerBatch / L))
                   : 1;
-        std::vector<std::unique_ptr<BatchBuffer>> bufs;
-        for (size_t k = 0; k < width; ++k)
-            bufs.push_back(std::make_unique<BatchBuffer>(size_t(batchFrames) * size_t(std::max<int64_t>(L, 0))));
+        // Two sets: one is encoded into while the other is written.
+        std::vector<std::unique_ptr<BatchBuffer>> bufs[2];
+        for (auto& set : bufs)
+            for (size_t k = 0; k < width; ++k)
+                set.push_back(std::make_unique<BatchBuffer>(size_t(batchFrames) * size_t(std::max<int64_t>(L, 0))));
 
         for (size_t r = 0; r < p.scenes.size(); ++r) {
             const auto& frames = p.scenes[r].ZTcolor;
@@ -204,17 +207,24 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                 files.push_back(std::move(file));
             }
 
+            // The batch being written while the next is encoded; it holds the
+            // files and buffers, so it is waited for before they go.
+            std::future<void> writing;
             if (accepted && L > 0) {
                 PageDropper dropper(frames);
-                for (size_t s = 0; s < frames.size();) {
+                int set = 0;
+                for (size_t s = 0; s < frames.size(); set ^= 1) {
                     const size_t count = std::min<size_t>(size_t(batchFrames), frames.size() - s);
+                    framestore::read_ahead(frames[s], frames[s + count - 1]);
                     for (size_t i = 0; i < count; ++i) {
                         const Frame& f = frames[s + i];
                         for (size_t k = 0; k < width; ++k)
-                            enc[k].encode(f, bufs[k]->data() + i * size_t(L));
+                            enc[k].encode(f, bufs[set][k]->data() + i * size_t(L));
                         try {
                             framestore::check(f);
                         } catch (const TavrinoError& e) {
+                            if (writing.valid())
+                                writing.get();
                             write_failed(*files[0], e.message());
                         }
                         dropper.read(s + i);
@@ -222,17 +232,22 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                         report();
                     }
                     dropper.drop(s + count - 1);
-                    for (size_t k = 0; k < width; ++k) {
-                        QSaveFile& file = *files[k];
-                        const qint64 bytes = qint64(count) * L;
-                        if (file.write(reinterpret_cast<const char*>(bufs[k]->data()), bytes) != bytes ||
-                            !file.flush())
-                            write_failed(file, file.errorString());
-                        start_writeback(file);
-                    }
+                    if (writing.valid())
+                        writing.get();
+                    writing = std::async(std::launch::async, [&files, &bufs, set, width, bytes = qint64(count) * L] {
+                        for (size_t k = 0; k < width; ++k) {
+                            QSaveFile& file = *files[k];
+                            if (file.write(reinterpret_cast<const char*>(bufs[set][k]->data()), bytes) != bytes ||
+                                !file.flush())
+                                write_failed(file, file.errorString());
+                            start_writeback(file);
+                        }
+                    });
                     s += count;
                 }
             }
+            if (writing.valid())
+                writing.get();
             report();
             for (auto& file : files) {
                 if (!file->commit())
