@@ -6,7 +6,8 @@
 // process with the files in the page cache, and again with the page cache
 // dropped where the machine allows it. Peak resident memory comes from the
 // kernel's account of each child process (wait4).
-// Each open figure is the median of five fresh processes.
+// Each open figure is the median of five fresh processes; the export and dd
+// are run five times in turns and compared by their medians.
 // Targets: open of 1000 frames at most 0.1 s; 10000 frames within 1.2x of
 // that; the open's peak at most 64 MiB above the layout's; the export at
 // least 0.5x the throughput of dd writing the same bytes with fdatasync, its
@@ -304,22 +305,38 @@ int main(int argc, char** argv)
                         field(cold.out, "open "), cold.seconds, cold.peakMiB);
         }
 
-        // The export from the command line against dd writing as many bytes.
+        // The export from the command line against dd writing as many bytes,
+        // run in turns: this disk's flush time swings two- or threefold from
+        // one run to the next, so each side's figure is its median.
         const QString card = QDir(dir).filePath(QStringLiteral("card"));
-        const Run exp = run({cli, "export-sd", path.toStdString(), card.toStdString()});
-        const qint64 bytes = folderBytes(card);
-        QDir(card).removeRecursively();
         const std::string ddOut = QDir(dir).filePath(QStringLiteral("dd.bin")).toStdString();
-        const Run dd = run({"/bin/dd", "if=/dev/zero", "of=" + ddOut, "bs=4M",
-                            "count=" + std::to_string((bytes + (4 << 20) - 1) >> 22), "conv=fdatasync", "status=none"});
-        QFile::remove(QString::fromStdString(ddOut));
-        std::printf("  export-sd from the command line: %.3f s for %.0f MB (%.0f MB/s), peak %.1f MiB; dd with "
-                    "fdatasync: %.3f s (%.0f MB/s)\n",
-                    exp.seconds, bytes / 1e6, bytes / exp.seconds / 1e6, exp.peakMiB, dd.seconds,
-                    bytes / dd.seconds / 1e6);
+        std::vector<Run> exps, dds;
+        qint64 bytes = 0;
+        for (int k = 0; k < kOpens; ++k) {
+            exps.push_back(run({cli, "export-sd", path.toStdString(), card.toStdString()}));
+            bytes = folderBytes(card);
+            QDir(card).removeRecursively();
+            dds.push_back(run({"/bin/dd", "if=/dev/zero", "of=" + ddOut, "bs=4M",
+                               "count=" + std::to_string((bytes + (4 << 20) - 1) >> 22), "conv=fdatasync",
+                               "status=none"}));
+            QFile::remove(QString::fromStdString(ddOut));
+        }
+        auto bySeconds = [](const Run& a, const Run& b) { return a.seconds < b.seconds; };
+        std::sort(exps.begin(), exps.end(), bySeconds);
+        std::sort(dds.begin(), dds.end(), bySeconds);
+        const Run& exp = exps[kOpens / 2];
+        const Run& dd = dds[kOpens / 2];
+        double expPeak = 0;
+        for (const Run& r : exps)
+            expPeak = std::max(expPeak, r.peakMiB);
+        std::printf("  export-sd from the command line: %.3f s for %.0f MB (%.0f MB/s; median of %d, %.3f-%.3f), "
+                    "peak %.1f MiB; dd with fdatasync: %.3f s (%.0f MB/s; %.3f-%.3f)\n",
+                    exp.seconds, bytes / 1e6, bytes / exp.seconds / 1e6, kOpens, exps.front().seconds,
+                    exps.back().seconds, expPeak, dd.seconds, bytes / dd.seconds / 1e6, dds.front().seconds,
+                    dds.back().seconds);
         ok &= exp.seconds > 0 && dd.seconds > 0;
         ok &= report("export throughput relative to dd", dd.seconds / exp.seconds, 0.5, false);
-        ok &= report("export peak, MiB", exp.peakMiB, 128, true);
+        ok &= report("export peak, MiB", expPeak, 128, true);
         if (canDrop && dropCaches()) {
             const Run cold = run({cli, "export-sd", path.toStdString(), card.toStdString()});
             QDir(card).removeRecursively();
