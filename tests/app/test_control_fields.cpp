@@ -9,6 +9,7 @@
 #include "app/TForm4.h"
 #include "modal_closer.h"
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QScrollBar>
 #include <QTableView>
@@ -19,8 +20,7 @@ namespace {
 
 // Action: the value takes effect when the window's action runs; the row runs
 // twice, without and with the value, and the results must differ.
-// NotChecked: listed so the field is known; what it does is not verified here.
-enum class Does { Document, View, Setting, Action, Shows, Disabled, NotChecked };
+enum class Does { Document, View, Setting, Action, Shows, Disabled };
 
 const char* name(Does d)
 {
@@ -30,7 +30,6 @@ const char* name(Does d)
     case Does::Setting: return "changes what its window will do";
     case Does::Action: return "changes what its window's action does";
     case Does::Shows: return "only shows a value";
-    case Does::NotChecked: return "not checked by this table";
     default: return "is disabled";
     }
 }
@@ -202,7 +201,6 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
     const auto animationChosen = [this](TForm1& f) { choose(f, animation()); };
     const auto video = [](TForm1& f) { return videoWindow(f); };
     const auto A = Does::Action;
-    const auto N = Does::NotChecked;
     const auto whiteChannel = [](TForm1& f) { f.timeline->SpeedButton31Click(); };
     const auto copied = [](TForm1& f) { f.project.ZTcolor_copy = f.project.currentScene().ZTcolor; };
     const auto click = [](const char* window, const char* button) {
@@ -256,7 +254,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         add->click();
         w->findChild<QAbstractButton*>(QStringLiteral("Button1"))->click();
     };
-    // The first two frames the text window captures after "采集".
+    // The first eight frames the text window captures after "采集".
     const auto textCaptured = [](TForm1& f) {
         TForm13* t = textWindow(f);
         t->Memo1->setPlainText(QStringLiteral("Tv"));
@@ -270,6 +268,19 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         for (size_t k = 5; k < std::min<size_t>(frames.size(), 13); ++k)
             for (const t_color& c : frames[k])
                 s += QString::number(c.r) + u',';
+        return s;
+    };
+    // Downwards the text comes in at the top edge with the first tick; the
+    // offset is the column it runs down. From -4, the slider's page step
+    // takes it to 6: on the 8 columns both times, other cells lit.
+    const auto downwards = [](TForm1& f) {
+        TForm13* t = textWindow(f);
+        t->ComboBox1->setCurrentIndex(int(effects::TextDirection::Down));
+        t->TrackBar1->setValue(-4);
+    };
+    const auto litCaptured = [firstCaptured](TForm1& f) {
+        const QString s = firstCaptured(f);
+        EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("(^|,)[1-9]")))) << "no text on the grid";
         return s;
     };
     // The range matters once the raise has an amount.
@@ -312,8 +323,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         // Text window.
         {"Form13", "ComboBox1", V},
         {"Form13", "ColorBox1", V},
-        // Upwards the text enters the grid only after many ticks.
-        {"Form13", "TrackBar1", N},
+        {"Form13", "TrackBar1", A, "", downwards, litCaptured, textCaptured},
         {"Form13", "TrackBar2", A, "", {}, firstCaptured, textCaptured},
         {"Form13", "TrackBar3", A, "", {}, firstCaptured, textCaptured},
         {"Form13", "Memo1", V},
@@ -406,8 +416,6 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
                 c.before(f);
             QCoreApplication::processEvents();
         }
-        if (c.does == Does::NotChecked)
-            continue;
         if (c.does == Does::Action) {
             form.reset();
             QString result[2];
