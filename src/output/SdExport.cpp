@@ -208,7 +208,8 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
             }
 
             // The batch being written while the next is encoded; it holds the
-            // files and buffers, so it is waited for before they go.
+            // files and buffers, so it is waited for before they go. Without
+            // a thread to spare it is written at the wait instead.
             std::future<void> writing;
             if (accepted && L > 0) {
                 PageDropper dropper(frames);
@@ -234,7 +235,7 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                     dropper.drop(s + count - 1);
                     if (writing.valid())
                         writing.get();
-                    writing = std::async(std::launch::async, [&files, &bufs, set, width, bytes = qint64(count) * L] {
+                    auto write = [&files, &bufs, set, width, bytes = qint64(count) * L] {
                         for (size_t k = 0; k < width; ++k) {
                             QSaveFile& file = *files[k];
                             if (file.write(reinterpret_cast<const char*>(bufs[set][k]->data()), bytes) != bytes ||
@@ -242,7 +243,8 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                                 write_failed(file, file.errorString());
                             start_writeback(file);
                         }
-                    });
+                    };
+                    writing = std::async(std::launch::async | std::launch::deferred, write);
                     s += count;
                 }
             }
