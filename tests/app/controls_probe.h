@@ -15,6 +15,7 @@
 #include "app/TfrmScreenCapture.h"
 #include "app/TimelineGrid.h"
 #include "small_grid.h"
+#include <algorithm>
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
@@ -84,6 +85,20 @@ void namedWidgets(TForm1& f, QMap<QString, QObject*>& out, const std::function<b
             if (c->window() == w && !c->objectName().isEmpty() && !c->objectName().startsWith(QLatin1String("qt_")) &&
                 (!keep || keep(c)))
                 out.insert(idOf(w, c->objectName()), c);
+}
+
+// The live controls no row of `table` names, each with its class, so a
+// control nobody added to a table fails it.
+template <typename Table>
+QStringList notInTable(const QMap<QString, QObject*>& live, const Table& table)
+{
+    QStringList missing;
+    for (auto it = live.begin(); it != live.end(); ++it)
+        if (std::none_of(std::begin(table), std::end(table), [&](const auto& row) {
+                return it.key() == QLatin1String(row.window) + u'/' + QLatin1String(row.name);
+            }))
+            missing << it.key() + u' ' + QString::fromLatin1(it.value()->metaObject()->className());
+    return missing;
 }
 
 inline bool insideWidget(const QWidget* w, const QWidget* outer)

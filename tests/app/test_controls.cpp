@@ -280,12 +280,7 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
     (void)frame0;
 
     TForm1& f0 = window();
-    const QMap<QString, QObject*> live = controlsOf(f0);
-    QStringList missing;
-    for (auto it = live.begin(); it != live.end(); ++it)
-        if (std::none_of(std::begin(table), std::end(table),
-                         [&](const Control& c) { return it.key() == QLatin1String(c.window) + u'/' + QLatin1String(c.name); }))
-            missing << it.key() + u' ' + QString::fromLatin1(it.value()->metaObject()->className());
+    const QStringList missing = notInTable(controlsOf(f0), table);
     EXPECT_TRUE(missing.isEmpty()) << "controls missing from the table:\n" << missing.join(u'\n').toStdString();
     form.reset();
 
