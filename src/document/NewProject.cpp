@@ -5,6 +5,7 @@
 #include "document/Project.h"
 #include "model/ViewSink.h"
 #include "model/errors.h"
+#include <QFileInfo>
 #include <cmath>
 
 static Refusal refusal(const QString& lg, const QString& cn, const QString& en)
@@ -90,7 +91,8 @@ static void start_project(Project& p, int h, int w, const tcontrooler_type& type
     t.pix = 0;
     p.Tcontroller_t = t;
     p.P_ic = chip;
-    p.p_savepath = path;
+    // Absolute once: a later change of working folder cannot move the save.
+    p.p_savepath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 
     Tp_back_dot& e = *p.z_pbackdot;
     e.dot_Clear();

@@ -147,23 +147,28 @@ LoadResult load_project(const QByteArray& text, const QString& textName, DatSour
 // that fails or is cancelled before the journal leaves the previous project
 // as it was; once the journal stands, whoever finds it (the save itself, the
 // next save or open) finishes the renames. A kill at any moment therefore
-// leaves the old project or the new one, never a mix. Only regular files are
-// written; a symbolic link is followed to the file it names.
+// leaves the old project or the new one, never a mix. The save holds the
+// project's lock (".NAME.lock" beside it) throughout, so a second save waits
+// and an open in another process never removes its files. Only regular
+// files are written; a link as the project file is followed to the file it
+// names, a "dat" that is a link is refused.
 void savePrj(const Project& p, const ProgressFn& progress = {});
 void savePrj(const Project& p, const QString& path, const ProgressFn& progress = {});
 // Opens a project file (a link is resolved once: p_savepath of the result and
-// its "dat" folder are the link's target's). An interrupted save of it is
-// finished or cleaned away first.
+// its "dat" folder are the link's target's). A save of it that died is
+// finished or cleaned away first; a journal beside it that is not ours is
+// left alone and reported among the notices.
 LoadResult open(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress = {});
 
 // Pieces of the above, for the command line and tests.
 bool isRegularFile(const QString& path);
+// The path made absolute once, a link resolved to the file it names.
 QString resolvedProjectPath(const QString& path);
-// Completes the renames of a committed save's journal and removes it;
-// `afterEach` is told the index of each rename done.
-void finishJournal(const QString& projectPath, const std::function<void(int)>& afterEach = {});
-// finishJournal, then removes the staged files an interrupted save left.
-void recoverInterruptedSave(const QString& projectPath);
+// Waits for any save of the project to end, then finishes the journal of a
+// save that died and removes what dead saves left. Returns why a journal
+// found there was left alone (it names files that are not this project's,
+// or links), empty otherwise.
+QString recoverInterruptedSave(const QString& projectPath);
 namespace test_hooks {
 // Called at each step of a save's commit (0: staged files flushed, 1: journal
 // written, 2: journal in place, 3+k: rename k done), so a test can stop the

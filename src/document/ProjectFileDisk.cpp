@@ -6,11 +6,10 @@
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectFileIo.h"
+#include "document/SaveJournal.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,51 +24,13 @@ namespace {
 
 constexpr qint64 kMaxTextBytes = qint64(256) << 20;
 
+using journal::Folder;
+using journal::ProjectFolders;
+using journal::ProjectLock;
+
 QString systemReason(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
-}
-
-// Flushes a file or folder to the disk, so a power cut after the journal is
-// in place cannot leave it pointing at files that never reached the disk.
-void syncPath(const QString& path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)(folder ? ::fsync(fd) : ::fdatasync(fd));
-    ::close(fd);
-}
-
-// rename(2): replaces the target in one step.
-void move(const QString& from, const QString& to)
-{
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw TavrinoError(QStringLiteral("Cannot replace \"%1\": %2").arg(to, systemReason(errno)));
-}
-
-QString journalPath(const QString& projectPath)
-{
-    return projectPath + QStringLiteral(".saving");
-}
-
-// A staged file's name: the target, eight hex digits, ".part".
-bool isStagedName(const QString& fileName)
-{
-    static const QRegularExpression re(QStringLiteral("\\.[0-9a-f]{8}\\.(part|old)$"));
-    return re.match(fileName).hasMatch();
-}
-
-QString uniqueBeside(const QString& target, const char* tag)
-{
-    for (;;) {
-        const QString name = QStringLiteral("%1.%2.%3")
-                                 .arg(target)
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                                 .arg(QLatin1String(tag));
-        if (!QFileInfo::exists(name))
-            return name;
-    }
 }
 
 std::function<void(int)>& commitHook()
@@ -84,112 +45,81 @@ void step(int n)
         commitHook()(n);
 }
 
-// The journal names, relative to the project's folder, each staged file and
-// the file it replaces. It is complete (its last line is "end") and put in
-// place by a rename only once every staged file is on the disk; from then on
-// the save is done, and whoever finds the journal finishes the renames.
-struct Journal {
-    std::vector<std::pair<QString, QString>> moves;  // staged → target
-
-    QByteArray bytes() const
-    {
-        QByteArray out("tavrino-save 1\n");
-        for (const auto& [from, to] : moves)
-            out += from.toUtf8() + '\t' + to.toUtf8() + '\n';
-        return out + "end\n";
-    }
-
-    static std::optional<Journal> parse(const QByteArray& bytes)
-    {
-        const QList<QByteArray> lines = bytes.split('\n');
-        if (lines.size() < 3 || lines.first() != "tavrino-save 1" || lines[lines.size() - 2] != "end"
-            || !lines.last().isEmpty())
-            return std::nullopt;
-        Journal j;
-        for (qsizetype k = 1; k < lines.size() - 2; ++k) {
-            const QList<QByteArray> parts = lines[k].split('\t');
-            if (parts.size() != 2)
-                return std::nullopt;
-            const QString from = QString::fromUtf8(parts[0]), to = QString::fromUtf8(parts[1]);
-            // Only names inside the project's folder and its "dat" folder.
-            for (const QString& name : {from, to})
-            {
-                const QStringList parts = name.split(QLatin1Char('/'));
-                if (parts.size() > 2 || parts.contains(QString()) || parts.contains(QStringLiteral("."))
-                    || parts.contains(QStringLiteral("..")))
-                    return std::nullopt;
-            }
-            j.moves.emplace_back(from, to);
-        }
-        return j;
-    }
-};
-
-// Files written beside their targets; commit() makes the whole set take its
-// place as one step through the journal.
+// Files written beside their targets under one save id; commit() makes the
+// whole set take its place as one step through the journal.
 class StagedFiles : public DatSink {
 public:
-    StagedFiles(const QString& projectPath, const QString& folder) : m_project(projectPath), m_folder(folder) {}
+    StagedFiles(const ProjectFolders& folders, ProjectLock& lock)
+        : m_folders(folders), m_lock(lock), m_id(journal::newSaveId())
+    {
+    }
     ~StagedFiles() override { discard(); }
 
-    QIODevice* create(const QString& name) override { return stage(pathOf(name)); }
-    QString pathOf(const QString& name) const override { return QDir(m_folder).filePath(name); }
-
-    QIODevice* stage(const QString& target)
-    {
-        const QFileInfo info(target);
-        if (info.isDir())
-            throw TavrinoError(QStringLiteral("Cannot write \"%1\": a folder of that name is in the way").arg(target));
-        if (info.exists() && !isRegularFile(target))
-            throw TavrinoError(QStringLiteral("Cannot write \"%1\": it is not a regular file").arg(target));
-        Entry e;
-        e.target = target;
-        e.file = std::make_unique<QFile>(uniqueBeside(target, "part"));
-        if (!e.file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw TavrinoError(QStringLiteral("Cannot write beside \"%1\": %2").arg(target, e.file->errorString()));
-        if (info.exists())
-            e.file->setPermissions(QFile::permissions(target));
-        m_entries.push_back(std::move(e));
-        return m_entries.back().file.get();
-    }
+    QIODevice* create(const QString& name) override { return stage(true, name); }
+    QString pathOf(const QString& name) const override { return QDir(datFolder(m_folders.projectPath)).filePath(name); }
+    QIODevice* stageText() { return stage(false, m_folders.fileName); }
 
     void commit()
     {
-        const QDir base = QFileInfo(m_project).absoluteDir();
-        Journal journal;
+        std::vector<journal::Move> moves;
         for (Entry& e : m_entries) {
             if (!e.file->flush() || e.file->error() != QFileDevice::NoError)
-                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.target, e.file->errorString()));
+                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.shown, e.file->errorString()));
             if (::fdatasync(e.file->handle()) != 0)
-                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.target, systemReason(errno)));
+                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.shown, systemReason(errno)));
             e.file->close();
             if (e.file->error() != QFileDevice::NoError)
-                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.target, e.file->errorString()));
-            journal.moves.emplace_back(base.relativeFilePath(e.file->fileName()), base.relativeFilePath(e.target));
+                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(e.shown, e.file->errorString()));
+            moves.push_back(e.move);
         }
         step(0);
-        const QString jpath = journalPath(m_project);
+        const int top = m_folders.top.fd();
+        const QByteArray jname = journal::journalName(m_folders.fileName);
+        const QByteArray jstaged = journal::stagedName(jname, m_id);
         {
-            QFile j(uniqueBeside(jpath, "part"));
-            const QByteArray bytes = journal.bytes();
-            if (!j.open(QIODevice::WriteOnly | QIODevice::NewOnly) || j.write(bytes) != bytes.size() || !j.flush()
-                || ::fdatasync(j.handle()) != 0) {
-                const QString why = j.errorString();
-                j.close();
-                j.remove();
-                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(j.fileName(), why));
+            const QByteArray bytes = journal::journalBytes(m_id, moves);
+            const int fd = ::openat(top, jstaged.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            bool ok = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fdatasync(fd) == 0;
+            const int err = errno;
+            if (fd >= 0)
+                ok = ::close(fd) == 0 && ok;
+            if (!ok) {
+                ::unlinkat(top, jstaged.constData(), 0);
+                throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(QFile::decodeName(jstaged), systemReason(err)));
             }
-            j.close();
-            step(1);
-            move(j.fileName(), jpath);
         }
-        syncPath(base.path(), true);
-        // From here the new project stands: the renames only finish it.
+        step(1);
+        m_lock.holdCommit();
+        if (::renameat(top, jstaged.constData(), top, jname.constData()) != 0) {
+            const int err = errno;
+            m_lock.releaseCommit();
+            ::unlinkat(top, jstaged.constData(), 0);
+            throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(QFile::decodeName(jname), systemReason(err)));
+        }
+        journal::syncFolder(m_folders.top);
+        // From here the new project stands: the renames only finish it, and
+        // every one must be done, or the save did not land.
         for (Entry& e : m_entries)
             e.done = true;
         step(2);
-        finishJournal(m_project, [](int k) { step(3 + k); });
+        int k = 0;
+        for (const Entry& e : m_entries) {
+            const int dir = e.move.inDat ? m_folders.dat.fd() : top;
+            if (::renameat(dir, e.move.staged.constData(), dir, e.move.target.constData()) != 0) {
+                const int err = errno;
+                m_lock.releaseCommit();
+                throw TavrinoError(QStringLiteral("Cannot replace \"%1\": %2").arg(e.shown, systemReason(err)));
+            }
+            step(3 + k++);
+        }
+        journal::syncFolder(m_folders.dat);
+        const bool removed = ::unlinkat(top, jname.constData(), 0) == 0;
+        const int err = errno;
+        journal::syncFolder(m_folders.top);
+        m_lock.releaseCommit();
         m_entries.clear();
+        if (!removed)
+            throw TavrinoError(QStringLiteral("Cannot remove \"%1\": %2").arg(QFile::decodeName(jname), systemReason(err)));
     }
 
     void discard()
@@ -197,30 +127,62 @@ public:
         for (Entry& e : m_entries)
             if (!e.done) {
                 e.file->close();
-                e.file->remove();
+                ::unlinkat(e.move.inDat ? m_folders.dat.fd() : m_folders.top.fd(), e.move.staged.constData(), 0);
             }
         m_entries.clear();
     }
 
 private:
     struct Entry {
-        QString target;
+        journal::Move move;
+        QString shown;  // the target's path, for messages
         std::unique_ptr<QFile> file;
         bool done = false;
     };
 
-    QString m_project;
-    QString m_folder;
+    QIODevice* stage(bool inDat, const QString& name)
+    {
+        Entry e;
+        e.move.inDat = inDat;
+        e.move.target = QFile::encodeName(name);
+        e.move.staged = journal::stagedName(e.move.target, m_id);
+        e.shown = inDat ? pathOf(name) : m_folders.projectPath;
+        const int dir = inDat ? m_folders.dat.fd() : m_folders.top.fd();
+        struct stat st;
+        const bool exists = ::fstatat(dir, e.move.target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exists && S_ISDIR(st.st_mode))
+            throw TavrinoError(QStringLiteral("Cannot write \"%1\": a folder of that name is in the way").arg(e.shown));
+        // A link there is replaced by the file, never followed.
+        if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            throw TavrinoError(QStringLiteral("Cannot write \"%1\": it is not a regular file").arg(e.shown));
+        const int fd = ::openat(dir, e.move.staged.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw TavrinoError(QStringLiteral("Cannot write beside \"%1\": %2").arg(e.shown, systemReason(errno)));
+        if (exists && S_ISREG(st.st_mode))
+            (void)::fchmod(fd, st.st_mode & 07777);
+        e.file = std::make_unique<QFile>();
+        if (!e.file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlinkat(dir, e.move.staged.constData(), 0);
+            throw TavrinoError(QStringLiteral("Cannot write beside \"%1\": %2").arg(e.shown, e.file->errorString()));
+        }
+        m_entries.push_back(std::move(e));
+        return m_entries.back().file.get();
+    }
+
+    const ProjectFolders& m_folders;
+    ProjectLock& m_lock;
+    QByteArray m_id;
     std::vector<Entry> m_entries;
 };
 
-// Removes the staged files an interrupted save left in a folder.
-void removeStaged(const QString& folder, const QString& prefix)
+// Under the save slot: finishes the journal of a save that died and removes
+// what dead saves left. The reason a journal was left alone, or empty.
+QString cleanUp(const ProjectFolders& folders)
 {
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(prefix) && isStagedName(name))
-            QFile::remove(dir.filePath(name));
+    const QString why = journal::replay(folders, [](int k) { step(3 + k); });
+    journal::removeLeftovers(folders);
+    return why;
 }
 
 }  // namespace
@@ -231,50 +193,18 @@ bool isRegularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void finishJournal(const QString& projectPath, const std::function<void(int)>& afterEach)
+QString recoverInterruptedSave(const QString& projectPath)
 {
-    const QString jpath = journalPath(projectPath);
-    QFile f(jpath);
-    if (!f.exists())
-        return;
-    std::optional<Journal> j;
-    if (f.size() < (qint64(1) << 20) && f.open(QIODevice::ReadOnly))
-        j = Journal::parse(f.readAll());
-    f.close();
-    if (j) {
-        const QDir base = QFileInfo(projectPath).absoluteDir();
-        int k = 0;
-        for (const auto& [from, to] : j->moves) {
-            // A staged file already gone was renamed by an earlier attempt.
-            if (QFileInfo::exists(base.filePath(from)))
-                move(base.filePath(from), base.filePath(to));
-            if (afterEach)
-                afterEach(k++);
-        }
-        syncPath(base.filePath(QStringLiteral("dat")), true);
-    }
-    // A journal that is not whole was never put in place by a save.
-    if (!f.remove())
-        throw TavrinoError(QStringLiteral("Cannot remove \"%1\": %2").arg(jpath, f.errorString()));
-    syncPath(QFileInfo(projectPath).absolutePath(), true);
-}
-
-void recoverInterruptedSave(const QString& projectPath)
-{
-    finishJournal(projectPath);
-    const QFileInfo info(projectPath);
-    removeStaged(info.absolutePath(), info.fileName() + QLatin1Char('.'));
-    const QString dat = datFolder(projectPath);
-    if (QFileInfo(dat).isDir())
-        for (const QString& name : {pointsFileName(), pictureFileName(), QStringLiteral("mov"), ownerFileName()})
-            removeStaged(dat, name);
+    const ProjectFolders folders = journal::openFolders(resolvedProjectPath(projectPath), false);
+    const ProjectLock lock = ProjectLock::forSave(folders);
+    return cleanUp(folders);
 }
 
 QString resolvedProjectPath(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isSymLink())
-        return path;
+        return info.absoluteFilePath();
     const QString target = info.canonicalFilePath();
     if (target.isEmpty())
         throw TavrinoError(QStringLiteral("\"%1\" is a link to nothing").arg(path));
@@ -301,15 +231,25 @@ void savePrj(const Project& p, const QString& requested, const ProgressFn& progr
     if (QFileInfo::exists(path) && !isRegularFile(path))
         throw TavrinoError(QStringLiteral("Cannot save over \"%1\": it is not a regular file").arg(path));
     check_saveable(p, project_text(p), path);
-    recoverInterruptedSave(path);
-    // Checked after the recovery, which may finish another project's save.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw TavrinoError(QStringLiteral("Cannot create the folder \"%1\"").arg(QFileInfo(path).absolutePath()));
+    // Refused before anything is written, even the lock; checked again
+    // under it, after the clean-up, which may finish another project's save.
     if (const QString owner = otherOwner(path); !owner.isEmpty())
         throw DataFolderTaken(path, owner);
-    const QString dat = datFolder(path);
-    if (!QDir().mkpath(dat))
-        throw TavrinoError(QStringLiteral("Cannot create the folder \"%1\"").arg(dat));
-    StagedFiles files(path, dat);
-    QIODevice* text = files.stage(path);
+    ProjectFolders folders = journal::openFolders(path, false);
+    // Held to the last rename: another save of this project waits, and no
+    // open removes what this one is writing.
+    ProjectLock lock = ProjectLock::forSave(folders);
+    if (const QString why = cleanUp(folders); !why.isEmpty())
+        throw TavrinoError(QStringLiteral("Cannot save \"%1\": %2").arg(path, why));
+    if (const QString owner = otherOwner(path); !owner.isEmpty())
+        throw DataFolderTaken(path, owner);
+    if (::mkdirat(folders.top.fd(), "dat", 0777) != 0 && errno != EEXIST)
+        throw TavrinoError(QStringLiteral("Cannot create the folder \"%1\": %2").arg(datFolder(path), systemReason(errno)));
+    folders = journal::openFolders(path, true);
+    StagedFiles files(folders, lock);
+    QIODevice* text = files.stageText();
     save_project(p, *text, path, files, progress);
     // The record goes with the files it speaks for, in the same journal.
     const QByteArray owner = ownerRecord(path);
@@ -317,15 +257,11 @@ void savePrj(const Project& p, const QString& requested, const ProgressFn& progr
     files.commit();
 }
 
-LoadResult open(const QString& requested, const z_canvas_class& geometry, const ProgressFn& progress)
+namespace {
+
+// Reads the project's files as they are.
+LoadResult readProject(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress)
 {
-    const QString path = resolvedProjectPath(requested);
-    if (QFileInfo::exists(path) && !isRegularFile(path))
-        throw FileFormatError(QStringLiteral("Cannot open \"%1\": it is not a regular file").arg(path));
-    // An interrupted save is finished (or its leftovers removed) first, so
-    // the files read always belong together.
-    if (QFileInfo::exists(path) || QFileInfo::exists(journalPath(path)))
-        recoverInterruptedSave(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw FileFormatError(QStringLiteral("Cannot open the project file \"%1\": %2").arg(path, f.errorString()));
@@ -337,6 +273,38 @@ LoadResult open(const QString& requested, const z_canvas_class& geometry, const 
     const QByteArray bytes = f.readAll();
     DatFolderSource dat(datFolder(path));
     return load_project(bytes, path, dat, geometry, progress);
+}
+
+}  // namespace
+
+LoadResult open(const QString& requested, const z_canvas_class& geometry, const ProgressFn& progress)
+{
+    const QString path = resolvedProjectPath(requested);
+    if (QFileInfo::exists(path) && !isRegularFile(path))
+        throw FileFormatError(QStringLiteral("Cannot open \"%1\": it is not a regular file").arg(path));
+    const QString journalPath = path + QStringLiteral(".saving");
+    if (!QFileInfo::exists(path) && !QFileInfo::exists(journalPath))
+        return readProject(path, geometry, progress);
+    // A save that died is finished (or its leftovers removed) first, so the
+    // files read always belong together; while another process saves, its
+    // files are left to it and the old or the new project is read whole.
+    const ProjectFolders folders = journal::openFolders(path, false);
+    for (int attempt = 0;; ++attempt) {
+        bool idle = false;
+        ProjectLock lock = ProjectLock::forRead(folders, QFileInfo::exists(journalPath), idle);
+        QString leftAlone;
+        if (idle)
+            leftAlone = cleanUp(folders);
+        lock.readerDone();
+        LoadResult r = readProject(path, geometry, progress);
+        // Read without a lock file: a save that made one meanwhile may have
+        // replaced some of the files read, so they are read again under it.
+        if (lock.isEmpty() && attempt == 0 && ProjectLock::fileExists(folders))
+            continue;
+        if (!leftAlone.isEmpty())
+            r.notices << leftAlone;
+        return r;
+    }
 }
 
 void adopt(Project& target, Project& loaded)

@@ -56,7 +56,7 @@ ImportResult drawing_into_new_project(const ImportChoice& choice, const z_canvas
     p.z_pbackdot->set_p_zcanvas(panel);
     p.Tcontroller_t = choice.type;
     p.P_ic = choice.chip;
-    p.p_savepath = choice.path;
+    p.p_savepath = choice.path.isEmpty() ? choice.path : QFileInfo(choice.path).absoluteFilePath();
     open(dxf, p);
     r.statusText = canvas_status_text(p.p_grid.h, p.p_grid.w);
     r.notices = dxf.notices;

@@ -23,4 +23,22 @@ inline std::unique_ptr<Project> project(int seed)
     return p;
 }
 
+// Which of the two a loaded project is, whole: 0 or 1, or -1 for a mix
+// (the text of one with the points or frames of the other).
+inline int which(const Project& p)
+{
+    for (int seed : {0, 1}) {
+        const auto want = project(seed);
+        bool same = p.ZTcolor_list.size() == want->ZTcolor_list.size() && p.Tcontroller_t.beiz == want->Tcontroller_t.beiz
+                    && p.Tcontroller.size() == want->Tcontroller.size();
+        for (size_t s = 0; same && s < want->ZTcolor_list.size(); ++s)
+            same = p.ZTcolor_list[s].ZTcolor == want->ZTcolor_list[s].ZTcolor;
+        for (size_t c = 0; same && c < want->Tcontroller.size(); ++c)
+            same = p.Tcontroller[c]->portlist[0].dot_cs.size() == want->Tcontroller[c]->portlist[0].dot_cs.size();
+        if (same)
+            return seed;
+    }
+    return -1;
+}
+
 }  // namespace killfix

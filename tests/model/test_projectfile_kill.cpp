@@ -1,5 +1,6 @@
 // A save killed at any moment leaves the old project or the new one, whole,
-// and the next open cleans up after it.
+// and the next open cleans up after it; another process opening the project
+// all the while reads one or the other, whole, and disturbs nothing.
 #include "kill_fixture.h"
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,6 +20,15 @@ void writeAll(const QMap<QString, QByteArray>& files, const QString& dir)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(it.value()), it.value().size());
     }
+}
+
+// Every open of the reading process found one project or the other, whole.
+void expectWholeReads(const QByteArray& out)
+{
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QByteArray& l : lines)
+        EXPECT_TRUE(l == "read 0" || l == "read 1") << l.toStdString();
 }
 
 class SaveKill : public ::testing::Test {
@@ -43,6 +53,10 @@ protected:
     {
         const QString dir = tmp.filePath(QStringLiteral("run%1").arg(++runs));
         writeAll(before, dir);
+        const QString stop = dir + QStringLiteral(".stop");
+        QProcess reader;
+        reader.start(QStringLiteral(TAVRINO_SAVE_KILLER), {dir + QStringLiteral("/1.mvx"), QStringLiteral("read"), stop});
+        EXPECT_TRUE(reader.waitForReadyRead(30000));
         QProcess saver;
         saver.start(QStringLiteral(TAVRINO_SAVE_KILLER), {dir + QStringLiteral("/1.mvx"), mode, QString::number(n)});
         EXPECT_TRUE(saver.waitForStarted());
@@ -54,6 +68,9 @@ protected:
         if (saver.state() != QProcess::NotRunning) {
             EXPECT_TRUE(saver.waitForFinished(60000));
         }
+        QFile(stop).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(reader.waitForFinished(60000));
+        expectWholeReads(reader.readAllStandardOutput());
 
         const auto loaded = open(dir + QStringLiteral("/1.mvx"), panel());
         const auto files = snapshot(dir);
@@ -145,7 +162,8 @@ TEST_F(SaveKill, TheNextSaveFinishesOrCleansUp)
     for (const QString& f : snapshot(dir).keys())
         EXPECT_FALSE(f.endsWith(QStringLiteral(".part")) || f.endsWith(QStringLiteral(".old"))) << f.toStdString();
 
-    // A torn journal (no "end") and stray staged files: nothing renamed.
+    // A torn journal (no "end") is none of ours: it is left alone and named;
+    // stray staged files of dead saves are removed.
     const auto saved = snapshot(dir);
     QFile torn(path + QStringLiteral(".saving"));
     ASSERT_TRUE(torn.open(QIODevice::WriteOnly));
@@ -158,8 +176,13 @@ TEST_F(SaveKill, TheNextSaveFinishesOrCleansUp)
     QFile strayScene(dir + QStringLiteral("/dat/mov0.bin.12345678.part"));
     ASSERT_TRUE(strayScene.open(QIODevice::WriteOnly));
     strayScene.close();
-    EXPECT_EQ(open(path, panel()).project->Tcontroller_t.beiz, QStringLiteral("third"));
-    EXPECT_EQ(snapshot(dir), saved);
+    const auto reopened = open(path, panel());
+    EXPECT_EQ(reopened.project->Tcontroller_t.beiz, QStringLiteral("third"));
+    EXPECT_TRUE(reopened.notices.join(QLatin1Char(' ')).contains(QStringLiteral("1.mvx.saving\" was left alone")))
+        << reopened.notices.join(QLatin1Char(' ')).toStdString();
+    auto withJournal = saved;
+    withJournal[QStringLiteral("1.mvx.saving")] = "tavrino-save 1\n1.mvx.0badcafe.part\t1.mvx\n";
+    EXPECT_EQ(snapshot(dir), withJournal);
 }
 
 }  // namespace

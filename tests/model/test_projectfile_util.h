@@ -136,6 +136,9 @@ inline QMap<QString, QByteArray> snapshot(const QString& dir)
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
+        // The project's lock file is no part of it.
+        if (it.fileName().startsWith(QLatin1Char('.')) && it.fileName().endsWith(QLatin1String(".lock")))
+            continue;
         out[QDir(dir).relativeFilePath(f)] = readFile(f);
     }
     return out;
