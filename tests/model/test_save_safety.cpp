@@ -102,6 +102,39 @@ TEST(SaveSafety, ADeadSavesJournalIsFinishedForAnyName)
     }
 }
 
+// The user's own files beside the project and in its "dat" folder, and links
+// out of them, outlive saves, a save killed mid-way and the opens after it.
+TEST(SaveSafety, TheUsersFilesBesideTheProjectStay)
+{
+    QTemporaryDir tmp;
+    const QString outside = tmp.filePath(QStringLiteral("outside"));
+    put(outside + QStringLiteral("/photo.jpg"), "photo");
+    const QString show = tmp.filePath(QStringLiteral("show"));
+    const QString path = show + QStringLiteral("/1.mvx");
+    savePrj(*killfix::project(0), path);
+    const char* planted[] = {"notes.txt", "1.mvx.bak", "1.mvx.0123.part", "1.mvx.saving.txt", "dat/mov0.bin.orig",
+                             "dat/tcontroller.bin.copy", "dat/mov7.bin.ABCDEF12.part"};
+    for (const char* name : planted)
+        put(show + QLatin1Char('/') + QString::fromLatin1(name), name);
+    ASSERT_TRUE(QFile::link(outside, show + QStringLiteral("/dat/pictures")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/photo.jpg"), show + QStringLiteral("/dat/mov5.bin.0123abcd.part")));
+    const auto outsideBefore = snapshot(outside);
+
+    QProcess saver;
+    saver.start(QStringLiteral(TAVRINO_SAVE_KILLER), {path, QStringLiteral("step"), QStringLiteral("4")});
+    ASSERT_TRUE(saver.waitForFinished(60000));
+    EXPECT_EQ(killfix::which(*open(path, panel()).project), 1);
+    savePrj(*killfix::project(0), path);
+    EXPECT_EQ(killfix::which(*open(path, panel()).project), 0);
+
+    const auto files = snapshot(show);
+    for (const char* name : planted)
+        EXPECT_EQ(files.value(QString::fromLatin1(name)), QByteArray(name)) << name;
+    EXPECT_TRUE(QFileInfo(show + QStringLiteral("/dat/pictures")).isSymLink());
+    EXPECT_TRUE(QFileInfo(show + QStringLiteral("/dat/mov5.bin.0123abcd.part")).isSymLink());
+    EXPECT_EQ(snapshot(outside), outsideBefore);
+}
+
 // Lines "saved S" / "read S" of the other processes, as seeds.
 std::vector<int> seeds(const QByteArray& out, const char* word)
 {
