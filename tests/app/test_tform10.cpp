@@ -324,10 +324,17 @@ TEST_F(TForm10Test, QxWAsksBeforeDeletingWhatNoExportWrote)
     EXPECT_EQ(bytesOf(QDir(chosen).filePath(QStringLiteral("1/0.bin"))).size(),
               512 + 3 * qsizetype(form->project.Tcontroller_t.port_nmax * 3));
 
+    // A folder of no controller of the show stays, and the card check after
+    // writing names it.
+    ASSERT_TRUE(QDir(chosen).mkpath(QStringLiteral("9")));
     boxes.clear();
     d.Button1->click();
     EXPECT_EQ(questions.size(), 2u) << "what an export wrote is replaced without asking";
-    EXPECT_TRUE(okShown());
+    ASSERT_TRUE(okShown());
+    EXPECT_TRUE(QFileInfo(QDir(chosen).filePath(QStringLiteral("9"))).isDir());
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const MessageRecord& m) {
+        return m.text.startsWith(QLatin1String("OUT OK\n")) && m.text.endsWith(QLatin1String("9/"));
+    })) << boxes.back().text.toStdString();
 }
 
 // An output folder from an earlier run: asked about in the window's
