@@ -7,6 +7,7 @@
 #include "app/TimelinePanel.h"
 #include "document/NewProject.h"
 #include "model/errors.h"
+#include "model/Settings.h"
 #include "output/ChannelOrder.h"
 #include "output/SdOutput.h"
 #include "commission/SdVerify.h"
@@ -264,7 +265,9 @@ void TForm10::Button1Click()
     if (chosen.isEmpty())
         return;
     if (!sdout::model_uses_zpath(t_num)) {
-        out_bin(chosen);
+        bool replaceForeign = false;
+        if (askForeign(chosen, &replaceForeign))
+            out_bin(chosen, replaceForeign);
         return;
     }
 
@@ -291,6 +294,7 @@ void TForm10::Button1Click()
             try {
                 // Refused before anything is deleted when even then it cannot fit.
                 sdout::check_space(p, folder, {}, true);
+                sdout::refuse_guarded_inside(folder, output_guard(p));
                 sdout::remove_folder_inside(chosen, name);
             } catch (const sdout::NoSpaceError& e) {
                 warn(e.text(true), e.text(false));
@@ -307,16 +311,39 @@ void TForm10::Button1Click()
             return;
         }
     }
-    out_bin(folder);
+    bool replaceForeign = false;
+    if (askForeign(folder, &replaceForeign))
+        out_bin(folder, replaceForeign);
 }
 
-void TForm10::out_bin(const QString& folder)
+bool TForm10::askForeign(const QString& folder, bool* replaceForeign)
+{
+    // The export replaces the controller folders 1..n. Folders an earlier
+    // export wrote go without a word; anything else in them is the user's
+    // and goes only when the user says so, having seen what it is.
+    const sdout::FolderReplacement r =
+        sdout::inspect_controller_folders(folder, m_form1.project.Tcontroller.size());
+    if (r.foreign.isEmpty())
+        return true;
+    const sdout::ForeignContent items(folder, r.foreign);
+    const settings::LangFile ini(m_form1.paths().langFile);
+    const QString text = ini.caption(QStringLiteral("sdForeign"), m_form1.lg)
+                             .arg(QDir::toNativeSeparators(folder), items.list(),
+                                  (r.ours + r.foreign).join(QStringLiteral(", ")));
+    if (askYesNo(lang::boxCaption(m_form1.lg), text) != Answer::Yes)
+        return false;
+    *replaceForeign = true;
+    return true;
+}
+
+void TForm10::out_bin(const QString& folder, bool replaceForeign)
 {
     Project& p = m_form1.project;
     const bool cn = lang::chinese(m_form1.lg);
     sdout::ExportOptions options;
     options.output = p.output;
     options.pwm = CheckBox1->isChecked();
+    options.replaceForeign = replaceForeign;
     // The player would repaint through the playback copy the writers rebuild.
     QTimer* player = m_form1.timeline->Timer1;
     const bool playing = player->isActive();

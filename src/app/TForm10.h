@@ -67,7 +67,10 @@ private:
     void showOrder();
     // Writes every controller into folder under a progress dialog and shows
     // the outcome; success closes the dialog.
-    void out_bin(const QString& folder);
+    void out_bin(const QString& folder, bool replaceForeign = false);
+    // Asks before the export deletes what is not its own in the controller
+    // folders of `folder`; false: the user said no, nothing is to be written.
+    bool askForeign(const QString& folder, bool* replaceForeign);
     void warn(const QString& chinese, const QString& english);
     // The verify controls, in the dialog's column.
     void buildVerifyUi(class QBoxLayout* col);

@@ -83,6 +83,10 @@ bool TForm10::verify(const QString& folder, QString* line)
     *line = cn ? QStringLiteral("校验通过：%1 个文件一致").arg(r.files)
                : QStringLiteral("Verified: %1 %2").arg(r.files).arg(r.files == 1 ? QStringLiteral("file matches")
                                                                                   : QStringLiteral("files match"));
+    if (!r.others.isEmpty())
+        *line += QLatin1Char('\n') + settings::LangFile(m_form1.paths().langFile)
+                                          .caption(QStringLiteral("verifyOthers"), m_form1.lg)
+                                          .arg(r.others.join(QStringLiteral(", ")));
     return true;
 }
 

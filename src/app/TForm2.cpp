@@ -315,6 +315,17 @@ bool TForm2::btn3Click()
         messageBox(no->caption, no->message);
         return false;
     }
+    // The name would split the project file's model line: said now, naming
+    // config.ini's line, not at the first save.
+    if (r.t_num >= 0 && size_t(r.t_num) < kControllerModels.size()) {
+        const settings::Config cfg = settings::readConfig(m_form1.paths().configFile);
+        const QString why = cfg.modelNameProblems.value(QLatin1String(kControllerModels[size_t(r.t_num)].name));
+        if (!why.isEmpty()) {
+            messageBox(lang::boxCaption(m_form1.lg),
+                       settings::LangFile(m_form1.paths().langFile).caption(QStringLiteral("configModelName"), m_form1.lg).arg(why));
+            return false;
+        }
+    }
     if (!m_form1.newProjectPathOk(r.path))
         return false;
     // Replacing it was confirmed just now.

@@ -2,6 +2,7 @@
 #include "app/CaptureCommit.h"
 #include "app/TForm1.h"
 #include "app/WidgetHelpers.h"
+#include "document/ProjectOutputs.h"
 #include "media/FramePump.h"
 #include "media/FrameSampling.h"
 #include "media/ScreenCapture.h"
@@ -237,6 +238,8 @@ void TfrmScreenCapture::btnStartClick()
     s.gridH = p.p_grid.h;
     s.recordPath = CheckBox1->isChecked() ? saveFileName : QString();
     try {
+        if (!s.recordPath.isEmpty())
+            output_guard(p).check(s.recordPath);
         // A minute of frames must fit; longer runs are the user's call.
         media::check_capture_memory(15 * 60 + int64_t(p.currentScene().ZTcolor.size()), s.gridW, s.gridH,
                                     media::available_memory());

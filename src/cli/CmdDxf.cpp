@@ -37,6 +37,8 @@ ImportChoice import_choice(const CliArgs& a, const QString& outPath)
     if (RGB_Class < 0)
         throw UsageError(QStringLiteral("--lamp: \"%1\" is not RGB, RGBW or W").arg(lamp));
     const qint64 v = a.number(QStringLiteral("points-per-port"), 0, qint64(1) << 40);
+    if (const QString why = config.modelNameProblems.value(model); !why.isEmpty())
+        throw TavrinoError(why + QStringLiteral("; nothing was created"));
 
     ImportChoice choice;
     choice.type = import_type(t_num, config.modelName(model), RGB_Class, v, a.text(QStringLiteral("note"), QString()));

@@ -41,7 +41,8 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString channelName = a.text(QStringLiteral("channel"), QStringLiteral("rgb"));
     if (channelName != QLatin1String("rgb") && channelName != QLatin1String("w"))
         throw UsageError(QStringLiteral("--channel: \"%1\" is not rgb or w").arg(channelName));
-    const int beat = int(a.number(QStringLiteral("beat"), 0, 1000000));
+    // A beat of 0 writes no frame at all.
+    const int beat = int(a.number(QStringLiteral("beat"), 1, 1000000));
     const QString colorsPath = a.text(QStringLiteral("colors"));
     const bool hasScene = a.has(QStringLiteral("scene"));
     const int scene = hasScene ? int(a.number(QStringLiteral("scene"), 0, 1 << 30)) : 0;

@@ -84,7 +84,7 @@ sdout::ExportOptions output_options(const CliArgs& a, int RGB_Class)
 
 int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
 {
-    a.allowOnly({"order", "max", "pwm"});
+    a.allowOnly({"order", "max", "pwm", "replace-folders"});
     if (a.positional().size() != 3)
         throw UsageError(QStringLiteral("export-sd takes a project file and an output folder"));
     const QString path = a.positional()[1];
@@ -96,7 +96,8 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (sdout::bytes_per_pixel(t.RGB_Class) == 0)
         throw TavrinoError(QStringLiteral("%1: unknown lamp type %2; nothing to write").arg(path).arg(t.RGB_Class));
 
-    const sdout::ExportOptions o = output_options(a, t.RGB_Class);
+    sdout::ExportOptions o = output_options(a, t.RGB_Class);
+    o.replaceForeign = a.has(QStringLiteral("replace-folders"));
 
     const settings::Config config = settings::readConfig(settings::configToRead());
     const QString folder = sdout::output_folder(*p, chosen, config.z_path);
@@ -117,7 +118,22 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
             << " does not take the chip " << p->P_ic.com_name << " (code " << p->P_ic.controllerID
             << "); the files hold their headers only" << Qt::endl;
 
-    const sdout::ExportResult r = sdout::out_bin(*p, folder, o);
+    const sdout::FolderReplacement replaced = sdout::inspect_controller_folders(folder, p->Tcontroller.size());
+    sdout::ExportResult r;
+    try {
+        r = sdout::out_bin(*p, folder, o);
+    } catch (const sdout::ForeignContent& e) {
+        throw TavrinoError(QStringLiteral("%1 holds what no SD export writes, in the controller folders it would "
+                                          "replace:\n%2\nNothing was written. Move these away, or give "
+                                          "--replace-folders to delete them with the folders.")
+                               .arg(QDir::toNativeSeparators(folder), e.list()));
+    }
+    QStringList gone = replaced.ours;
+    if (o.replaceForeign)
+        gone << replaced.foreign;
+    if (!gone.isEmpty())
+        err << "tavrino-cli: notice: replaced in " << QDir::toNativeSeparators(folder) << ": " << gone.join(QStringLiteral(", "))
+            << Qt::endl;
     if (const auto lost = sdout::ports_beyond_positions(*p); !lost.empty())
         err << "tavrino-cli: notice: points beyond the ports' positions are not in the files:\n"
             << sdout::overflow_text(lost, false) << Qt::endl;

@@ -59,7 +59,8 @@ int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
         a.allowOnly(mul ? QSet<QString>{"from", "to", "times", "scene"} : QSet<QString>{"from", "to", "scene"});
         const qint64 s = a.number(QStringLiteral("from"), 0, kMaxNumber);
         const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
-        const qint64 m = mul ? a.number(QStringLiteral("times"), 0, kMaxNumber) : 0;
+        // 0 would delete the range, which is "frames delete"'s job.
+        const qint64 m = mul ? a.number(QStringLiteral("times"), 1, frames::kMaxFrames) : 0;
         auto p = load(path, err);
         const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->ZTColor_n);
         auto& list = p->ZTcolor_list[size_t(scene)].ZTcolor;

@@ -7,7 +7,9 @@ namespace cli {
 
 namespace {
 
-double positive(const CliArgs& a, const char* name, double def, double max)
+// Values are shown to one decimal: anything smaller would print as 0.0 (and
+// 1e-320 is no current).
+double positive(const CliArgs& a, const char* name, double def, double min, double max)
 {
     const QString key = QLatin1String(name);
     if (!a.has(key))
@@ -15,8 +17,8 @@ double positive(const CliArgs& a, const char* name, double def, double max)
     const QString text = a.text(key);
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v <= 0 || v > max)
-        throw UsageError(QStringLiteral("--%1: \"%2\" is not a number above 0 and at most %3").arg(key, text).arg(max));
+    if (!ok || !std::isfinite(v) || v < min || v > max)
+        throw UsageError(QStringLiteral("--%1: \"%2\" is not a number from %3 to %4").arg(key, text).arg(min).arg(max));
     return v;
 }
 
@@ -32,8 +34,8 @@ int cmdPower(const CliArgs& a, QTextStream& out, QTextStream& err)
     a.allowOnly({"power", "ma", "volts"});
     if (a.positional().size() != 2)
         throw UsageError(QStringLiteral("info takes one project file"));
-    const double mA = positive(a, "ma", 20.0, 1000.0);
-    const double volts = positive(a, "volts", 5.0, 1000.0);
+    const double mA = positive(a, "ma", 20.0, 0.1, 1000.0);
+    const double volts = positive(a, "volts", 5.0, 0.1, 1000.0);
     auto p = load(a.positional()[1], err);
     if (power::channels_of(p->Tcontroller_t.RGB_Class) == 0)
         throw TavrinoError(QStringLiteral("%1: unknown lamp type %2").arg(a.positional()[1]).arg(p->Tcontroller_t.RGB_Class));

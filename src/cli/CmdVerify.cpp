@@ -23,10 +23,13 @@ int cmdVerifySd(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw TavrinoError(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));
 
     const sdout::VerifyResult r = sdout::verify_sd(*p, folder, o);
+    if (!r.others.isEmpty())
+        err << "tavrino-cli: notice: " << QDir::toNativeSeparators(folder) << " also holds what this show did not write: "
+            << r.others.join(QStringLiteral(", ")) << Qt::endl;
     if (!r.ok()) {
         QString msg = r.differences.front().text();
         if (r.differences.size() > 1)
-            msg += QStringLiteral(" (%1 of %2 files differ)").arg(r.differences.size()).arg(r.files);
+            msg += QStringLiteral(" (%1 differences in %2 files expected)").arg(r.differences.size()).arg(r.files);
         throw TavrinoError(msg);
     }
     out << r.files << (r.files == 1 ? " file matches" : " files match") << Qt::endl;

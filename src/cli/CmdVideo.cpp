@@ -186,6 +186,8 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString save = a.has(QStringLiteral("save")) ? QFileInfo(a.text(QStringLiteral("save"))).absoluteFilePath() : QString();
 
     auto p = load(path, err);
+    if (!save.isEmpty())
+        output_guard(*p).check(save);
     const bool white = choose_scene_and_channel(a, *p);
     const int gridW = p->p_grid.w, gridH = p->p_grid.h;
     const int64_t frameCount = int64_t(seconds) * 15;

@@ -8,6 +8,7 @@
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectLoad.h"
+#include "document/ProjectOutputs.h"
 #include "model/FrameStore.h"
 #include "model/SafeWrite.h"
 #include "model/Settings.h"
@@ -79,6 +80,7 @@ const char* const kUsage =
     "  tavrino-cli info PROJECT.mvx\n"
     "  tavrino-cli render PROJECT.mvx --scene N --frame K -o OUT.png [--cell PIXELS]\n"
     "  tavrino-cli export-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...|RGBW|...] [--max R,G,B,W] [--pwm]\n"
+    "              [--replace-folders] (delete controller folders 1..n even when they hold other files)\n"
     "  tavrino-cli effect PROJECT.mvx push-left|push-right|push-up|push-down|whole --colors FILE.cli --beat B\n"
     "              [--scene N] [--channel rgb|w]\n"
     "  tavrino-cli verify-sd PROJECT.mvx OUTDIR [--order RGB|GRB|...] [--max R,G,B,W] [--pwm]\n"
@@ -164,6 +166,8 @@ int cmdNew(const CliArgs& a, QTextStream& out)
     r.t_num = model_index(model);
     if (r.t_num < 0)
         throw UsageError(QStringLiteral("--model: \"%1\" is not one of QX-W, QX-A, QX-B, QX-C, QX-D, QX-E").arg(model));
+    if (const QString why = config.modelNameProblems.value(model); !why.isEmpty())
+        throw TavrinoError(why + QStringLiteral("; nothing was created"));
     r.t_name = config.modelName(model);
     const QString lamp = a.text(QStringLiteral("lamp"));
     r.RGB_Class = lamp_index(lamp);
@@ -319,6 +323,7 @@ int cmdRender(const CliArgs& a, QTextStream& out, QTextStream& err)
     QImageWriter writer(&buffer, "png");
     if (!writer.write(img))
         throw TavrinoError(QStringLiteral("Cannot write \"%1\": %2").arg(png, writer.errorString()));
+    output_guard(*p).check(png);
     write_whole_file(png, bytes);
     out << "Rendered scene " << scene << " frame " << frame << " (" << pointCount(*p) << " points) to " << png << " ("
         << img.width() << " x " << img.height() << " px)" << Qt::endl;
@@ -394,7 +399,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             if (w == QLatin1String("-o"))
                 w = QStringLiteral("--o");
         const CliArgs a(words, {QStringLiteral("own-port"), QStringLiteral("pwm"), QStringLiteral("power"),
-                                QStringLiteral("skip-other-texts"), QStringLiteral("reference")});
+                                QStringLiteral("skip-other-texts"), QStringLiteral("reference"),
+                                QStringLiteral("replace-folders")});
         const QString cmd = a.positional().value(0);
         if (cmd == QLatin1String("new"))
             return cmdNew(a, out);

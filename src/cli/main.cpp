@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "model/HugePageHeap.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +50,28 @@ bool big_layout(int argc, char** argv)
     return !ec && size >= (std::uintmax_t(16) << 20);
 }
 
+// Valid UTF-8 as it is, every other byte as \xHH.
+QString escaped(const QByteArray& raw)
+{
+    QString text;
+    for (qsizetype i = 0; i < raw.size();) {
+        qsizetype n = 1;
+        const uchar c = uchar(raw[i]);
+        if (c >= 0xc2 && c <= 0xf4)
+            n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+        const QByteArray piece = raw.mid(i, n);
+        const QString decoded = QString::fromUtf8(piece);
+        if (c >= 0x20 && c != 0x7f && (c < 0x80 || (piece.size() == n && decoded.toUtf8() == piece))) {
+            text += decoded;
+            i += n;
+        } else {
+            text += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,7 +92,22 @@ int main(int argc, char** argv)
     // only the show's memory is left for the exit to take back. The leak
     // checker of a sanitizer build would count that as a leak.
     cli::keepShowsAtExit(!kLeakChecked);
-    int rc = cli::run(app->arguments().mid(1), out, err);
+    // Names are bytes. Qt reads them as UTF-8; one that is not (a GBK name
+    // from an archive or a card) would come back as another name, so it is
+    // refused here, naming its bytes, rather than missed or created wrongly.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        args << QFile::decodeName(raw);
+        if (QFile::encodeName(args.back()) != raw) {
+            err << "tavrino-cli: error: \"" << escaped(raw)
+                << "\" is not UTF-8 text (a name in another encoding, such as GBK?); this program cannot name such a "
+                   "file exactly. Rename it to UTF-8 first, for example with convmv -f gbk -t utf8."
+                << Qt::endl;
+            return 1;
+        }
+    }
+    int rc = cli::run(args, out, err);
     out.flush();
     if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) {
         err << "tavrino-cli: cannot write the output" << Qt::endl;

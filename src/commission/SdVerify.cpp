@@ -111,6 +111,9 @@ QString Difference::text(bool chinese) const
                              .arg(frame)
                              .arg(frameOffset)
                              .arg(offset);
+    case Kind::Extra:
+        return chinese ? QStringLiteral("%1：不是本工程的场景，控制器 %2 却会播放它").arg(f).arg(controller + 1)
+                       : QStringLiteral("%1: no scene of this show, yet controller %2 would play it").arg(f).arg(controller + 1);
     case Kind::Long:
         return chinese ? QStringLiteral("%1：%2 字节，应为 %3 字节；最后一帧之后多出 %4 字节").arg(f).arg(size).arg(expectedSize).arg(size - expectedSize)
                        : QStringLiteral("%1: %2 bytes, expected %3; %4 bytes follow the last frame")
@@ -126,6 +129,45 @@ QString Difference::text(bool chinese) const
 // Verify
 
 namespace {
+
+bool all_digits(const QString& s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// What lies in the folder beside the files the show writes: scene files
+// beyond its scenes in its controllers' folders are differences, the rest
+// goes to `others`.
+void find_unwritten(const QString& root, size_t controllers, size_t scenes, VerifyResult& res)
+{
+    const QDir dir(root);
+    const auto all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo& e : dir.entryInfoList(all, QDir::Name)) {
+        const QString name = e.fileName();
+        const bool owned = all_digits(name) && name.size() <= 9 && name.toULongLong() >= 1 && name.toULongLong() <= controllers &&
+                           !name.startsWith(QLatin1Char('0'));
+        if (!owned || !e.isDir() || e.isSymLink()) {
+            res.others << name + (e.isDir() && !e.isSymLink() ? QStringLiteral("/") : QString());
+            continue;
+        }
+        const int controller = name.toInt() - 1;
+        for (const QFileInfo& f : QDir(e.filePath()).entryInfoList(all, QDir::Name)) {
+            const QString leaf = f.fileName();
+            const QString stem = leaf.chopped(std::min<qsizetype>(4, leaf.size()));
+            const bool sceneFile = leaf.endsWith(QLatin1String(".bin")) && all_digits(stem) &&
+                                   (stem == QLatin1String("0") || !stem.startsWith(QLatin1Char('0')));
+            if (sceneFile && (stem.size() > 9 || stem.toULongLong() >= scenes)) {
+                Difference d;
+                d.kind = Difference::Kind::Extra;
+                d.path = f.filePath();
+                d.controller = controller;
+                res.differences.push_back(d);
+            } else if (!sceneFile) {
+                res.others << name + QLatin1Char('/') + leaf + (f.isDir() && !f.isSymLink() ? QStringLiteral("/") : QString());
+            }
+        }
+    }
+}
 
 // What verifying one file needs; shared read-only by the threads.
 struct VerifyJob {
@@ -335,6 +377,7 @@ VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions&
             res.differences.push_back(found[i]);
         }
     }
+    find_unwritten(root, p.Tcontroller_color.size(), p.ZTcolor_list.size(), res);
     return res;
 }
 

@@ -20,6 +20,7 @@ struct Difference {
         Frame,       // a frame byte differs
         Short,       // every byte present matches, but the file ends early
         Long,        // every expected byte matches, but more follow
+        Extra,       // a scene file the show has not, in a folder of one of its controllers
     };
     Kind kind = Kind::Missing;
     QString path;              // the file
@@ -39,7 +40,10 @@ struct VerifyResult {
     int files = 0;     // files expected
     int matching = 0;  // of those, files found equal
     int64_t bytes = 0; // bytes compared
-    std::vector<Difference> differences;  // at most one per file, in folder and scene order
+    std::vector<Difference> differences;  // at most one per file, in folder and scene order, then Extra ones
+    // Relative to the folder, what the show did not write and no controller
+    // of it would play ("9/", "1/notes.txt"), sorted; a folder ends in "/".
+    QStringList others;
     bool ok() const { return differences.empty() && matching == files; }
 };
 
@@ -52,6 +56,9 @@ public:
 // folders 1..n, one file per scene, each of the right length, every fixed
 // header field equal (the random filler and K excepted, K within 0..63), and
 // every frame byte equal. Each file is compared up to its first difference.
+// A scene file beyond the show's scenes in a controller's folder is a
+// difference (the controller would play it); anything else the show did not
+// write is listed in `others`.
 // Rebuilds the playback copy, as the export does. opts.progress gets bytes
 // compared / total; returning false throws VerifyCancelled. An unknown model
 // or lamp type throws TavrinoError.

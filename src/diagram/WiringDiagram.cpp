@@ -1,6 +1,7 @@
 #include "diagram/WiringDiagram.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
+#include "document/ProjectOutputs.h"
 #include "model/errors.h"
 #include "commission/TestPatterns.h"
 #include <QDir>
@@ -271,6 +272,7 @@ void write(const Project& p, const QString& path, Format format, int controller)
     if (controller >= n)
         throw TavrinoError(QStringLiteral("There is no controller %1; the project has %2 (counted from 0)").arg(controller).arg(n));
     const QString shown = QDir::toNativeSeparators(path);
+    output_guard(p).check(path);
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
         file.cancelWriting();

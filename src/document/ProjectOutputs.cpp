@@ -1,4 +1,20 @@
 #include "document/ProjectOutputs.h"
+#include "document/ProjectFile.h"
+#include <QFileInfo>
+
+OutputGuard output_guard(const Project& p)
+{
+    OutputGuard g;
+    if (!p.p_savepath.isEmpty()) {
+        g.guardFile(p.p_savepath);
+        g.guardFolderFiles(projectfile::datFolder(p.p_savepath));
+        // A project opened through a link may keep its data beside either name.
+        const QString real = QFileInfo(p.p_savepath).canonicalFilePath();
+        if (!real.isEmpty())
+            g.guardFolderFiles(projectfile::datFolder(real));
+    }
+    return g;
+}
 
 effects::FrameTarget frame_target(Project& p, uint8_t channel)
 {
@@ -65,7 +81,11 @@ QString output_folder(const Project& p, const QString& chosen, const QString& z_
 
 ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opts)
 {
-    return out_bin(export_source(p), folder, opts);
+    if (opts.guard)
+        return out_bin(export_source(p), folder, opts);
+    ExportOptions guarded = opts;
+    guarded.guard = std::make_shared<const OutputGuard>(output_guard(p));
+    return out_bin(export_source(p), folder, guarded);
 }
 
 SpaceCheck space_needed(Project& p, const QString& folder, const ExportOptions& opts, bool wholeFolder)

@@ -3,8 +3,13 @@
 // the project they read and write, in one place.
 #include "document/Project.h"
 #include "effects/ColourEffects.h"
+#include "model/OutputTarget.h"
 #include "output/SdOutput.h"
 #include "output/SdSpace.h"
+
+// What no output may overwrite: the project's text file and every file in
+// its "dat" folder, as they are on disk now.
+OutputGuard output_guard(const Project& p);
 
 // The current scene with the grid the generators need, and the channel
 // being edited (0 RGB, 1 W).
@@ -33,7 +38,8 @@ ExportSource export_source(const Project& p);
 FileGeometry geometry_of(const Project& p);
 QString output_folder(const Project& p, const QString& chosen, const QString& z_path);
 // Rebuilds the playback copy from the layout (the files must follow the
-// layout as it is now, not as the overview last showed it), then writes.
+// layout as it is now, not as the overview last showed it), then writes,
+// guarding the project's own files (output_guard) unless opts has a guard.
 ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opts);
 // The space check over the layout as it is now (the playback copy rebuilt).
 SpaceCheck space_needed(Project& p, const QString& folder, const ExportOptions& opts, bool wholeFolder = false);

@@ -1,4 +1,5 @@
 #include "effects/AnimationFile.h"
+#include "model/OutputTarget.h"
 #include "model/errors.h"
 #include <QBuffer>
 #include <QFile>
@@ -106,6 +107,7 @@ AnimationFile read_animation(const QByteArray& bytes, const QString& fileName)
 
 AnimationFile load_animation(const QString& path)
 {
+    refuse_special_input(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw TavrinoError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));

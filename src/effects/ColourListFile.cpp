@@ -1,5 +1,6 @@
 // Colour-list (.cli) and colour-table text (.txt) files.
 #include "effects/ColourEffects.h"
+#include "model/OutputTarget.h"
 #include "model/SafeWrite.h"
 #include "model/errors.h"
 #include <QBuffer>
@@ -94,6 +95,7 @@ QByteArray txt_bytes(const ColourList& colours)
 
 ColourList load_cli(const QString& path, qint64* padded)
 {
+    refuse_special_input(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw TavrinoError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));

@@ -1,4 +1,5 @@
 #include "geometry/DXF_Class.h"
+#include "model/OutputTarget.h"
 #include "model/GbkText.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
@@ -303,6 +304,8 @@ void DXF_Class::opendxf(const QString& filename, Project& p)
         throw FileFormatError(QStringLiteral("The drawing \"%1\" does not exist").arg(filename));
     if (info.isDir())
         throw FileFormatError(QStringLiteral("\"%1\" is a folder, not a DXF drawing").arg(filename));
+    if (is_special_file(filename))
+        throw FileFormatError(QStringLiteral("\"%1\" is not a regular file").arg(filename));
     QFile f(filename);
     if (!f.open(QIODevice::ReadOnly))
         throw FileFormatError(QStringLiteral("Cannot open \"%1\": %2").arg(filename, f.errorString()));

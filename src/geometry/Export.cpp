@@ -1,5 +1,6 @@
 #include "geometry/Export.h"
 #include "document/Project.h"
+#include "document/ProjectOutputs.h"
 #include "model/errors.h"
 #include <QImageWriter>
 #include <QPainter>
@@ -190,7 +191,9 @@ QByteArray dxf_document(const Project& p)
 
 void save_dxf(const Project& p, const QString& path)
 {
-    save_bytes(dxf_document(p), path);
+    const QByteArray bytes = dxf_document(p);
+    output_guard(p).check(path);
+    save_bytes(bytes, path);
 }
 
 QImage layout_picture(const Project& p, int spacing)
@@ -232,6 +235,7 @@ QImage layout_picture(const Project& p, int spacing)
 void save_picture(const Project& p, const QString& path, int spacing)
 {
     const QImage img = layout_picture(p, spacing);
+    output_guard(p).check(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw TavrinoError(QStringLiteral("Cannot create \"%1\": %2").arg(path, f.errorString()));

@@ -1,4 +1,5 @@
 #include "geometry/Import.h"
+#include "model/OutputTarget.h"
 #include "geometry/DXF_Class.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
@@ -126,6 +127,8 @@ ImportResult import_picture_file(const QString& path, const ImportChoice& choice
         throw FileFormatError(QStringLiteral("The picture \"%1\" does not exist").arg(path));
     if (info.isDir())
         throw FileFormatError(QStringLiteral("\"%1\" is a folder, not a picture").arg(path));
+    if (is_special_file(path))
+        throw FileFormatError(QStringLiteral("\"%1\" is not a regular file").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw FileFormatError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));

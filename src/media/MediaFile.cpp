@@ -1,4 +1,5 @@
 #include "media/MediaFile.h"
+#include "model/OutputTarget.h"
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -28,6 +29,8 @@ int display_rotation(const AVStream* st)
 
 MediaFile::MediaFile(const QString& path) : m_name(path)
 {
+    if (is_special_file(path))
+        throw MediaError(QStringLiteral("\"%1\" is not a regular file").arg(path));
     init_ffmpeg();
     // avformat takes a URL: a name like "concat:…" or "http://…" must not
     // reach a protocol other than the file itself.

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace settings {
 
@@ -81,6 +82,22 @@ QString text(const QSettings& ini, const QString& key)
     return v.toString();
 }
 
+// The line of "key=" in [section], counted from 1; 0 when not found.
+int setting_line(const QByteArray& bytes, const QString& section, const QString& key)
+{
+    QString current;
+    int number = 0;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        ++number;
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+            current = line.mid(1, line.size() - 2).trimmed();
+        else if (current == section && line.section(QLatin1Char('='), 0, 0).trimmed() == key)
+            return number;
+    }
+    return 0;
+}
+
 }  // namespace
 
 QStringList ini_problems(const QByteArray& bytes, const QString& file, const QStringList& expectedSections)
@@ -138,6 +155,7 @@ QStringList ini_problems(const QByteArray& bytes, const QString& file, const QSt
 Config readConfig(const QString& path)
 {
     Config c;
+    QByteArray bytes;
     if (QFile f(path); f.open(QIODevice::ReadOnly)) {
         // Settings files are a few hundred bytes; more is not a settings file.
         QStringList sections{QStringLiteral("language"), QStringLiteral("zpath"), QStringLiteral("support")};
@@ -146,14 +164,27 @@ Config readConfig(const QString& path)
         if (f.size() > (1 << 20))
             c.problems << QDir::toNativeSeparators(path) + QStringLiteral(": longer than a settings file (over 1 MiB)");
         else
-            c.problems = ini_problems(f.readAll(), path, sections);
+            c.problems = ini_problems(bytes = f.readAll(), path, sections);
     }
     QSettings ini(path, QSettings::IniFormat);
     c.lg = text(ini, QStringLiteral("language/lang"));
     c.z_path = text(ini, QStringLiteral("zpath/path"));
     c.supportEmail = text(ini, QStringLiteral("support/email"));
-    for (const char* m : kModels)
-        c.modelNames.insert(QLatin1String(m), text(ini, QLatin1String(m) + QStringLiteral("/name")));
+    for (const char* m : kModels) {
+        const QString name = text(ini, QLatin1String(m) + QStringLiteral("/name"));
+        c.modelNames.insert(QLatin1String(m), name);
+        // An escaped "\n" reads back as a line break, which would split the
+        // project file's model line.
+        if (std::any_of(name.begin(), name.end(), [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; })) {
+            const QString problem = QStringLiteral("%1: line %2: the name of [%3] holds a line break or another control "
+                                                   "character")
+                                        .arg(QDir::toNativeSeparators(path))
+                                        .arg(setting_line(bytes, QLatin1String(m), QStringLiteral("name")))
+                                        .arg(QLatin1String(m));
+            c.modelNameProblems.insert(QLatin1String(m), problem);
+            c.problems << problem;
+        }
+    }
     bool ok = false;
     const qint64 mb = ini.value(QStringLiteral("history/budget_mb")).toString().toLongLong(&ok);
     if (ok && mb > 0 && mb <= (qint64(1) << 30))

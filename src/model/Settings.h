@@ -32,6 +32,9 @@ struct Config {
     // What is wrong with the file (each line names it); the values above
     // fall back to their defaults wherever the file cannot give them.
     QStringList problems;
+    // Per model section: why its name cannot name a model (it goes into the
+    // project file as a line of its own), naming the file and the line.
+    QMap<QString, QString> modelNameProblems;
     QString modelName(const QString& model) const { return modelNames.value(model, QStringLiteral("cn")); }
 };
 

@@ -5,6 +5,7 @@
 #include "output/SdOutput.h"
 #include "output/SdSpace.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -35,7 +36,7 @@ constexpr size_t kDropSpan = size_t(8) << 20;
 void make_folder(const QString& path)
 {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path.toStdU16String()), ec);
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
     if (ec || !QFileInfo(path).isDir())
         throw TavrinoError(QStringLiteral("Cannot create folder %1: %2")
                                .arg(QDir::toNativeSeparators(path),
@@ -98,6 +99,20 @@ private:
     std::vector<uint8_t> m_heap;
 };
 
+// Before anything is deleted: the controller folders hold only what an
+// export wrote (or the user agreed to lose the rest), and none of them holds
+// a file of the project, which no answer lets go.
+void check_folders(const QString& root, size_t controllers, const ExportOptions& opts)
+{
+    const FolderReplacement r = inspect_controller_folders(root, controllers);
+    if (!r.foreign.isEmpty() && !opts.replaceForeign)
+        throw ForeignContent(root, r.foreign);
+    if (!opts.guard)
+        return;
+    for (size_t q = 1; q <= controllers; ++q)
+        refuse_guarded_inside(root + QLatin1Char('/') + QString::number(q), *opts.guard);
+}
+
 [[noreturn]] void write_failed(QSaveFile& file, const QString& why)
 {
     const QString path = file.fileName();
@@ -142,7 +157,13 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
     if (!is_known_model(g.t_num) || folder.trimmed().isEmpty() || bytes_per_pixel(g.RGB_Class) == 0)
         return res;
     const QString root = folder.trimmed();
+    int64_t frameCount = 0;
+    for (const auto& scene : p.scenes)
+        frameCount += int64_t(scene.ZTcolor.size());
+    if (frameCount == 0)
+        throw TavrinoError(QStringLiteral("The show has no frames; nothing was written to %1").arg(QDir::toNativeSeparators(root)));
     check_space(p, root, opts);
+    check_folders(root, p.controllers.size(), opts);
     make_folder(root);
 
     const bool accepted = chip_accepted(g.t_num, p.chip.controllerID, p.chip.ff_chip);
@@ -194,8 +215,10 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
             std::vector<std::unique_ptr<QSaveFile>> files;
             for (size_t k = 0; k < width; ++k) {
                 const size_t q = first + k;
-                auto file = std::make_unique<QSaveFile>(dirs[q] + QLatin1Char('/') + QString::number(r) +
-                                                        QStringLiteral(".bin"));
+                const QString name = dirs[q] + QLatin1Char('/') + QString::number(r) + QStringLiteral(".bin");
+                if (opts.guard)
+                    opts.guard->check(name);
+                auto file = std::make_unique<QSaveFile>(name);
                 if (!file->open(QIODevice::WriteOnly))
                     write_failed(*file, file->errorString());
                 std::mt19937 rng(seeds[q * p.scenes.size() + r]);

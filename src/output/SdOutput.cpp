@@ -3,6 +3,7 @@
 #include "model/ControllerModels.h"
 #include "model/TController_Class.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,8 @@ const std::array<uint8_t, 256>& reversal_table()
 
 std::filesystem::path fs_path(const QString& s)
 {
-    return std::filesystem::path(s.toStdU16String());
+    // Names are bytes: a name that is not text in the locale still round-trips.
+    return std::filesystem::path(QFile::encodeName(s).toStdString());
 }
 
 QString os_reason(const std::error_code& ec)
@@ -271,6 +273,86 @@ void remove_folder_inside(const QString& parent, const QString& name)
     if (ec)
         throw TavrinoError(QStringLiteral("Cannot delete folder %1: %2")
                                .arg(QDir::toNativeSeparators(parent + QLatin1Char('/') + name), os_reason(ec)));
+}
+
+namespace {
+
+bool is_scene_file_name(const std::string& name)
+{
+    const size_t dot = name.size() >= 5 ? name.size() - 4 : 0;
+    if (dot == 0 || name.compare(dot, 4, ".bin") != 0)
+        return false;
+    return std::all_of(name.begin(), name.begin() + std::ptrdiff_t(dot), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+FolderReplacement inspect_controller_folders(const QString& root, size_t controllers)
+{
+    namespace fs = std::filesystem;
+    FolderReplacement r;
+    for (size_t q = 1; q <= controllers; ++q) {
+        const QString name = QString::number(q);
+        const fs::path dir = fs_path(root) / fs_path(name);
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(dir, ec);
+        if (ec || !fs::exists(st))
+            continue;
+        if (!fs::is_directory(st)) {
+            r.foreign << name;
+            continue;
+        }
+        QStringList other;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string leaf = it->path().filename().string();
+            const fs::file_status s = it->symlink_status(ec);
+            if (ec)
+                break;
+            if (fs::is_regular_file(s) && is_scene_file_name(leaf))
+                continue;
+            other << name + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(leaf)) +
+                         (fs::is_directory(s) ? QStringLiteral("/") : QString());
+        }
+        if (ec)
+            other << name + QStringLiteral("/ (") + os_reason(ec) + QLatin1Char(')');
+        if (other.isEmpty()) {
+            r.ours << name;
+        } else {
+            other.sort();
+            r.foreign << other;
+        }
+    }
+    return r;
+}
+
+void refuse_guarded_inside(const QString& dir, const OutputGuard& guard)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(fs_path(dir), ec)))
+        return;
+    for (fs::recursive_directory_iterator it(fs_path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        const QString file = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
+        if (!it->is_symlink(ec) && it->is_regular_file(ec) && guard.guards(file))
+            throw TavrinoError(QStringLiteral("%1 is a file of the open project; nothing was deleted or written")
+                                   .arg(QDir::toNativeSeparators(file)));
+    }
+}
+
+ForeignContent::ForeignContent(const QString& root_, const QStringList& items_)
+    : TavrinoError(QStringLiteral("%1 holds what no SD export writes; nothing was written:\n%2")
+                       .arg(QDir::toNativeSeparators(root_), items_.join(QLatin1Char('\n')))),
+      root(root_),
+      items(items_)
+{
+}
+
+QString ForeignContent::list(int max) const
+{
+    QStringList shown = items.mid(0, max);
+    if (items.size() > max)
+        shown << QStringLiteral("…");
+    return shown.join(QLatin1Char('\n'));
 }
 
 QString overflow_text(const std::vector<PortOverflow>& ports, bool chinese)

@@ -3,12 +3,14 @@
 // a 512-byte header followed by the scene's frames in the controller's byte
 // layout. The dialog and the command-line program both drive out_bin().
 #include "model/errors.h"
+#include "model/OutputTarget.h"
 #include "model/TController_Class.h"
 #include "model/records.h"
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -91,6 +93,11 @@ struct ExportOptions {
     // Free bytes of the file system holding a folder; empty: asked of the
     // system. Tests inject.
     std::function<int64_t(const QString& folder)> freeSpace;
+    // Files no SD file may be written over (the project's own); null: none.
+    std::shared_ptr<const OutputGuard> guard;
+    // Controller folders holding anything an export does not write are
+    // deleted all the same (the user was asked); otherwise they stop it.
+    bool replaceForeign = false;
 };
 
 struct ExportResult {
@@ -114,6 +121,30 @@ QString output_folder(const tcontrooler_type&, const QString& chosen, const QStr
 // name would leave parent or the removal fails. Missing: nothing to do.
 void remove_folder_inside(const QString& parent, const QString& name);
 
+// What an export of `controllers` controllers into `root` would delete: the
+// controller folders 1..n. Ours hold nothing but scene files ("<number>.bin")
+// and can be replaced; foreign lists, relative to root, what else is in the
+// way ("2/notes.txt", "3/photos/", "4" for a file or link named like a folder).
+struct FolderReplacement {
+    QStringList ours;
+    QStringList foreign;
+};
+FolderReplacement inspect_controller_folders(const QString& root, size_t controllers);
+
+// Throws TavrinoError when `dir` holds, at any depth (links not followed), a
+// file the guard protects: deleting the folder would delete it.
+void refuse_guarded_inside(const QString& dir, const OutputGuard& guard);
+
+// The controller folders hold things no export wrote; nothing was written.
+class ForeignContent : public TavrinoError {
+public:
+    ForeignContent(const QString& root, const QStringList& items);
+    QString root;
+    QStringList items;
+    // The items one a line, at most `max` of them and "…" for the rest.
+    QString list(int max = 12) const;
+};
+
 // Writes the controller folders 1..n, one file per scene, into `folder`
 // (created when missing; numbered folders inside are replaced, all of them
 // before the first file), from the playback copy as given (the document's
@@ -123,6 +154,9 @@ void remove_folder_inside(const QString& parent, const QString& name);
 // to disk before it takes the name. Throws TavrinoError naming the folder or
 // file that failed, ExportCancelled when progress returns false; either way
 // the files being written are left out, files committed earlier stay complete.
+// Refused before anything is deleted or written: a show without frames, a
+// file the guard protects, and controller folders holding anything else than
+// scene files (ForeignContent) unless opts.replaceForeign.
 ExportResult out_bin(const ExportSource&, const QString& folder, const ExportOptions&);
 
 // A port wired with more points than the model's file has positions for

@@ -294,6 +294,49 @@ TEST_F(TForm10Test, QxWWritesIntoTheChosenFolderWithoutAsking)
     EXPECT_TRUE(QDir(output(QString())).isEmpty()) << "the configured folder name is not used";
 }
 
+// The user's own folder named like a controller folder, in the folder a
+// QX-W export writes into: asked about, naming what is in it; No leaves
+// everything as it was, Yes replaces it. A folder an export wrote goes
+// without a question.
+TEST_F(TForm10Test, QxWAsksBeforeDeletingWhatNoExportWrote)
+{
+    TForm10& d = shown(0, "QX-W", 3);
+    const QString mine = QDir(chosen).filePath(QStringLiteral("1/假期 holiday.jpg"));
+    ASSERT_TRUE(QDir(chosen).mkpath(QStringLiteral("1")));
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    answer = false;
+    d.Button1->click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].text.contains(QStringLiteral("1/假期 holiday.jpg"))) << questions[0].text.toStdString();
+    EXPECT_FALSE(okShown());
+    EXPECT_TRUE(QFileInfo::exists(mine));
+    EXPECT_FALSE(QFileInfo::exists(QDir(chosen).filePath(QStringLiteral("1/0.bin"))));
+
+    answer = true;
+    d.Button1->click();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(okShown());
+    EXPECT_FALSE(QFileInfo::exists(mine));
+    EXPECT_EQ(bytesOf(QDir(chosen).filePath(QStringLiteral("1/0.bin"))).size(),
+              512 + 3 * qsizetype(form->project.Tcontroller_t.port_nmax * 3));
+
+    // A folder of no controller of the show stays, and the card check after
+    // writing names it.
+    ASSERT_TRUE(QDir(chosen).mkpath(QStringLiteral("9")));
+    boxes.clear();
+    d.Button1->click();
+    EXPECT_EQ(questions.size(), 2u) << "what an export wrote is replaced without asking";
+    ASSERT_TRUE(okShown());
+    EXPECT_TRUE(QFileInfo(QDir(chosen).filePath(QStringLiteral("9"))).isDir());
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const MessageRecord& m) {
+        return m.text.startsWith(QLatin1String("OUT OK\n")) && m.text.endsWith(QLatin1String("9/"));
+    })) << boxes.back().text.toStdString();
+}
+
 // An output folder from an earlier run: asked about in the window's
 // language; No keeps what else is in it, Yes removes it (the controller
 // folder is replaced either way), Cancel writes nothing at all.

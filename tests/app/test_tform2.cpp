@@ -168,6 +168,38 @@ TEST_F(NewProjectDialog, ModelListComesFromConfigAndKeepsTableOrder)
     EXPECT_EQ(d.cbb1->currentText(), QStringLiteral("B-300"));
 }
 
+// A model name in config.ini holding a line break (an escaped "\n") would
+// split the project file's model line: refused before the project is made,
+// naming config.ini and the line.
+TEST_F(NewProjectDialog, AModelNameWithALineBreakIsRefusedNamingConfigIni)
+{
+    QFile config(path(QStringLiteral("config.ini")));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    QByteArray text = config.readAll();
+    config.close();
+    const QByteArray from = "[QX-B]\nname=QX-B\n";
+    ASSERT_TRUE(text.contains(from));
+    text.replace(from, "[QX-B]\nname=QX\\nB\n");
+    const int line = int(text.left(text.indexOf("name=QX\\nB")).count('\n')) + 1;
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write(text);
+    config.close();
+
+    TForm2& d = showDialog();
+    const QString kept = form->project.p_savepath;
+    fill(2, 0, "5", "6", "100");
+    chooseChip(QStringLiteral("WS2811"));
+    d.edt1->setText(path(QStringLiteral("other.mvx")));
+    boxes.clear();
+    EXPECT_FALSE(d.btn3Click());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(path(QStringLiteral("config.ini")) + QStringLiteral(": line %1").arg(line)))
+        << boxes[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("other.mvx"))));
+    EXPECT_EQ(form->project.p_savepath, kept);
+    EXPECT_TRUE(d.isVisible());
+}
+
 struct LangCase {
     const char* lg;
 };

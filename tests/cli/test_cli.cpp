@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "cli_run.h"
@@ -245,6 +246,23 @@ TEST(Cli, MessagesNameTheFileAndFieldAndNoticesComeOnceInTheLanguage)
         EXPECT_EQ(r.err.count(QStringLiteral("\"dat\" folder is missing")), 2) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("没有"))) << r.err.toStdString();
     }
+}
+
+// A model name holding a line break (an escaped "\n" in config.ini) would
+// split the project file's model line: refused as config.ini is read, naming
+// the file and the line, before anything is created.
+TEST(Cli, AModelNameWithALineBreakIsRefusedNamingConfigIni)
+{
+    // Line 8 is the [QX-B] name.
+    OwnData d("[language]\nlang=en\n\n[zpath]\npath=LED_OUT\n\n[QX-B]\nname=\"QX\\nB\"\n", shipped("Con_icType.dll"));
+    const CliRun r = d.run(newArgs(QStringLiteral("a.mvx"), 2, 2));
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(d.dir.filePath(QStringLiteral("config.ini")) + QStringLiteral(": line 8"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("[QX-B]"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(d.dir.filePath(QStringLiteral("a.mvx"))));
+    EXPECT_FALSE(QFileInfo::exists(d.dir.filePath(QStringLiteral("dat"))));
+    // The other models are not held up by it.
+    EXPECT_EQ(d.run(newArgs(QStringLiteral("a.mvx"), 2, 2, QStringLiteral("QX-C"))).code, 0);
 }
 
 }  // namespace

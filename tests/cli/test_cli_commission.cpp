@@ -151,6 +151,7 @@ TEST(CliCommission, FailuresChangeNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(make_show(dir, "RGB"));
+    ASSERT_EQ(cli(dir, {"pattern", "show.mvx", "walk"}).code, 0);
     ASSERT_EQ(cli(dir, {"export-sd", "show.mvx", "card"}).code, 0);
     const QByteArray before = fingerprint(dir);
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

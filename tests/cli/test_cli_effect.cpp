@@ -167,20 +167,24 @@ TEST_F(CliEffect, FailuresLeaveTheProjectAlone)
     }
 }
 
+// An empty colour list writes no frame and says so; a beat of 0 would write
+// none either and is refused as a mistake in the command line.
 TEST_F(CliEffect, EmptyListOrZeroBeatWritesNothing)
 {
     edit([](Project& p) { p.ZTcolor_list[0].ZTcolor.push_back(pattern(4)); });
     effects::save_cli(path("empty.cli"), {});
     effects::save_cli(path("c.cli"), kColours);
     const QByteArray before = digest();
-    for (const QStringList& args : {QStringList{"--colors", "empty.cli", "--beat", "5"},
-                                    QStringList{"--colors", "c.cli", "--beat", "0"}}) {
-        const CliRun r = cli(QStringList{"effect", "show.mvx", "push-right"} + args);
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wrote 0 frames"))) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("now has 1 frame"))) << r.out.toStdString();
-        EXPECT_EQ(digest(), before);
-    }
+    CliRun r = cli({"effect", "show.mvx", "push-right", "--colors", "empty.cli", "--beat", "5"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wrote 0 frames"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("now has 1 frame"))) << r.out.toStdString();
+    EXPECT_EQ(digest(), before);
+    r = cli({"effect", "show.mvx", "push-right", "--colors", "c.cli", "--beat", "0"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--beat"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(digest(), before);
 }
 
 }  // namespace

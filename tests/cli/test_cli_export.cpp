@@ -132,7 +132,11 @@ TEST(CliExportSd, KeepsAnExistingOutputFolderAndReplacesControllerFolders)
     QTemporaryDir dir;
     ASSERT_TRUE(make_show(dir, "QX-B", "RGB"));
     const QString out = dir.filePath(QStringLiteral("card/") + zpath());
-    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/1/old")));
+    // Controller folder 1 from an earlier export of more scenes.
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/1")));
+    QFile old(out + QStringLiteral("/1/7.bin"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
     QFile mine(out + QStringLiteral("/notes.txt"));
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
     mine.write("mine");
@@ -217,6 +221,8 @@ TEST(CliExportSd, PortsWithMorePointsThanPositionsAreNamed)
                          "2048", "--lamp", "RGBW", "--chip", "WS2811"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     r = cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "50,40"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = cli(dir, {"pattern", "show.mvx", "rgbw"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     r = cli(dir, {"export-sd", "show.mvx", "out"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();

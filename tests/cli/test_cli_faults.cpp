@@ -91,9 +91,9 @@ TEST(CliFaults, WritesOnAFullOrReadOnlyDiskFailClearlyAndKeepTheOldFiles)
          QStringLiteral("\"$CLI\" render p.mvx --scene 0 --frame 1 -o out.png"), QStringLiteral("out.png"),
          QStringLiteral("a folder of that name is in the way")},
         {"DXF export onto a folder", QStringLiteral("mkdir out.dxf"), QStringLiteral("\"$CLI\" export-dxf p.mvx out.dxf"),
-         QStringLiteral("out.dxf"), QStringLiteral("Filename refers to a directory")},
+         QStringLiteral("out.dxf"), QStringLiteral("a folder of that name is in the way")},
         {"PNG diagram onto a folder", QStringLiteral("mkdir out.png"), QStringLiteral("\"$CLI\" diagram p.mvx out.png"),
-         QStringLiteral("out.png"), QStringLiteral("Filename refers to a directory")},
+         QStringLiteral("out.png"), QStringLiteral("a folder of that name is in the way")},
         // The free-space check refuses before anything is written.
         {"SD export, disk full", full, QStringLiteral("mkdir -p sd && \"$CLI\" export-sd p.mvx sd"), QStringLiteral("sd"),
          QStringLiteral("Not enough space")},

@@ -11,7 +11,7 @@ TEST(CliHelp, EachCommandPrintsItsOwnUsageLines)
     ASSERT_EQ(full.code, 0);
     // command -> how many usage lines it has in the full text (read from it by hand)
     const QList<QPair<QString, int>> commands = {
-        {"new", 2}, {"wire", 3}, {"info", 2}, {"render", 1}, {"export-sd", 1}, {"effect", 2},
+        {"new", 2}, {"wire", 3}, {"info", 2}, {"render", 1}, {"export-sd", 2}, {"effect", 2},
         {"verify-sd", 1}, {"import-dxf", 2}, {"video", 2}, {"frames", 3}, {"white", 2}};
     for (const auto& [cmd, lines] : commands) {
         for (const QString& flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {

@@ -170,7 +170,18 @@ TEST(SdExport, EarlierOutputIsReplacedOnlyWhereItsFoldersAre)
     ASSERT_TRUE(write_file(out + QStringLiteral("/1"), "a file where a folder goes"));
 
     auto p = show(2, {1});
-    sdout::out_bin(*p, out, seeded());
+    // "1" and "2/sub" are no export's: nothing happens until the user agrees.
+    try {
+        sdout::out_bin(*p, out, seeded());
+        ADD_FAILURE() << "written over the user's folders";
+    } catch (const sdout::ForeignContent& e) {
+        EXPECT_EQ(e.items, (QStringList{"1", "2/sub/"}));
+    }
+    EXPECT_EQ(read_all(out + QStringLiteral("/1")), "a file where a folder goes");
+    EXPECT_EQ(entries(out + QStringLiteral("/2")), (QStringList{"5.bin", "sub"}));
+    sdout::ExportOptions agreed = seeded();
+    agreed.replaceForeign = true;
+    sdout::out_bin(*p, out, agreed);
     EXPECT_EQ(entries(out), (QStringList{"1", "2", "9", "keep.txt"}));
     EXPECT_EQ(entries(out + QStringLiteral("/1")), QStringList{"0.bin"});
     EXPECT_EQ(entries(out + QStringLiteral("/2")), QStringList{"0.bin"});
@@ -190,7 +201,10 @@ TEST(SdExport, SymbolicLinksAreRemovedNeverFollowed)
     ASSERT_TRUE(QFile::link(outside, out + QStringLiteral("/2")));
 
     auto p = show(2, {1});
-    sdout::out_bin(*p, out, seeded());
+    sdout::ExportOptions agreed = seeded();
+    EXPECT_THROW(sdout::out_bin(*p, out, agreed), sdout::ForeignContent);
+    agreed.replaceForeign = true;
+    sdout::out_bin(*p, out, agreed);
     EXPECT_EQ(read_all(outside + QStringLiteral("/deep/data.txt")), "keep me");
     EXPECT_EQ(entries(outside), QStringList{"deep"});
     const QFileInfo two(out + QStringLiteral("/2"));

@@ -336,7 +336,7 @@ TEST(SdVerify, NoSpaceRefusesBeforeDeletingOrWriting)
 
 TEST(SdVerify, OldControllerFoldersAreFreedBeforeAnyFileIsWritten)
 {
-    // Folder 2 holds a large old file; folder 1 is new. The files of a scene
+    // Folder 2 holds a large old scene file; folder 1 is new. The files of a scene
     // are written for all controllers together, so every old folder goes
     // before the first file and its space counts for folder 1 as well.
     QTemporaryDir tmp;
@@ -344,7 +344,7 @@ TEST(SdVerify, OldControllerFoldersAreFreedBeforeAnyFileIsWritten)
     const QString out = tmp.filePath(QStringLiteral("card"));
     ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/2")));
     {
-        QFile big(out + QStringLiteral("/2/old.bin"));
+        QFile big(out + QStringLiteral("/2/7.bin"));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_EQ(big.write(QByteArray(1 << 20, 'x')), 1 << 20);
     }
@@ -355,7 +355,7 @@ TEST(SdVerify, OldControllerFoldersAreFreedBeforeAnyFileIsWritten)
     EXPECT_EQ(s.peak, 0);
     o.freeSpace = [](const QString&) { return int64_t(0); };
     EXPECT_EQ(sdout::out_bin(*p, out, o).files, 4);
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/2/old.bin")));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/2/7.bin")));
     // Deleting the whole output folder first (the dialog's "yes") frees it all before writing.
     EXPECT_EQ(sdout::space_needed(*p, out, o, true).peak, 0);
 }
