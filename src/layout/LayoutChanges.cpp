@@ -68,9 +68,11 @@ bool same(const TController_Class& a, const TController_Class& b)
            std::equal(a.portlist.begin(), a.portlist.end(), b.portlist.begin(),
                       [](const auto& x, const auto& y) { return same(x, y); });
 }
+// A controller's last wiring choice (auto_layer_type), which a cancel resets,
+// is neither saved nor read back: no edit either.
 bool sameButSelection(const TController_Class& a, const TController_Class& b)
 {
-    return a.now_port_fix == b.now_port_fix && a.port_count == b.port_count && a.auto_layer_type == b.auto_layer_type &&
+    return a.now_port_fix == b.now_port_fix && a.port_count == b.port_count &&
            a.port_n == b.port_n && a.port_nmax == b.port_nmax && a.port_nmax_t == b.port_nmax_t && a.t_name == b.t_name &&
            a.portlist.size() == b.portlist.size() &&
            std::equal(a.portlist.begin(), a.portlist.end(), b.portlist.begin(),
@@ -406,7 +408,10 @@ LayoutDelta LayoutJournal::finish(const LayoutData& d)
             h.auto_layer_type != now.auto_layer_type)
             out.m_heads.push_back({c, h.now_port_fix, h.port_count, h.auto_layer_type});
     }
-    out.m_edits = out.m_edits || !out.m_heads.empty();
+    for (const LayoutDelta::Head& h : out.m_heads) {
+        const TController_Class& now = *d.Tcontroller[h.c];
+        out.m_edits = out.m_edits || !(h.now_port_fix == now.now_port_fix) || h.port_count != now.port_count;
+    }
     for (auto& [key, port] : m_ports) {
         const size_t c = size_t(key >> 8), p = size_t(key & 0xff);
         const bool there = c < live && p < d.Tcontroller[c]->portlist.size();

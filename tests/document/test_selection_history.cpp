@@ -1,6 +1,7 @@
 // Selecting is no edit: it leaves the history, the saved state and the saved
 // bytes alone, while deleting and moving what is selected stay undoable.
 #include "history_util.h"
+#include "layout/CanvasGestures.h"
 #include "layout/PointEditor.h"
 
 namespace {
@@ -95,10 +96,12 @@ TEST_F(Selecting, NoWayOfSelectingIsAnEdit)
              selectAll();
              press(centre(3, 3));
          }, 0},
+        // The cancel also resets the area tool's choice the wiring left.
         {"right-click cancel after Ctrl+A", [this] {
              selectAll();
+             CanvasGestures gestures(*p);
              p->beginLayoutGesture();
-             ed().select_clear();
+             gestures.press(CanvasGestures::Right, {});
              p->endGesture(QStringLiteral("Cancel"));
          }, 0},
     };
