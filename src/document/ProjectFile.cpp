@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <tuple>
 
 namespace projectfile {
 
@@ -42,19 +42,19 @@ gl_color wired_colour(const tcontroller_cc& port, size_t k)
 }
 
 // A selected point is drawn white; the selection keeps its own colour.
-struct AddressHash {
-    size_t operator()(const Tcontroll_pix& a) const
-    {
-        return std::hash<uint64_t>()(uint64_t(uint32_t(a.tcontoller_n)) << 40 ^ uint64_t(uint32_t(a.port_n)) << 32 ^
-                                     uint32_t(a.pix));
-    }
-};
-
 void write_points(const Project& p, QIODevice& d, const QString& name, Progress& prog)
 {
-    std::unordered_map<Tcontroll_pix, gl_color, AddressHash> own;
+    const auto key = [](const Tcontroll_pix& a) { return std::tuple(a.tcontoller_n, a.port_n, a.pix); };
+    std::vector<std::pair<Tcontroll_pix, gl_color>> own;
+    own.reserve(p.select_dot.size());
     for (const g_tclass& g : p.select_dot)
-        own.emplace(g.dot_cs.t_array, g.dot.color);
+        own.emplace_back(g.dot_cs.t_array, g.dot.color);
+    std::sort(own.begin(), own.end(), [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
+    const auto ownColour = [&](const Tcontroll_pix& a) -> const gl_color* {
+        const auto it = std::lower_bound(own.begin(), own.end(), key(a),
+                                         [&](const auto& e, const auto& k) { return key(e.first) < k; });
+        return it != own.end() && it->first == a ? &it->second : nullptr;
+    };
     std::vector<uchar> block;
     const qint64 ports = p.Tcontroller_t.port_n;
     for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci) {
@@ -69,8 +69,8 @@ void write_points(const Project& p, QIODevice& d, const QString& name, Progress&
                 const z_back_Tcontroller L = pc.dot_cs[k];
                 z_back_array_class R = pc.dot[k];
                 if (L.sel_bool) {
-                    const auto it = own.find({int32_t(ci), int32_t(port), int32_t(k)});
-                    R.color = it != own.end() ? it->second : wired_colour(pc, k);
+                    const gl_color* kept = ownColour({int32_t(ci), int32_t(port), int32_t(k)});
+                    R.color = kept ? *kept : wired_colour(pc, k);
                 }
                 encode_point(L, R, block.data() + k * kPointRecordSize);
             }
