@@ -393,6 +393,8 @@ bool TForm4::btn3Click()
     m_form1.chs();
     projectfile::adopt(p, *r.project);
     r.project.reset();
+    // The imported project exists nowhere yet: it is unsaved work.
+    p.editedOutsideHistory(QStringLiteral("Import"));
     upload_to_view(p);
     m_form1.status->setPanel(0, r.statusText);
     m_form1.side->Button1->setText(p.P_ic.com_name);

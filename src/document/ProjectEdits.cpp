@@ -20,6 +20,13 @@ void refresh_layout(Project& p)
     upload_to_view(p);
 }
 
+// Selecting is no command, so the selection of the moment may name points a
+// layout command is about to take away or put back: it goes first.
+void drop_selection(Project& p)
+{
+    p.z_pbackdot->editor().drop_selection();
+}
+
 class WiringCommand : public ProjectCommand {
 public:
     WiringCommand(Project& p, const QString& name, WiringChange change)
@@ -31,6 +38,7 @@ public:
 private:
     void apply(bool forward) override
     {
+        drop_selection(m_p);
         if (forward)
             m_change.redo(m_p);
         else
@@ -52,7 +60,12 @@ public:
 private:
     void apply(bool) override
     {
+        drop_selection(m_p);
         m_delta.swap(m_p);
+        // Undoing a delete or a move selects its points again, as they were
+        // when it began.
+        if (!m_p.z_pbackdot->editor().selection_holds())
+            drop_selection(m_p);
         refresh_layout(m_p);
     }
     void release() override { m_delta = LayoutDelta(); }
@@ -305,7 +318,8 @@ void Project::endGesture(const QString& name)
         std::unique_ptr<LayoutJournal> journal = std::move(m_journal);
         LayoutDelta delta = journal->finish(*this);
         journal.reset();
-        if (!delta.empty())
+        // Selecting alone leaves the history and the saved state alone.
+        if (!delta.empty() && !delta.onlySelection())
             push(new DeltaCommand(*this, name, std::move(delta)));
     }
     emit changed(LayoutChange);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace projectfile {
 
@@ -33,22 +34,50 @@ qint64 frame_bytes(const Project& p)
     return p.frame_size() * qint64(sizeof(t_color));
 }
 
+// The colour wiring gives point k of a port: the first point its own, the
+// others their controller's, which the port keeps as its colour.
+gl_color wired_colour(const tcontroller_cc& port, size_t k)
+{
+    return k == 0 ? kFirstPointColor : port.color;
+}
+
+// A selected point is drawn white; the selection keeps its own colour.
 void write_points(const Project& p, QIODevice& d, const QString& name, Progress& prog)
 {
+    const auto key = [](const Tcontroll_pix& a) { return std::tuple(a.tcontoller_n, a.port_n, a.pix); };
+    std::vector<std::pair<Tcontroll_pix, gl_color>> own;
+    own.reserve(p.select_dot.size());
+    for (const g_tclass& g : p.select_dot)
+        own.emplace_back(g.dot_cs.t_array, g.dot.color);
+    std::sort(own.begin(), own.end(), [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
+    const auto ownColour = [&](const Tcontroll_pix& a) -> const gl_color* {
+        const auto it = std::lower_bound(own.begin(), own.end(), key(a),
+                                         [&](const auto& e, const auto& k) { return key(e.first) < k; });
+        return it != own.end() && it->first == a ? &it->second : nullptr;
+    };
     std::vector<uchar> block;
     const qint64 ports = p.Tcontroller_t.port_n;
-    for (const auto& c : p.Tcontroller)
+    for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci) {
+        const auto& c = p.Tcontroller[ci];
         for (qint64 port = 0; port < ports && size_t(port) < c->portlist.size(); ++port) {
             const tcontroller_cc& pc = c->portlist[size_t(port)];
             const size_t n = std::min(pc.dot.size(), pc.dot_cs.size());
             if (n == 0)
                 continue;
             block.resize(n * kPointRecordSize);
-            for (size_t k = 0; k < n; ++k)
-                encode_point(pc.dot_cs[k], pc.dot[k], block.data() + k * kPointRecordSize);
+            for (size_t k = 0; k < n; ++k) {
+                const z_back_Tcontroller L = pc.dot_cs[k];
+                z_back_array_class R = pc.dot[k];
+                if (L.sel_bool) {
+                    const gl_color* kept = ownColour({int32_t(ci), int32_t(port), int32_t(k)});
+                    R.color = kept ? *kept : wired_colour(pc, k);
+                }
+                encode_point(L, R, block.data() + k * kPointRecordSize);
+            }
             write_all(d, reinterpret_cast<const char*>(block.data()), qint64(block.size()), name);
             prog.add(qint64(block.size()));
         }
+    }
 }
 
 void write_picture(const Project& p, QIODevice& d, const QString& name, Progress& prog)
@@ -211,6 +240,35 @@ void save_project(const Project& p, QIODevice& text, const QString& textName, Da
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+// Saves made while points were selected wrote the selection's white as their
+// colour. Wiring never colours a point white: it gives the first point of a
+// port the first point's colour and the others their controller's, which the
+// port line keeps. So a white point of a port whose line holds a wiring
+// colour gets the colour wiring gave it; any other white stays.
+void undo_selection_white(const uchar* in, size_t k, const gl_color& portColour, z_back_array_class& R)
+{
+    if (in[5] != 255 || in[6] != 255 || in[7] != 255)
+        return;
+    // In whole steps, as the port line and the points file store colours.
+    const auto sameSteps = [](const gl_color& a, const gl_color& b) {
+        return colour_byte(a.r) == colour_byte(b.r) && colour_byte(a.g) == colour_byte(b.g)
+               && colour_byte(a.b) == colour_byte(b.b);
+    };
+    bool controllers = false;
+    for (int c = 0; c < 4; ++c)
+        controllers = controllers || sameSteps(controller_color(c), portColour);
+    if (!controllers && !(k == 0 && sameSteps(kFirstPointColor, portColour)))
+        return;
+    const gl_color wired = k == 0 ? kFirstPointColor : portColour;
+    R.color.r = byte_colour(colour_byte(wired.r));
+    R.color.g = byte_colour(colour_byte(wired.g));
+    R.color.b = byte_colour(colour_byte(wired.b));
+}
+
+}  // namespace
+
 LoadResult load_project(const QByteArray& textBytes, const QString& textName, DatSource& dat,
                         const z_canvas_class& geometry, const ProgressFn& progress)
 {
@@ -345,6 +403,7 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                     z_back_Tcontroller L;
                     z_back_array_class& R = port.dot[size_t(k)];
                     decode_point(block.data() + size_t(k) * kPointRecordSize, L, R);
+                    undo_selection_white(block.data() + size_t(k) * kPointRecordSize, size_t(k), decl.color, R);
                     port.dot_cs.push_back(L);
                     const int col = int(L.dot_t.x), row = int(L.dot_t.y);
                     if (col >= text.w || row >= text.h)

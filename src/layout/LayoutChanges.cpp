@@ -38,6 +38,28 @@ bool same(const tcontroller_cc& a, const tcontroller_cc& b)
             return false;
     return std::equal(a.dot.begin(), a.dot.end(), b.dot.begin(), [](const auto& x, const auto& y) { return same(x, y); });
 }
+// The same but for selecting: the flags, the logic colour selecting sets
+// and the white a selected point is drawn with.
+bool sameButSelection(const z_back_Tcontroller& a, const z_back_Tcontroller& b)
+{
+    z_back_Tcontroller x = a;
+    x.sel_bool = b.sel_bool;
+    x.d_color = b.d_color;
+    return same(x, b);
+}
+bool sameButSelection(const tcontroller_cc& a, const tcontroller_cc& b)
+{
+    if (!same(a.color, b.color) || a.dot_cs.size() != b.dot_cs.size() || a.dot.size() != b.dot.size())
+        return false;
+    for (size_t k = 0; k < a.dot_cs.size(); ++k) {
+        const z_back_Tcontroller x = a.dot_cs[k], y = b.dot_cs[k];
+        if (!sameButSelection(x, y) || !same(a.dot[k].pix, b.dot[k].pix))
+            return false;
+        if (!x.sel_bool && !y.sel_bool && !same(a.dot[k].color, b.dot[k].color))
+            return false;
+    }
+    return true;
+}
 bool same(const TController_Class& a, const TController_Class& b)
 {
     return a.now_port_fix == b.now_port_fix && a.port_count == b.port_count && a.auto_layer_type == b.auto_layer_type &&
@@ -45,6 +67,16 @@ bool same(const TController_Class& a, const TController_Class& b)
            a.portlist.size() == b.portlist.size() &&
            std::equal(a.portlist.begin(), a.portlist.end(), b.portlist.begin(),
                       [](const auto& x, const auto& y) { return same(x, y); });
+}
+// A controller's last wiring choice (auto_layer_type), which a cancel resets,
+// is neither saved nor read back: no edit either.
+bool sameButSelection(const TController_Class& a, const TController_Class& b)
+{
+    return a.now_port_fix == b.now_port_fix && a.port_count == b.port_count &&
+           a.port_n == b.port_n && a.port_nmax == b.port_nmax && a.port_nmax_t == b.port_nmax_t && a.t_name == b.t_name &&
+           a.portlist.size() == b.portlist.size() &&
+           std::equal(a.portlist.begin(), a.portlist.end(), b.portlist.begin(),
+                      [](const auto& x, const auto& y) { return sameButSelection(x, y); });
 }
 bool same(const tcontrooler_type& a, const tcontrooler_type& b)
 {
@@ -357,10 +389,7 @@ LayoutDelta LayoutJournal::finish(const LayoutData& d)
         out.m_type = m_type;
         out.m_layerMax = m_layerMax;
     }
-    if (!same(m_selection, d.select_dot)) {
-        out.m_selectionChanged = true;
-        out.m_selection = std::move(m_selection);
-    }
+    out.m_edits = out.m_headerChanged;
     out.m_controllerCount = m_count;
     const size_t live = d.Tcontroller.size();
     for (size_t c = m_first; c < std::max(m_count, live); ++c) {
@@ -368,6 +397,8 @@ LayoutDelta LayoutJournal::finish(const LayoutData& d)
         std::unique_ptr<TController_Class> held = c < m_count ? std::move(m_whole[i]) : nullptr;
         if (held && c < live && same(*held, *d.Tcontroller[c]))
             continue;
+        if (!held || c >= live || !sameButSelection(*held, *d.Tcontroller[c]))
+            out.m_edits = true;
         out.m_controllers.emplace_back(c, std::move(held));
     }
     for (size_t c = 0; c < std::min({m_first, m_count, live}); ++c) {
@@ -377,19 +408,37 @@ LayoutDelta LayoutJournal::finish(const LayoutData& d)
             h.auto_layer_type != now.auto_layer_type)
             out.m_heads.push_back({c, h.now_port_fix, h.port_count, h.auto_layer_type});
     }
+    for (const LayoutDelta::Head& h : out.m_heads) {
+        const TController_Class& now = *d.Tcontroller[h.c];
+        out.m_edits = out.m_edits || !(h.now_port_fix == now.now_port_fix) || h.port_count != now.port_count;
+    }
     for (auto& [key, port] : m_ports) {
         const size_t c = size_t(key >> 8), p = size_t(key & 0xff);
-        if (c < live && p < d.Tcontroller[c]->portlist.size() && same(port, d.Tcontroller[c]->portlist[p]))
+        const bool there = c < live && p < d.Tcontroller[c]->portlist.size();
+        if (there && same(port, d.Tcontroller[c]->portlist[p]))
             continue;
+        if (!there || !sameButSelection(port, d.Tcontroller[c]->portlist[p]))
+            out.m_edits = true;
         out.m_ports.push_back({c, p, std::move(port)});
     }
     const Tp_back_dot& e = *d.z_pbackdot;
     m_cells.filter([&](const HeldCells::Cell& cell, std::span<const Tcontroll_pix> list) {
         const size_t k = cell.k;
-        return !(k < e.cellCount() && same(cell.rec, e.z_back_dot.dot_cs[k]) && same(cell.dot, e.z_back_dot.dot[k]) &&
-                 std::ranges::equal(e.cellLists().items(k), list));
+        if (k < e.cellCount() && same(cell.rec, e.z_back_dot.dot_cs[k]) && same(cell.dot, e.z_back_dot.dot[k]) &&
+            std::ranges::equal(e.cellLists().items(k), list))
+            return false;
+        if (!(k < e.cellCount() && sameButSelection(cell.rec, e.z_back_dot.dot_cs[k]) &&
+              same(cell.dot, e.z_back_dot.dot[k]) && std::ranges::equal(e.cellLists().items(k), list)))
+            out.m_edits = true;
+        return true;
     });
     out.m_cells = std::move(m_cells);
+    // What an edit restores holds the flags of the points selected when it
+    // began, so it restores the selection list with them.
+    if (out.m_edits || !same(m_selection, d.select_dot)) {
+        out.m_selectionChanged = true;
+        out.m_selection = std::move(m_selection);
+    }
     m_whole.clear();
     m_ports.clear();
     m_cells = {};

@@ -3,9 +3,10 @@
 // Two kinds: the wiring log (cells that got a point, a few bytes each, for
 // the area, module, single-point and painting tools, which only append), and
 // the layout delta (the controllers and cells that differ, for every other
-// layout edit: select, move, delete, tree selection, cancel; see
-// LayoutJournal). Both swap
-// what they hold with the live layout, so undo and redo are the same step.
+// layout edit: move, delete, cancel; see LayoutJournal). Both swap what they
+// hold with the live layout, so undo and redo are the same step. Selecting
+// alone is no edit: a delta that changed nothing but the selection says so
+// (onlySelection), and the document keeps no command for it.
 #include "layout/CellLists.h"
 #include "model/TController_Class.h"
 #include "model/records.h"
@@ -138,12 +139,16 @@ private:
 class LayoutDelta {
 public:
     bool empty() const;
+    // Whether all that differs is which points are selected (their flags,
+    // their white and the selection list).
+    bool onlySelection() const { return !m_edits; }
     // Swaps the held version with the live one (undo and redo alike).
     void swap(LayoutData& d);
     size_t bytes() const;
 
 private:
     friend class LayoutJournal;
+    bool m_edits = false;
     bool m_headerChanged = false;
     tcontrooler_type m_type;
     uint8_t m_layerMax = 0;

@@ -232,9 +232,34 @@ bool PointEditor::select_movecir_ok(QPoint P)
 
 void PointEditor::select_clear()
 {
+    drop_selection();
+    m_project.tools().p_state.mouse_state_list.at(0).key_count = 0;
+}
+
+bool PointEditor::names_selected_point(const Tcontroll_pix& a) const
+{
+    const auto& ctls = m_project.Tcontroller;
+    if (a.tcontoller_n < 0 || size_t(a.tcontoller_n) >= ctls.size() || a.port_n < 0 ||
+        size_t(a.port_n) >= ctls[size_t(a.tcontoller_n)]->portlist.size())
+        return false;
+    const tcontroller_cc& port = ctls[size_t(a.tcontoller_n)]->portlist[size_t(a.port_n)];
+    return a.pix >= 0 && size_t(a.pix) < port.dot_cs.size() && port.dot.size() == port.dot_cs.size() &&
+           port.dot_cs[size_t(a.pix)].sel_bool;
+}
+
+bool PointEditor::selection_holds() const
+{
+    return std::all_of(m_project.select_dot.begin(), m_project.select_dot.end(),
+                       [&](const g_tclass& g) { return names_selected_point(g.dot_cs.t_array); });
+}
+
+void PointEditor::drop_selection()
+{
     auto& sel = m_project.select_dot;
     auto& cells = m_engine.z_back_dot.dot_cs;
-    for (g_tclass& g : sel) {
+    for (const g_tclass& g : sel) {
+        if (!names_selected_point(g.dot_cs.t_array))
+            continue;
         const auto pt = point_at(m_project, g.dot_cs.t_array);
         const int64_t cell = m_engine.cell_of(pt.cs());
         m_engine.note_port(g.dot_cs.t_array);
@@ -251,11 +276,8 @@ void PointEditor::select_clear()
             pt.dot.pix = c.pix;
         }
         pt.points.set(pt.k, rec);
-        g.dot_cs.pix = rec.pix;
-        g.dot.pix = pt.dot.pix;
     }
     sel.clear();
-    m_project.tools().p_state.mouse_state_list.at(0).key_count = 0;
 }
 
 bool PointEditor::delcirClick()

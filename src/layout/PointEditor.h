@@ -36,6 +36,12 @@ public:
     // or occupied without multi-layer placement).
     bool select_movecir_ok(QPoint P);
     void select_clear();
+    // Forgets the selection without touching the tools: each listed point
+    // still selected gets its own colour back; entries that name no selected
+    // point are passed over.
+    void drop_selection();
+    // Whether every entry of the selection names a selected point.
+    bool selection_holds() const;
     // Deletes the selected points; false when nothing was selected.
     bool delcirClick();
     // Gives every point the address of its place: (controller, port, index).
@@ -49,6 +55,7 @@ public:
     void select_point(const Tcontroll_pix& a, size_t cell, const gl_color& d_color);
 
 private:
+    bool names_selected_point(const Tcontroll_pix& a) const;
     void drag_snapshot();
     void start_rubber_band(QPoint P, mouse_state_class& ms);
 

@@ -4,6 +4,7 @@
 // the real message box's buttons.
 #include "AppFixture.h"
 #include "app/Autosave.h"
+#include "app/KeyBindings.h"
 #include "app/RecentFiles.h"
 #include "app/StatusBar2.h"
 #include "app/TForm2.h"
@@ -201,6 +202,51 @@ TEST_F(KeepWork, UnsavedChangesAreAskedForBeforeCloseNewAndOpen)
             }
             newDialog()->hide();
         }
+}
+
+// Selecting is no change to keep: neither the title nor closing says there
+// is unsaved work, and a delete taken back leaves none.
+TEST_F(KeepWork, OnlySelectingLeavesNothingUnsaved)
+{
+    TForm1& f = startWindow();
+    const QString file = path(QStringLiteral("选 select/show.mvx"));
+    ASSERT_TRUE(newProject(file));
+    f.project.wireArea(1, 1, QPoint(0, 0), QPoint(3, 2));
+    ASSERT_TRUE(f.saveClick());
+    const auto saved = projectFiles(file);
+    const QString title = f.windowTitle();
+    ASSERT_FALSE(title.endsWith(QLatin1Char('*')));
+
+    f.keys->selectAll();
+    EXPECT_EQ(f.project.select_dot.size(), 6u);
+    EXPECT_EQ(f.windowTitle().toStdString(), title.toStdString());
+    f.delcirClick();
+    EXPECT_EQ(f.windowTitle().toStdString(), (title + QLatin1Char('*')).toStdString());
+    f.m_undoClick();
+    EXPECT_EQ(f.windowTitle().toStdString(), title.toStdString()) << "Ctrl+A, Delete, Ctrl+Z";
+
+    // Escape drops the selection the undo gave back; then the select
+    // tool's click on a point.
+    ASSERT_EQ(f.project.select_dot.size(), 6u);
+    f.keys->escape();
+    EXPECT_TRUE(f.project.select_dot.empty());
+    EXPECT_EQ(f.windowTitle().toStdString(), title.toStdString());
+    f.selectClick();
+    const m_Tpoint at = f.project.z_pbackdot->z_back_dot.dot_cs.at(4).pix;
+    f.Panel3MouseDown(Qt::LeftButton, QPoint(int(at.x), int(at.y)));
+    f.Panel3MouseUp(Qt::LeftButton, QPoint(int(at.x), int(at.y)));
+    EXPECT_EQ(f.project.select_dot.size(), 1u);
+    EXPECT_EQ(f.windowTitle().toStdString(), title.toStdString());
+
+    // A save while points are selected writes what is on disk already.
+    ASSERT_TRUE(f.saveClick());
+    EXPECT_TRUE(projectFiles(file) == saved) << "the save wrote other bytes";
+
+    questions.clear();
+    f.close();
+    QApplication::processEvents();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f.isVisible());
 }
 
 TEST_F(KeepWork, SavingOverAFileNotOpenedHereAsksFirst)

@@ -87,6 +87,10 @@ protected:
         dlg->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         dlg->chooseFile = [this] { return nextFile; };
         f.registerToolWindow(QStringLiteral("TForm4"), dlg);
+        f.ask = [this](const QString& text, const std::vector<TForm1::Choice>&) {
+            questions << text;
+            return answer;
+        };
         return *dlg;
     }
 
@@ -106,6 +110,9 @@ protected:
 
     TForm4* dlg = nullptr;
     QString nextFile;
+    // The window's questions and the answer each gets.
+    QStringList questions;
+    QString answer = QStringLiteral("discard");
 };
 
 TEST_F(ImportDialog, DrawingThroughTheDialogInBothLanguages)
@@ -381,6 +388,58 @@ TEST_F(ImportDialog, CancelledImportLeavesTheProjectAndACompletedOneReplacesIt)
     EXPECT_EQ(p.p_grid.w, 600);
     EXPECT_EQ(p.z_pbackdot->cellCount(), 240000u);
     EXPECT_EQ(p.p_savepath, path(QStringLiteral("pic.mvx")));
+}
+
+// An imported drawing or picture exists only in the window until it is
+// saved: the title says so and closing asks first.
+TEST_F(ImportDialog, AnImportIsUnsavedWorkUntilSaved)
+{
+    TForm4& d = startDialog();
+    TForm1& f = *form;
+    write(QStringLiteral("plan.dxf"), two_port_drawing());
+    QImage img(6, 4, QImage::Format_RGB888);
+    img.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(img.save(path(QStringLiteral("wall.png"))));
+    const QString unsaved = QStringLiteral("保存对项目的更改吗？");
+    const struct {
+        const char* button;
+        const char* file;
+        const char* project;
+    } imports[] = {
+        {"i_dxf", "plan.dxf", "平面 plan/plan.mvx"},
+        {"b_bmp", "wall.png", "墙 wall/wall.mvx"},
+    };
+    for (const auto& c : imports) {
+        SCOPED_TRACE(c.file);
+        f.project.markSaved();
+        f.tool(QLatin1String(c.button))->click();
+        QApplication::processEvents();
+        chooseChip(QStringLiteral("WS2811"));
+        nextFile = path(QLatin1String(c.file));
+        d.SpeedButton1Click();
+        const QString project = path(QString::fromUtf8(c.project));
+        d.edt1->setText(project);
+        ASSERT_TRUE(d.btn3Click()) << (boxes.empty() ? "" : boxes.back().text.toStdString());
+        EXPECT_EQ(f.project.p_savepath, project);
+        EXPECT_FALSE(f.project.history().isClean());
+        EXPECT_EQ(f.windowTitle().toStdString(), (QFileInfo(project).completeBaseName() + QLatin1Char('*')).toStdString());
+
+        questions.clear();
+        answer = QStringLiteral("cancel");
+        f.close();
+        EXPECT_EQ(questions, QStringList{unsaved});
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(QFileInfo::exists(project)) << "nothing is written before it is saved";
+
+        // Saved, it is the project on disk and closing asks nothing.
+        QDir().mkpath(QFileInfo(project).path());
+        ASSERT_TRUE(f.saveClick());
+        EXPECT_TRUE(QFileInfo::exists(project));
+        EXPECT_EQ(f.windowTitle().toStdString(), QFileInfo(project).completeBaseName().toStdString());
+        questions.clear();
+        EXPECT_TRUE(f.maybeSave());
+        EXPECT_TRUE(questions.isEmpty());
+    }
 }
 
 TEST_F(ImportDialog, ModelListFromTheSettings)

@@ -1,5 +1,7 @@
 // Selecting, moving, deleting and renumbering wired points.
 #include "layout_fixture.h"
+#include "layout/LayoutChanges.h"
+#include <functional>
 
 namespace {
 
@@ -412,6 +414,53 @@ TEST_F(Editing, RenumberRepairsAddressesFromPlaces)
     ed().tcontroller_to_z_pbackdot();
     EXPECT_EQ(cell(p, 1, 3).t_array, (Tcontroll_pix{1, 0, 1}));
     EXPECT_LAYOUT_OK(p);
+}
+
+// What the journal makes of each kind of gesture: selecting alone is told
+// apart from an edit, and an edit's delta swaps back to the selection it
+// began with.
+TEST_F(Moving, AJournalTellsSelectingFromEditing)
+{
+    enum Kind { Nothing, OnlySelection, Edit };
+    struct Case {
+        const char* name;
+        std::function<void()> before, act;
+        Kind kind;
+    };
+    const auto none = [] {};
+    const auto firstTwo = [this] { e().set_select_cir({0, 0}, {2, 1}); };
+    const Case cases[] = {
+        {"rubber band", none, firstTwo, OnlySelection},
+        {"click on a point", none, [this] { click(centre(p, 1, 3)); }, OnlySelection},
+        {"tree", none, [this] { ed().TreeView1Click(1); }, OnlySelection},
+        {"clearing", firstTwo, [this] { ed().select_clear(); }, OnlySelection},
+        {"the same selection again", firstTwo, firstTwo, Nothing},
+        {"move", firstTwo, [this] { ASSERT_TRUE(drag(0, 1, 3, 2)); }, Edit},
+        // The drag left its mark on the selected points' logic colour only.
+        {"abandoned move", firstTwo, [this] { ASSERT_FALSE(drag(0, 1, 0, 9)); }, OnlySelection},
+        {"delete", firstTwo, [this] { ASSERT_TRUE(ed().delcirClick()); }, Edit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.before();
+        const size_t selected = p.select_dot.size();
+        const std::vector<gl_color> colours = point_colours();
+        LayoutJournal journal(p);
+        e().set_journal(&journal);
+        c.act();
+        e().set_journal(nullptr);
+        LayoutDelta delta = journal.finish(p);
+        EXPECT_EQ(delta.empty(), c.kind == Nothing);
+        EXPECT_EQ(delta.onlySelection(), c.kind != Edit);
+        if (c.kind == Edit) {
+            ed().drop_selection();
+            delta.swap(p);
+            EXPECT_EQ(p.select_dot.size(), selected);
+            EXPECT_EQ(point_colours(), colours);
+            EXPECT_LAYOUT_OK(p);
+        }
+    }
 }
 
 }  // namespace
