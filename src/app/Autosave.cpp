@@ -9,50 +9,204 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kInfo = QStringLiteral("recovery.txt");
 const QString kProjectName = QStringLiteral("recovered.mvx");
+const QString kCopyPrefix = QStringLiteral("copy");
 
 struct Snapshot {
     QByteArray text;
     QMap<QString, QByteArray> dat;
-    QByteArray info;
+    QString original;
+    QString originalId;
+    QDateTime time;
 };
 
-// The info file is written last: a folder without it is not a whole copy.
-void writeSnapshot(const QString& folder, const Snapshot& s)
+// "<pid>-<msecs>": the only names of the recovery folder this editor makes.
+bool isRecoveryName(const QString& name)
 {
-    const QDir dir(folder);
-    QFile::remove(dir.filePath(kInfo));
-    if (!QDir().mkpath(dir.filePath(QStringLiteral("dat"))))
-        throw TavrinoError(QStringLiteral("Cannot create the folder \"%1\"").arg(dir.filePath(QStringLiteral("dat"))));
-    for (auto it = s.dat.begin(); it != s.dat.end(); ++it)
-        write_whole_file(dir.filePath(QStringLiteral("dat/") + it.key()), it.value());
-    write_whole_file(dir.filePath(kProjectName), s.text);
-    write_whole_file(dir.filePath(kInfo), s.info);
+    static const QRegularExpression re(QStringLiteral("^[0-9]{1,10}-[0-9]{1,20}$"));
+    return re.match(name).hasMatch();
 }
 
-std::optional<Recovery> readInfo(const QString& folder)
+int copyNumber(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^copy([0-9]{1,9})$"));
+    const QRegularExpressionMatch m = re.match(name);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+mode_t typeOf(const QString& path, uid_t* owner = nullptr)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    if (owner)
+        *owner = st.st_uid;
+    return st.st_mode & S_IFMT;
+}
+
+// A folder (not a link to one) of this user.
+bool isOwnFolder(const QString& path)
+{
+    uid_t owner = 0;
+    return typeOf(path, &owner) == S_IFDIR && owner == ::geteuid();
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Removes what autosave writes: regular files and real folders. A link, or
+// anything else put there, stays, and with it the folders holding it; no
+// link is followed out of the folder.
+void removeOurs(const QString& folder)
+{
+    if (typeOf(folder) != S_IFDIR)
+        return;
+    for (const QString& name : entriesOf(folder)) {
+        const QString path = QDir(folder).filePath(name);
+        const mode_t type = typeOf(path);
+        if (type == S_IFDIR)
+            removeOurs(path);
+        else if (type == S_IFREG)
+            ::unlink(QFile::encodeName(path).constData());
+    }
+    ::rmdir(QFile::encodeName(folder).constData());
+}
+
+// Whether a folder holds nothing but what autosave writes there (a copy's
+// files, half-written ones included), so it may go without asking. Depth 0:
+// the recovery folder; 1: a copy's sub-folder; 2: a "dat" folder.
+bool holdsOnlyOurs(const QString& folder, int depth = 0)
+{
+    static const QRegularExpression ours(QStringLiteral("^(recovery\\.txt|recovered\\.mvx)(\\.[0-9a-f]+\\.part)?$"));
+    for (const QString& name : entriesOf(folder)) {
+        const QString path = QDir(folder).filePath(name);
+        const mode_t type = typeOf(path);
+        if (type == S_IFREG && (depth == 2 || ours.match(name).hasMatch()))
+            continue;
+        if (type == S_IFDIR && depth < 2 && name == QLatin1String("dat") && holdsOnlyOurs(path, 2))
+            continue;
+        if (type == S_IFDIR && depth == 0 && copyNumber(name) > 0 && holdsOnlyOurs(path, 1))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// The copies' sub-folders, by number.
+std::vector<std::pair<int, QString>> copiesIn(const QString& folder)
+{
+    std::vector<std::pair<int, QString>> out;
+    for (const QString& name : entriesOf(folder))
+        if (const int n = copyNumber(name); n > 0 && typeOf(QDir(folder).filePath(name)) == S_IFDIR)
+            out.emplace_back(n, name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QByteArray recordOf(const Snapshot& s, const QString& copy)
+{
+    return "tavrino-recovery 2\noriginal=" + QFile::encodeName(s.original).toPercentEncoding() + "\nidentity="
+           + s.originalId.toUtf8().toPercentEncoding() + "\ntime=" + s.time.toString(Qt::ISODateWithMs).toUtf8()
+           + "\ncopy=" + copy.toUtf8() + '\n';
+}
+
+// The copy goes to a new sub-folder; the record is then replaced (written
+// beside and renamed) to name it, and only then do older copies go.
+// Gives the project file of the new copy.
+QString writeSnapshot(const QString& folder, const Snapshot& s)
+{
+    const QDir dir(folder);
+    const auto before = copiesIn(folder);
+    const QString name = kCopyPrefix + QString::number(before.empty() ? 1 : before.back().first + 1);
+    const QString copy = dir.filePath(name);
+    try {
+        const QString dat = QDir(copy).filePath(QStringLiteral("dat"));
+        if (!QDir().mkpath(dat))
+            throw TavrinoError(QStringLiteral("Cannot create the folder \"%1\"").arg(dat));
+        for (auto it = s.dat.begin(); it != s.dat.end(); ++it)
+            write_whole_file(QDir(dat).filePath(it.key()), it.value());
+        write_whole_file(QDir(copy).filePath(kProjectName), s.text);
+        write_whole_file(dir.filePath(kInfo), recordOf(s, name));
+    } catch (...) {
+        removeOurs(copy);
+        throw;
+    }
+    for (const auto& [n, old] : before)
+        removeOurs(dir.filePath(old));
+    // A copy an earlier version left at the folder's top, adopted.
+    if (typeOf(dir.filePath(kProjectName)) == S_IFREG) {
+        QFile::remove(dir.filePath(kProjectName));
+        removeOurs(dir.filePath(QStringLiteral("dat")));
+    }
+    return QDir(copy).filePath(kProjectName);
+}
+
+QByteArray valueOf(const QList<QByteArray>& lines, const QByteArray& key)
+{
+    for (const QByteArray& l : lines)
+        if (l.startsWith(key + '='))
+            return l.mid(key.size() + 1);
+    return {};
+}
+
+std::optional<Recovery> readRecord(const QString& folder)
 {
     QFile f(QDir(folder).filePath(kInfo));
-    if (f.size() > 65536 || !f.open(QIODevice::ReadOnly))
+    if (typeOf(f.fileName()) != S_IFREG || f.size() > 65536 || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QList<QByteArray> lines = f.readAll().split('\n');
-    if (lines.size() < 3 || lines[0] != "tavrino-recovery 1")
-        return std::nullopt;
     Recovery r;
     r.folder = folder;
-    r.projectFile = QDir(folder).filePath(kProjectName);
-    r.original = QString::fromUtf8(lines[1]);
-    r.time = QDateTime::fromString(QString::fromUtf8(lines[2]), Qt::ISODateWithMs);
-    if (!r.time.isValid() || !QFileInfo(r.projectFile).isFile())
+    if (lines.size() >= 3 && lines[0] == "tavrino-recovery 1") {
+        r.projectFile = QDir(folder).filePath(kProjectName);
+        r.original = QString::fromUtf8(lines[1]);
+        r.time = QDateTime::fromString(QString::fromUtf8(lines[2]), Qt::ISODateWithMs);
+    } else if (lines.size() >= 5 && lines[0] == "tavrino-recovery 2") {
+        const QString copy = QString::fromUtf8(valueOf(lines, "copy"));
+        if (copyNumber(copy) == 0)
+            return std::nullopt;
+        r.projectFile = QDir(folder).filePath(copy + QLatin1Char('/') + kProjectName);
+        r.original = QFile::decodeName(QByteArray::fromPercentEncoding(valueOf(lines, "original")));
+        r.originalId = QString::fromUtf8(QByteArray::fromPercentEncoding(valueOf(lines, "identity")));
+        r.time = QDateTime::fromString(QString::fromUtf8(valueOf(lines, "time")), Qt::ISODateWithMs);
+    } else {
+        return std::nullopt;
+    }
+    if (!r.time.isValid() || typeOf(r.projectFile) != S_IFREG || (!r.original.isEmpty() && !QDir::isAbsolutePath(r.original)))
         return std::nullopt;
     return r;
+}
+
+// Without a readable record: the newest copy in the folder, of unknown origin.
+std::optional<Recovery> unknownCopy(const QString& folder)
+{
+    QStringList candidates;
+    const auto copies = copiesIn(folder);
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+        candidates << QDir(folder).filePath(it->second + QLatin1Char('/') + kProjectName);
+    candidates << QDir(folder).filePath(kProjectName);
+    for (const QString& file : candidates)
+        if (typeOf(file) == S_IFREG) {
+            Recovery r;
+            r.folder = folder;
+            r.projectFile = file;
+            r.time = QFileInfo(file).lastModified();
+            r.known = false;
+            return r;
+        }
+    return std::nullopt;
 }
 
 QString lockPath(const QString& folder)
@@ -61,6 +215,19 @@ QString lockPath(const QString& folder)
 }
 
 }  // namespace
+
+QString fileIdentity(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
 
 Autosave::Autosave(Project& project, QObject* parent) : QObject(parent), m_project(project)
 {
@@ -162,24 +329,27 @@ void Autosave::writeNow()
         emit failed(QStringLiteral("Not enough memory for the recovery copy"));
         return;
     }
-    snap->info = "tavrino-recovery 1\n" + m_project.p_savepath.toUtf8() + '\n'
-                 + QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + '\n';
+    // Absolute: the next start may run in another working folder.
+    snap->original = m_project.p_savepath.isEmpty() ? QString() : QFileInfo(m_project.p_savepath).absoluteFilePath();
+    snap->originalId = originalIdentity ? originalIdentity() : QString();
+    snap->time = QDateTime::currentDateTime();
     m_written = m_revision;
     m_busy = true;
     const QString folder = m_folder;
     m_pool.start([this, folder, snap] {
-        QString error;
+        QString file, error;
         try {
-            writeSnapshot(folder, *snap);
+            file = writeSnapshot(folder, *snap);
         } catch (const TavrinoError& e) {
             error = e.message();
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Not enough memory for the recovery copy");
         }
-        QMetaObject::invokeMethod(this, [this, folder, error] { finished(QDir(folder).filePath(kProjectName), error); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, folder, file, error] { finished(folder, file, error); }, Qt::QueuedConnection);
     });
 }
 
-void Autosave::finished(const QString& projectFile, const QString& error)
+void Autosave::finished(const QString& folder, const QString& projectFile, const QString& error)
 {
     m_busy = false;
     if (!error.isEmpty()) {
@@ -188,8 +358,8 @@ void Autosave::finished(const QString& projectFile, const QString& error)
         return;
     }
     // Saved or thrown away while the copy was being written.
-    if (m_folder.isEmpty() || !projectFile.startsWith(m_folder)) {
-        QDir(QFileInfo(projectFile).absolutePath()).removeRecursively();
+    if (folder != m_folder) {
+        removeOurs(folder);
         return;
     }
     emit written(projectFile);
@@ -200,7 +370,7 @@ void Autosave::discard()
     if (m_folder.isEmpty())
         return;
     m_pool.waitForDone();
-    QDir(m_folder).removeRecursively();
+    removeOurs(m_folder);
     m_folder.clear();
     m_lock.reset();  // removes the lock file
     m_written = 0;
@@ -212,19 +382,24 @@ std::vector<Recovery> Autosave::orphans()
     const QDir base(baseFolder());
     for (const QString& name : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString folder = base.filePath(name);
-        if (folder == m_folder)
+        // Links, and anything but a folder this editor could have made, are
+        // not ours to read or remove.
+        if (folder == m_folder || !isRecoveryName(name) || !isOwnFolder(folder))
             continue;
         auto lock = std::make_unique<QLockFile>(lockPath(folder));
         lock->setStaleLockTime(0);
         // Held: its editor is still running.
         if (!lock->tryLock(0))
             continue;
-        if (auto r = readInfo(folder)) {
+        std::optional<Recovery> r = readRecord(folder);
+        if (!r)
+            r = unknownCopy(folder);
+        if (r) {
             out.push_back(*r);
             m_claimed.emplace_back(folder, std::move(lock));
-        } else {
+        } else if (holdsOnlyOurs(folder)) {
             // Killed before its first copy was whole.
-            QDir(folder).removeRecursively();
+            removeOurs(folder);
         }
     }
     std::sort(out.begin(), out.end(), [](const Recovery& a, const Recovery& b) { return a.time > b.time; });
@@ -247,7 +422,7 @@ void Autosave::remove(const Recovery& r)
 {
     for (auto it = m_claimed.begin(); it != m_claimed.end(); ++it)
         if (it->first == r.folder) {
-            QDir(r.folder).removeRecursively();
+            removeOurs(r.folder);
             m_claimed.erase(it);  // the lock goes last
             return;
         }

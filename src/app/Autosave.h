@@ -5,12 +5,15 @@
 // thread; the disk writes run on a worker, so editing goes on meanwhile.
 // Each running editor holds a lock on its recovery folder; a folder whose
 // lock is free at the next start was left by an editor that crashed or was
-// killed.
+// killed. Each copy goes to a sub-folder of its own, and the record naming
+// it is replaced only once it is whole: a crash or a full disk while a copy
+// is written leaves the one before.
 #include <QDateTime>
 #include <QLockFile>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,9 +22,16 @@ class Project;
 struct Recovery {
     QString folder;       // the recovery folder
     QString projectFile;  // the recovered project inside it
-    QString original;     // the user's project file it is a copy of
+    QString original;     // the user's project file it is a copy of (absolute; empty: none)
+    QString originalId;   // fileIdentity() of that file as the editor knew it; empty: unknown
     QDateTime time;       // when it was written
+    bool known = true;    // false: its record is missing or unreadable (a copy of unknown origin)
 };
+
+// Which file a path names right now (device, inode, size, modification
+// time): another file put there since, or the same one written by someone
+// else, gives another. Empty when nothing is there.
+QString fileIdentity(const QString& path);
 
 class Autosave : public QObject {
     Q_OBJECT
@@ -52,6 +62,11 @@ public:
     // The folder of this editor's copy (empty until the first write).
     QString folder() const { return m_folder; }
 
+    // The identity of the user's file the project was opened from or saved
+    // to, when that file is still the one there; kept in the record, so a
+    // recovered project saved later does not replace another file unasked.
+    std::function<QString()> originalIdentity;
+
 signals:
     // A copy was written completely (worker finished).
     void written(const QString& projectFile);
@@ -59,7 +74,7 @@ signals:
 
 private:
     void tick();
-    void finished(const QString& projectFile, const QString& error);
+    void finished(const QString& folder, const QString& projectFile, const QString& error);
     bool ensureFolder();
 
     Project& m_project;

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,12 +29,45 @@ const QByteArray kNo = "no\n";
 
 }  // namespace
 
+namespace {
+
+// A folder only this user can enter: a folder (not a link) of the user's,
+// with mode 0700.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The user's runtime folder; without a usable one, a folder of our own in
+// the temporary folder. Empty when neither is private.
+QString socketFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (isPrivateFolder(runtime))
+        return runtime;
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("tavrino-%1").arg(::geteuid()));
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    // Made by someone else first, or opened up since: not used.
+    return isPrivateFolder(own) ? own : QString();
+}
+
+// Whether the process at the other end of a connected local socket is this user's.
+bool peerIsThisUser(qintptr fd)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    return fd >= 0 && ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred
+           && cred.uid == ::geteuid();
+}
+
+}  // namespace
+
 QString socketName()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return QDir(dir).filePath(QStringLiteral("tavrino-%1.editor").arg(::getuid()));
+    const QString dir = socketFolder();
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("tavrino-%1.editor").arg(::geteuid()));
 }
 
 bool isRegularFile(const QString& path)
@@ -47,11 +81,14 @@ bool isRegularFile(const QString& path)
 bool handOver(const QString& file, const QString& name, int timeoutMs)
 {
     const QString path = QFileInfo(file).absoluteFilePath();
-    if (!isRegularFile(path))
+    if (name.isEmpty() || !isRegularFile(path))
         return false;
     QLocalSocket s;
     s.connectToServer(name);
     if (!s.waitForConnected(timeoutMs))
+        return false;
+    // Whoever else listens there learns nothing; this start opens the file itself.
+    if (!peerIsThisUser(s.socketDescriptor()))
         return false;
     s.write(path.toUtf8() + '\n');
     if (!s.waitForBytesWritten(timeoutMs))
@@ -74,6 +111,8 @@ EditorServer::EditorServer(std::function<void(const QString&)> open, QObject* pa
 
 bool EditorServer::listen(const QString& name)
 {
+    if (name.isEmpty())
+        return false;
     if (m_server->listen(name))
         return true;
     if (m_server->serverError() != QAbstractSocket::AddressInUseError)
@@ -95,6 +134,12 @@ QString EditorServer::fullServerName() const
 void EditorServer::take(QLocalSocket* s)
 {
     connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    if (!peerIsThisUser(s->socketDescriptor())) {
+        emit refused(QStringLiteral("(a connection of another user)"));
+        s->abort();
+        s->deleteLater();
+        return;
+    }
     auto* timeout = new QTimer(s);
     timeout->setSingleShot(true);
     connect(timeout, &QTimer::timeout, s, &QLocalSocket::abort);

@@ -12,8 +12,10 @@ class TForm1;
 
 namespace single {
 
-// The running editor's socket: in the user's private runtime folder, named
-// with the user id, so no other user's editor can take or send files.
+// The running editor's socket: in the user's private runtime folder or, when
+// that cannot be used, in a folder of the user's own (mode 0700) in the
+// temporary folder, named with the user id, so no other user's editor can
+// take or send files. Empty when no such folder can be had.
 QString socketName();
 
 // Whether `path` names an existing regular file (a symbolic link to one
@@ -21,7 +23,8 @@ QString socketName();
 bool isRegularFile(const QString& path);
 
 // Hands `file` to this user's running editor. True when it took it (this
-// start then ends); false when none runs or it refused.
+// start then ends); false when none runs, it refused, or what listens at
+// `name` is not a process of this user (it is sent nothing).
 bool handOver(const QString& file, const QString& name = socketName(), int timeoutMs = 3000);
 
 // The running editor's side: each accepted file goes to `open`, from the

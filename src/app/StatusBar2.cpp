@@ -19,6 +19,12 @@ StatusBar2::StatusBar2(QWidget* parent) : QStatusBar(parent)
         addWidget(l);
         m_panels[size_t(i)] = l;
     }
+    // Permanent: a passing message does not cover it.
+    m_autosave = new QLabel(this);
+    m_autosave->setObjectName(QStringLiteral("StatusBar2_autosave"));
+    m_autosave->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_autosave->hide();
+    addPermanentWidget(m_autosave);
     setPanel(2, QStringLiteral("ROW                 COL"));
     setPanel(5, QStringLiteral("WS2811"));
 }
@@ -43,4 +49,16 @@ void StatusBar2::setLanguage(const QString& lg)
 QString StatusBar2::panel(int i) const
 {
     return m_panels.at(size_t(i))->text();
+}
+
+void StatusBar2::setAutosaveProblem(const QString& text)
+{
+    m_autosave->setText(text);
+    m_autosave->setToolTip(text);
+    m_autosave->setVisible(!text.isEmpty());
+}
+
+QString StatusBar2::autosaveProblem() const
+{
+    return m_autosave->isVisible() ? m_autosave->text() : QString();
 }

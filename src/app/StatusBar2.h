@@ -16,9 +16,14 @@ public:
     void setLanguage(const QString& lg);
     QString panel(int i) const;
     QLabel* panelLabel(int i) const { return m_panels.at(size_t(i)); }
+    // A lasting notice at the right that recovery copies cannot be written;
+    // empty hides it.
+    void setAutosaveProblem(const QString& text);
+    QString autosaveProblem() const;
 
 private:
     std::array<QLabel*, kPanels> m_panels{};
+    QLabel* m_autosave = nullptr;
     QString m_lg = QStringLiteral("cn");
     QString m_size;  // panel 0 as set
 };

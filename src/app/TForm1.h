@@ -209,6 +209,8 @@ public:
     // The project file opened or saved in this session, as it was then:
     // Save writes over it without asking while it is still that file.
     void setOwnFile(const QString& path);
+    // As it was when `identity` (fileIdentity) was taken, in an earlier run.
+    void setOwnFile(const QString& path, const QString& identity);
     bool isOwnFile(const QString& path) const;
     Autosave* autosave = nullptr;
     QAction* m_saveas = nullptr;
@@ -247,6 +249,7 @@ private:
 
     AppPaths m_paths;
     QString m_ownPath, m_ownStamp;
+    QString m_autosaveProblem;  // why the last recovery copy failed; empty once one is written
     bool m_historyStep = false;  // an undo or redo is running
     QMap<QString, QPointer<QWidget>> m_toolWindows;
 };

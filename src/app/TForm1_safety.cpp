@@ -25,7 +25,6 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryFile>
-#include <sys/stat.h>
 
 namespace {
 
@@ -52,21 +51,6 @@ QString localFileOf(const QMimeData* m)
     if (!m || !m->hasUrls() || m->urls().size() != 1 || !m->urls().first().isLocalFile())
         return {};
     return m->urls().first().toLocalFile();
-}
-
-// Which file a path names right now: another file put there since, or the
-// same one written by someone else, gives another stamp.
-QString stampOf(const QString& path)
-{
-    struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return QStringLiteral("%1:%2:%3:%4.%5")
-        .arg(st.st_dev)
-        .arg(st.st_ino)
-        .arg(st.st_size)
-        .arg(st.st_mtim.tv_sec)
-        .arg(st.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -117,6 +101,16 @@ void TForm1::setUpSafety()
     });
 
     autosave = new Autosave(project, this);
+    autosave->originalIdentity = [this] { return isOwnFile(project.p_savepath) ? m_ownStamp : QString(); };
+    // Said until a copy is written again.
+    connect(autosave, &Autosave::failed, this, [this](const QString& why) {
+        m_autosaveProblem = why;
+        safetyCaptions();
+    });
+    connect(autosave, &Autosave::written, this, [this] {
+        m_autosaveProblem.clear();
+        safetyCaptions();
+    });
     setAcceptDrops(true);
 
     const auto s = userSettings();
@@ -136,6 +130,8 @@ void TForm1::safetyCaptions()
     const settings::LangFile ini(m_paths.langFile);
     m_saveas->setText(ini.caption(QStringLiteral("m_saveas"), lg));
     m_recent->setTitle(ini.caption(QStringLiteral("m_recent"), lg));
+    status->setAutosaveProblem(m_autosaveProblem.isEmpty() ? QString()
+                                                           : ini.caption(QStringLiteral("msg_autosave_failed"), lg).arg(m_autosaveProblem));
 }
 
 void TForm1::windowClosing()
@@ -237,13 +233,18 @@ bool TForm1::newProjectPathOk(const QString& path)
 
 void TForm1::setOwnFile(const QString& path)
 {
+    setOwnFile(path, fileIdentity(path));
+}
+
+void TForm1::setOwnFile(const QString& path, const QString& identity)
+{
     m_ownPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-    m_ownStamp = stampOf(path);
+    m_ownStamp = identity;
 }
 
 bool TForm1::isOwnFile(const QString& path) const
 {
-    return !m_ownPath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_ownPath && stampOf(path) == m_ownStamp;
+    return !m_ownPath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_ownPath && fileIdentity(path) == m_ownStamp;
 }
 
 void TForm1::newClick()
@@ -261,21 +262,23 @@ bool TForm1::offerRecovery()
             continue;
         }
         const settings::LangFile ini(m_paths.langFile);
-        const QString text = ini.caption(QStringLiteral("ask_recover"), lg)
+        const QString text = ini.caption(r.known ? QStringLiteral("ask_recover") : QStringLiteral("ask_recover_unknown"), lg)
                                  .arg(QLocale().toString(r.time, QLocale::ShortFormat),
                                       QDir::toNativeSeparators(r.original.isEmpty() ? r.projectFile : r.original));
         const QString choice = ask(text, {{QStringLiteral("open"), ini.caption(QStringLiteral("ask_recover_open"), lg)},
-                                          {QStringLiteral("discard"), ini.caption(QStringLiteral("ask_recover_discard"), lg)}});
-        if (choice != QLatin1String("open")) {
+                                          {QStringLiteral("discard"), ini.caption(QStringLiteral("ask_recover_discard"), lg)},
+                                          {QStringLiteral("later"), ini.caption(QStringLiteral("ask_recover_later"), lg)}});
+        if (choice == QLatin1String("discard"))
             autosave->remove(r);
+        // Later, or the box closed: offered again at the next start.
+        if (choice != QLatin1String("open"))
             continue;
-        }
         if (!maybeSave() || !loadFile(r.projectFile))
             continue;
-        if (!r.original.isEmpty()) {
-            project.p_savepath = r.original;
-            setOwnFile(r.original);
-        }
+        // Save asks before replacing whatever is at the original's path now,
+        // unless it is still the file the copy was made from.
+        project.p_savepath = r.original;
+        setOwnFile(r.original, r.originalId);
         autosave->adopt(r);
         // Not saved in the user's file yet.
         project.editedOutsideHistory(QStringLiteral("Recovered"));

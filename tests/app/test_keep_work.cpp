@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QDropEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,12 +23,16 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <deque>
 #include <map>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -66,6 +71,39 @@ size_t framesIn(const QString& mvx)
     return projectfile::open(mvx, geometry).project->ZTcolor_list.at(0).ZTcolor.size();
 }
 
+bool writeFile(const QString& file, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// No file of this process may grow past `bytes` while it lives: a full disk
+// for whatever writes. The signal such a write raises is ignored, as the
+// error it returns is what a full disk gives.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+};
+
 }  // namespace
 
 class KeepWork : public ViewAppFixture {
@@ -73,6 +111,9 @@ protected:
     void SetUp() override
     {
         ViewAppFixture::SetUp();
+        // Copies an earlier test left are not offered here (links in it are
+        // removed, not followed).
+        QDir(Autosave::baseFolder()).removeRecursively();
         QObject::connect(&poll, &QTimer::timeout, [this] { answerBox(); });
         poll.start(5);
     }
@@ -80,6 +121,30 @@ protected:
     {
         poll.stop();
         ViewAppFixture::TearDown();
+        QDir(Autosave::baseFolder()).removeRecursively();
+    }
+
+    // Writes the recovery copy now and waits for the end: true when written.
+    bool autosaveNow()
+    {
+        QSignalSpy written(form->autosave, &Autosave::written), failed(form->autosave, &Autosave::failed);
+        form->autosave->writeNow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !written.isEmpty() || !failed.isEmpty(); }, 60000));
+        return !written.isEmpty();
+    }
+
+    // The editor ends without closing, as when it crashes or is killed: its
+    // copy stays for the next start.
+    void crash() { form.reset(); }
+
+    // What the status bar shows: its labels and its passing message.
+    QStringList statusTexts() const
+    {
+        QStringList out{form->status->currentMessage()};
+        for (const QLabel* l : form->status->findChildren<QLabel*>())
+            if (l->isVisible() && !l->text().isEmpty())
+                out << l->text();
+        return out;
     }
 
     // Clicks the next answer's button on a question box as soon as it shows;
@@ -482,5 +547,250 @@ TEST_F(KeepWork, AfterAKillTheNextStartOffersTheAutosavedProject)
         QApplication::processEvents();
         EXPECT_TRUE(QDir(Autosave::baseFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
         EXPECT_FALSE(startWindow().offerRecovery());
+    }
+}
+
+// The user's own files and links, in the recovery folder and beside the
+// project, pointing to a folder outside: an autosave, a start that recovers
+// and the save after it touch none of them.
+TEST_F(KeepWork, AutosaveAndRecoveryLeaveTheUsersFilesAndLinksAlone)
+{
+    const QString outside = path(QStringLiteral("outside 外部"));
+    const QString base = Autosave::baseFolder();
+    const QString original = path(QStringLiteral("灯光 show/show.mvx"));
+    std::map<QString, QByteArray> files{
+        {outside + QStringLiteral("/a.txt"), "outside a"},
+        {outside + QStringLiteral("/sub/b.txt"), "outside b"},
+        {base + QStringLiteral("/notes.txt"), "notes"},
+        {base + QStringLiteral("/mine/c.txt"), "mine"},
+        {base + QStringLiteral("/123-456/d.txt"), "named as a copy's folder"},
+        {path(QStringLiteral("灯光 show/notes.txt")), "beside the project"},
+    };
+    for (const auto& [file, bytes] : files)
+        ASSERT_TRUE(writeFile(file, bytes)) << file.toStdString();
+    // Links to the folder outside, named as the editor names its copies' folders and not.
+    const QStringList links{base + QStringLiteral("/1234-5678"), base + QStringLiteral("/linked"),
+                            path(QStringLiteral("灯光 show/linked"))};
+    for (const QString& l : links)
+        ASSERT_TRUE(QFile::link(outside, l)) << l.toStdString();
+
+    TForm1& f = startWindow();
+    ASSERT_TRUE(newProject(original));
+    edit(1, 2);
+    ASSERT_TRUE(f.saveClick());
+    edit(2, 4);
+    const std::vector<Frame> edited = f.project.ZTcolor_list[0].ZTcolor;
+    ASSERT_TRUE(autosaveNow());
+    crash();
+
+    TForm1& again = startWindow();
+    answers = {"open"};
+    EXPECT_TRUE(again.offerRecovery());
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(again.project.ZTcolor_list[0].ZTcolor, edited);
+    ASSERT_TRUE(again.saveClick());
+    QApplication::processEvents();
+    EXPECT_EQ(framesIn(original), edited.size());
+
+    for (const auto& [file, bytes] : files)
+        EXPECT_EQ(bytesOf(file), bytes) << file.toStdString();
+    for (const QString& l : links)
+        EXPECT_EQ(QFileInfo(l).symLinkTarget(), outside) << l.toStdString();
+    // Its own copy went with the save.
+    QStringList left = QDir(base).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"123-456", "1234-5678", "linked", "mine", "notes.txt"}));
+}
+
+// The disk fills (every file write fails) while a later copy is written: the
+// copy before stays whole, and the next start offers it.
+TEST_F(KeepWork, AFullDiskWhileAutosavingKeepsTheCopyBefore)
+{
+    TForm1& f = startWindow();
+    const QString original = path(QStringLiteral("show/show.mvx"));
+    ASSERT_TRUE(newProject(original));
+    edit(1, 2);
+    ASSERT_TRUE(f.saveClick());
+    edit(2, 30);
+    const std::vector<Frame> copied = f.project.ZTcolor_list[0].ZTcolor;
+    ASSERT_TRUE(autosaveNow());
+    edit(3, 60);
+    bool written = true;
+    {
+        FullDisk full(1);
+        written = autosaveNow();
+    }
+    EXPECT_FALSE(written);
+    crash();
+
+    TForm1& again = startWindow();
+    answers = {"open"};
+    EXPECT_TRUE(again.offerRecovery());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QDir::toNativeSeparators(original))) << questions[0].toStdString();
+    EXPECT_EQ(again.project.p_savepath, original);
+    EXPECT_EQ(again.project.ZTcolor_list[0].ZTcolor, copied);
+}
+
+// A copy whose record is missing (a crash while it was replaced, an earlier
+// version) or unreadable is offered as a copy of unknown origin, kept until
+// the user decides, and saved where the user says.
+TEST_F(KeepWork, ACopyWithoutARecordIsOfferedNeverDeletedUnasked)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> spoil;
+    } cases[] = {
+        {"record missing", [](const QString& record) { return QFile::remove(record); }},
+        {"record unreadable", [](const QString& record) { return writeFile(record, "\x01\x02 not a record\n"); }},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1& f = startWindow();
+        const QString original = path(QStringLiteral("run%1/show.mvx").arg(run++));
+        ASSERT_TRUE(newProject(original));
+        ASSERT_TRUE(f.saveClick());
+        edit(2, 40);
+        const std::vector<Frame> edited = f.project.ZTcolor_list[0].ZTcolor;
+        const QByteArray saved = bytesOf(original);
+        ASSERT_TRUE(autosaveNow());
+        const QString folder = f.autosave->folder();
+        crash();
+        ASSERT_TRUE(c.spoil(folder + QStringLiteral("/recovery.txt")));
+
+        questions.clear();
+        answers = {"later"};
+        EXPECT_FALSE(startWindow().offerRecovery());
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].startsWith(QStringLiteral("发现一个来源不明的恢复副本"))) << questions[0].toStdString();
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << "kept for the next start";
+
+        questions.clear();
+        answers = {"open"};
+        TForm1& again = startWindow();
+        EXPECT_TRUE(again.offerRecovery());
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_EQ(again.project.ZTcolor_list[0].ZTcolor, edited);
+        // Whose it was is not known: Save asks where, and the user's file stays.
+        const QString chosen = path(QStringLiteral("chosen%1/rescued.mvx").arg(run));
+        again.chooseSavePath = [&](const QString&) { return chosen; };
+        ASSERT_TRUE(again.saveClick());
+        EXPECT_EQ(framesIn(chosen), edited.size());
+        EXPECT_EQ(bytesOf(original), saved);
+        QApplication::processEvents();
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "saved: the copy goes";
+    }
+}
+
+// A recovered project's first Save writes over its original without asking
+// only while the file there is still the one the copy was made from.
+TEST_F(KeepWork, SavingARecoveredProjectAsksWhenAnotherFileIsAtItsPath)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& original, const QString& other)> meanwhile;
+        bool asks;
+    } cases[] = {
+        {"untouched", [](const QString&, const QString&) {}, false},
+        {"another project put in its place",
+         [](const QString& original, const QString& other) {
+             ASSERT_TRUE(QFile::remove(original));
+             ASSERT_TRUE(QFile::copy(other, original));
+         },
+         true},
+        {"restored from a backup",
+         [](const QString& original, const QString&) {
+             const QString backup = original + QStringLiteral(".bak");
+             ASSERT_TRUE(QFile::copy(original, backup));
+             ASSERT_TRUE(QFile::remove(original));
+             ASSERT_TRUE(QFile::rename(backup, original));
+         },
+         true},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1& f = startWindow();
+        const QString original = path(QStringLiteral("run%1/show.mvx").arg(run));
+        const QString other = path(QStringLiteral("colleague%1/show.mvx").arg(run++));
+        ASSERT_TRUE(newProject(original));
+        edit(1, 5);
+        ASSERT_TRUE(f.saveClick());
+        edit(1, 6);
+        projectfile::savePrj(f.project, other);
+        edit(2, 7);
+        ASSERT_TRUE(autosaveNow());
+        crash();
+        c.meanwhile(original, other);
+        const QByteArray there = bytesOf(original);
+
+        TForm1& again = startWindow();
+        answers = {"open"};
+        ASSERT_TRUE(again.offerRecovery());
+        questions.clear();
+        answers = {"cancel"};
+        EXPECT_EQ(again.saveClick(), !c.asks);
+        if (c.asks) {
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_TRUE(questions[0].startsWith(QStringLiteral("文件已存在，要替换它吗？"))) << questions[0].toStdString();
+            EXPECT_EQ(bytesOf(original), there);
+        } else {
+            EXPECT_TRUE(questions.isEmpty());
+            EXPECT_EQ(framesIn(original), 4u);
+        }
+        again.autosave->discard();
+    }
+}
+
+// A copy that cannot be written is said in the status bar, in the window's
+// language, with the reason, until one is written again.
+TEST_F(KeepWork, AFailedAutosaveIsShownUntilOneIsWritten)
+{
+    std::unique_ptr<FullDisk> full;
+    const struct {
+        const char* name;
+        bool copyBefore;  // a copy was written before it failed
+        std::function<void()> block, unblock;
+        QString why;
+    } causes[] = {
+        {"the recovery folder cannot be made", false,
+         [] {
+             QDir(Autosave::baseFolder()).removeRecursively();
+             ASSERT_TRUE(writeFile(Autosave::baseFolder(), "a file in the way"));
+         },
+         [] { ASSERT_TRUE(QFile::remove(Autosave::baseFolder())); }, Autosave::baseFolder()},
+        {"the disk is full", true, [&] { full = std::make_unique<FullDisk>(1); }, [&] { full.reset(); },
+         QString::fromLocal8Bit(std::strerror(EFBIG))},
+    };
+    int run = 0;
+    for (const auto& c : causes) {
+        SCOPED_TRACE(c.name);
+        TForm1& f = startWindow();
+        ASSERT_TRUE(newProject(path(QStringLiteral("run%1/show.mvx").arg(run++))));
+        edit(2, 9);
+        if (c.copyBefore) {
+            ASSERT_TRUE(autosaveNow());
+            edit(1, 11);
+        }
+        c.block();
+        const bool written = autosaveNow();
+        c.unblock();
+        EXPECT_FALSE(written);
+        const auto shown = [this](const QString& prefix) { return statusTexts().filter(prefix).value(0); };
+        const QString cn = shown(QStringLiteral("无法写入恢复副本："));
+        EXPECT_TRUE(cn.contains(c.why)) << cn.toStdString();
+        f.N3Click();  // English
+        const QString en = shown(QStringLiteral("Recovery copies cannot be written: "));
+        EXPECT_TRUE(en.contains(c.why)) << en.toStdString();
+        // A passing message does not hide it.
+        f.status->showMessage(QStringLiteral("something else"), 10000);
+        EXPECT_FALSE(shown(QStringLiteral("Recovery copies")).isEmpty());
+
+        edit(1, 10);
+        EXPECT_TRUE(autosaveNow());
+        EXPECT_TRUE(shown(QStringLiteral("Recovery copies")).isEmpty()) << statusTexts().join(QLatin1Char('|')).toStdString();
+        f.autosave->discard();
+        f.N2Click();
     }
 }

@@ -9,6 +9,7 @@
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
+#include "document/ProjectFile.h"
 #include "small_grid.h"
 #include "modal_closer.h"
 #include "render/M_opengl.h"
@@ -167,6 +168,42 @@ TEST_F(KeysTest, CtrlOOpensTheFileDialogAndCtrlWheelZooms)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &wheel);
     EXPECT_EQ(f.view.p_canvas.jiange, 32.f);
+}
+
+// A project opened as from the command line with a relative path (the
+// working folder above the project's), edited and saved with Ctrl+S: the
+// change is on disk.
+TEST_F(KeysTest, CtrlSSavesAProjectOpenedByARelativePath)
+{
+    const QString relative = QStringLiteral("灯光 show/p.mvx");
+    ASSERT_NE(QDir::currentPath(), QFileInfo(path(relative)).absolutePath());
+    {
+        TForm1& f = startShown();
+        ASSERT_TRUE(newSmallGrid(f, 6, 5, path(relative)));
+        f.project.wireArea(1, 1, QPoint(0, 0), QPoint(2, 2));
+        projectfile::savePrj(f.project);
+    }
+    TForm1& f = startShown();
+    ASSERT_TRUE(f.open(relative));
+    ASSERT_EQ(f.project.frame_size(), 30u);
+    std::vector<Frame> frames;
+    for (int k = 0; k < 3; ++k) {
+        Frame fr(f.project.frame_size());
+        for (size_t i = 0; i < fr.size(); ++i)
+            fr[i] = t_color{uint8_t(10 * k + 1), uint8_t(i), uint8_t(200 - k), 0};
+        frames.push_back(fr);
+    }
+    f.project.appendFrames(QStringLiteral("frames"), 0, frames);
+    press(QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
+    EXPECT_TRUE(f.project.history().isClean());
+
+    z_canvas_class geometry;
+    const auto saved = projectfile::open(path(relative), geometry);
+    ASSERT_EQ(saved.project->ZTcolor_list.size(), 1u);
+    ASSERT_EQ(saved.project->ZTcolor_list[0].ZTcolor.size(), frames.size());
+    EXPECT_TRUE(saved.project->ZTcolor_list[0].ZTcolor == frames);
+    EXPECT_EQ(wiredPoints(*saved.project), 4);
 }
 
 // Every icon button of every window carries a tooltip in both languages, a

@@ -10,8 +10,15 @@
 #include "document/ProjectFile.h"
 #include <QLocalSocket>
 #include <QProcess>
+#include <QLocalServer>
 #include <QProcessEnvironment>
+#include <csignal>
+#include <cstring>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -158,4 +165,93 @@ TEST_F(HandOver, AfterAKillTheNextStartServesItself)
     QProcess& next = editor({show});
     EXPECT_EQ(lineOf(next), listening);
     EXPECT_EQ(lineOf(next), QStringLiteral("started with %1: OK").arg(show));
+}
+
+// The user's runtime folder cannot be used (another user made the one in
+// the shared temporary folder first): the editor serves from a folder of
+// its own with mode 0700, and whatever listens in the shared folder itself
+// gets nothing from a start with a file, which opens the file itself.
+TEST_F(HandOver, WithoutTheRuntimeFolderTheSocketStaysInAPrivateFolder)
+{
+    const QString show = project(QStringLiteral("灯光 show/show.mvx"));
+    const QString tmp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    // Where the runtime folder would be made without XDG_RUNTIME_DIR: taken.
+    const QString theirs = tmp + QStringLiteral("/runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    } else {
+        // Not root: no folder can be another user's; a file in the way will do.
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // Someone listening in the shared folder under the editor's name.
+    QLocalServer squatter;
+    ASSERT_TRUE(squatter.listen(tmp + QStringLiteral("/tavrino-%1.editor").arg(::geteuid())));
+
+    QProcess& first = editor({show});
+    const QString own = tmp + QStringLiteral("/tavrino-%1").arg(::geteuid());
+    EXPECT_EQ(lineOf(first), QStringLiteral("listening %1/tavrino-%2.editor").arg(own).arg(::geteuid()));
+    EXPECT_EQ(lineOf(first), QStringLiteral("started with %1: OK").arg(show));
+    EXPECT_FALSE(squatter.waitForNewConnection(0)) << "nothing went to the shared folder";
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A later start hands over to it as usual.
+    QProcess& second = editor({show});
+    EXPECT_EQ(lineOf(second), QStringLiteral("handed over"));
+    EXPECT_EQ(lineOf(first), QStringLiteral("opened %1 as %1").arg(show));
+}
+
+// What listens where the editor's socket is looked for is checked to be the
+// user's own process before anything is sent: a listener of another user
+// gets no path, and the start opens the file itself.
+TEST_F(HandOver, AListenerOfAnotherUserIsSentNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    const QString show = project(QStringLiteral("show.mvx"));
+    const QByteArray name = QFile::encodeName(path(QStringLiteral("other.editor")));
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Bound here, listening as "nobody": the credentials a peer sees are the listener's.
+        ::alarm(60);
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::setgid(65534) != 0
+            || ::setuid(65534) != 0 || ::listen(s, 1) != 0)
+            ::_exit(1);
+        char got = 'L';
+        (void)!::write(report[1], &got, 1);
+        const int c = ::accept(s, nullptr, nullptr);
+        char buf[256];
+        const ssize_t n = c < 0 ? -1 : ::read(c, buf, sizeof buf);
+        if (c >= 0)
+            (void)!::write(c, "ok\n", 3);
+        got = n > 0 ? 'S' : 'N';  // sent something, or nothing
+        (void)!::write(report[1], &got, 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char state = 0;
+    ASSERT_EQ(::read(report[0], &state, 1), 1);
+    ASSERT_EQ(state, 'L');
+    EXPECT_FALSE(single::handOver(show, QFile::decodeName(name), 10000));
+    ASSERT_EQ(::read(report[0], &state, 1), 1);
+    EXPECT_EQ(state, 'N');
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
 }

@@ -1,6 +1,6 @@
 // The editor the hand-over test starts twice: the first start serves, a
 // later one with a file hands it over: forward_driver APP_FOLDER [FILE].
-// Prints "listening NAME", "handed over", "opened FILE as SAVEPATH",
+// Prints "listening NAME" (or "not serving"), "handed over", "opened FILE as SAVEPATH",
 // "refused WHAT" and "started with FILE: OK" as they happen.
 #include "app/SingleInstance.h"
 #include "app/TForm1.h"
@@ -34,13 +34,13 @@ int main(int argc, char** argv)
     TForm1 f(AppPaths::inFolder(args.at(1)));
     f.messageBox = [](const QString&, const QString& text) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); };
     single::EditorServer* server = single::serve(f);
-    if (!server)
-        return 3;
-    QObject::connect(server, &single::EditorServer::opened,
-                     [&f](const QString& file) { say(QStringLiteral("opened %1 as %2").arg(file, f.project.p_savepath)); });
-    QObject::connect(server, &single::EditorServer::refused, [](const QString& what) { say(QStringLiteral("refused ") + what); });
+    if (server) {
+        QObject::connect(server, &single::EditorServer::opened,
+                         [&f](const QString& file) { say(QStringLiteral("opened %1 as %2").arg(file, f.project.p_savepath)); });
+        QObject::connect(server, &single::EditorServer::refused, [](const QString& what) { say(QStringLiteral("refused ") + what); });
+    }
     f.show();
-    say(QStringLiteral("listening ") + server->fullServerName());
+    say(server ? QStringLiteral("listening ") + server->fullServerName() : QStringLiteral("not serving"));
     if (forEditor.size() > 1)
         say(QStringLiteral("started with %1: %2").arg(forEditor.at(1), f.open(forEditor.at(1)) ? "OK" : "failed"));
     return app.exec();
