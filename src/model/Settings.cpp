@@ -328,8 +328,11 @@ QString iniText(QByteArrayView raw)
 {
     QString text;
     QStringList list;
-    if (!unescapeIniValue(raw, text, list))
-        return iniVariant(text).toString();
+    if (!unescapeIniValue(raw, text, list)) {
+        // Empty, never null: the settings' readers tell a value from none.
+        const QString s = iniVariant(text).toString();
+        return s.isNull() ? QString(QLatin1String("")) : s;
+    }
     for (QString& item : list) {
         if (!item.startsWith(u'@'))
             continue;

@@ -122,6 +122,10 @@ TEST(IniValues, ConfigAndLangFromBytesAsFromTheFile)
     EXPECT_EQ(a.modelNames, b.modelNames);
     EXPECT_EQ(b.supportEmail, "support@tavrino.example");
     EXPECT_EQ(a.historyMegabytes, b.historyMegabytes);
+    // An empty value is there, empty: not the same as no value (found by fuzzing).
+    const settings::Config empty = settings::readConfig(QByteArray("[zpath]\npath=\n"), QStringLiteral("c.ini"));
+    EXPECT_TRUE(empty.z_path.isEmpty());
+    EXPECT_FALSE(empty.z_path.isNull());
 
     const QString lang = QStringLiteral(TAVRINO_DATA_DIR "/lang.ini");
     const settings::LangFile l(readFile(lang), lang);
