@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QSize>
 #include <QPoint>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 #include <QDir>
@@ -103,8 +105,18 @@ bool nextIniLine(QByteArrayView data, qsizetype& pos, IniLine& line)
     while (start < n && iniSpace(data[start]))
         ++start;
     qsizetype i = start;
+    // Most bytes are none of = \n \r \\ " ; (a table: the fuzzer's build
+    // makes each comparison a call).
+    static const auto special = [] {
+        std::array<bool, 256> t{};
+        for (const unsigned char c : {'=', '\n', '\r', '\\', '"', ';'})
+            t[c] = true;
+        return t;
+    }();
     while (i < n) {
         const char ch = data[i++];
+        if (!special[uchar(ch)])
+            continue;
         if (ch == '=') {
             if (!quoted && line.equals < 0)
                 line.equals = i - 1;
@@ -145,6 +157,10 @@ bool nextIniLine(QByteArrayView data, qsizetype& pos, IniLine& line)
 // Keys and section names: '\' is '/', %XX and %UXXXX are characters.
 void appendIniKey(QByteArrayView key, QString& out)
 {
+    if (std::all_of(key.begin(), key.end(), [](char c) { return uchar(c) < 0x80 && c != '%' && c != '\\'; })) {
+        out += QLatin1String(key);
+        return;
+    }
     const QString text = QString::fromUtf8(key);
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
@@ -337,7 +353,7 @@ QString iniText(QByteArrayView raw)
         if (!item.startsWith(u'@'))
             continue;
         if (item.size() < 2 || item[1] != u'@')
-            return QString();  // a list of values that are not all text
+            return QLatin1String("");  // a list of values that are not all text
         item.remove(0, 1);
     }
     return list.join(u',');
@@ -345,30 +361,34 @@ QString iniText(QByteArrayView raw)
 
 }  // namespace
 
-IniValues::IniValues(const QByteArray& bytes)
+IniValues::IniValues(const QByteArray& bytes) : m_bytes(bytes)
 {
     // As QSettings: the lines of each section are gathered first (repeated
     // sections joined), then read section by section in the order of their
     // names, each in file order; the last value of a key wins. A byte order
     // mark is skipped for finding sections but stays in the first section's
-    // text, where it is dropped again as the keys are decoded.
-    const QByteArrayView all(bytes);
-    QMap<QString, QByteArray> sections;
-    QString current;
-    qsizetype from = 0;
-    auto gather = [&](qsizetype to) {
-        QByteArray& text = sections[current];
-        if (!text.isEmpty())
-            text += '\n';
-        text += all.sliced(from, to - from);
+    // text, where it is dropped again as a key is decoded.
+    const QByteArrayView all(m_bytes);
+    struct Piece {
+        QString section;
+        qsizetype from, to;
+        qsizetype first, last;  // its lines
     };
-    qsizetype pos = all.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    std::vector<Piece> pieces;
+    std::vector<IniLine> lines;  // the settings' lines, piece by piece
+    QString current;
+    qsizetype from = 0, first = 0;
+    const bool bom = all.startsWith("\xef\xbb\xbf");
+    qsizetype pos = bom ? 3 : 0;
     IniLine line;
     while (nextIniLine(all, pos, line)) {
-        const QByteArrayView text = all.sliced(line.start, line.size);
-        if (text[0] != '[')
+        if (all[line.start] != '[') {
+            if (line.equals >= 0)
+                lines.push_back(line);
             continue;
-        gather(line.start);
+        }
+        pieces.push_back({current, from, line.start, first, qsizetype(lines.size())});
+        const QByteArrayView text = all.sliced(line.start, line.size);
         const qsizetype close = text.indexOf(']');
         const QByteArrayView name = text.first(close < 0 ? text.size() : close).sliced(1).trimmed();
         current.clear();
@@ -380,19 +400,52 @@ IniValues::IniValues(const QByteArray& bytes)
             current += u'/';
         }
         from = pos;
+        first = qsizetype(lines.size());
     }
-    gather(all.size());
-    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
-        const QByteArrayView data(it.value());
+    pieces.push_back({current, from, all.size(), first, qsizetype(lines.size())});
+    if (bom) {
+        // The first piece keeps the mark: its first line is read again.
+        std::vector<IniLine> again;
         qsizetype at = 0;
-        while (nextIniLine(data, at, line)) {
-            if (line.equals < 0 || data[line.start] == '[')
-                continue;
-            QString key = it.key();
-            appendIniKey(data.sliced(line.start, line.equals - line.start).trimmed(), key);
-            m_values.insert(key, iniText(data.sliced(line.equals + 1, line.start + line.size - line.equals - 1)));
+        const QByteArrayView head = all.first(pieces[0].to);
+        while (nextIniLine(head, at, line))
+            if (line.equals >= 0 && head[line.start] != '[')
+                again.push_back(line);
+        lines.erase(lines.begin(), lines.begin() + pieces[0].last);
+        lines.insert(lines.begin(), again.begin(), again.end());
+        const qsizetype shift = qsizetype(again.size()) - pieces[0].last;
+        pieces[0].last += shift;
+        for (size_t k = 1; k < pieces.size(); ++k) {
+            pieces[k].first += shift;
+            pieces[k].last += shift;
         }
     }
+    // A piece ends where a line ended, outside quotes: its lines are the
+    // ones QSettings finds in the section's text, the pieces joined.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.section < b.section; });
+    m_values.reserve(qsizetype(lines.size()));
+    QString key;
+    for (const Piece& piece : pieces)
+        for (qsizetype k = piece.first; k < piece.last; ++k) {
+            const IniLine& l = lines[size_t(k)];
+            key = piece.section;
+            appendIniKey(all.sliced(l.start, l.equals - l.start).trimmed(), key);
+            m_values.insert(key, {l.equals + 1, l.start + l.size - l.equals - 1});
+        }
+}
+
+QString IniValues::text(const QString& key, const QString& fallback) const
+{
+    const auto it = m_values.constFind(key);
+    return it == m_values.constEnd() ? fallback : iniText(QByteArrayView(m_bytes).sliced(it->first, it->second));
+}
+
+QHash<QString, QString> IniValues::all() const
+{
+    QHash<QString, QString> out;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        out.insert(it.key(), text(it.key()));
+    return out;
 }
 
 QStringList ini_problems(const QByteArray& bytes, const QString& file, const QStringList& expectedSections)
@@ -407,34 +460,58 @@ QStringList ini_problems(const QByteArray& bytes, const QString& file, const QSt
     QString section;
     QSet<QString> seen;
     QHash<QString, int> keys;  // "section/key" -> line
+    keys.reserve(std::min<qsizetype>(bytes.count('='), 1 << 16));
+    QString key;
     int number = 0;
-    for (QByteArray raw : bytes.split('\n')) {
-        ++number;
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString line = QString(utf8(raw)).trimmed();
-        if (utf8.hasError() || raw.contains('\0')) {
-            say(QStringLiteral("line %1 holds bytes that are not text").arg(number));
-            continue;
-        }
+    // A line of ASCII is looked at in place; others are decoded first.
+    auto look = [&](auto line) {
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
+            return;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            section = line.mid(1, line.size() - 2).trimmed();
+            section.clear();
+            section += line.sliced(1, line.size() - 2).trimmed();
             seen.insert(section);
-            continue;
+            return;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            say(QStringLiteral("line %1 is not a setting (\"%2\")").arg(number).arg(line.left(40)));
+            if (problems.size() < 10)
+                say(QStringLiteral("line %1 is not a setting (\"%2\")").arg(number).arg(line.left(40)));
+            return;
+        }
+        key.clear();
+        key += section;
+        key += QLatin1Char('/');
+        key += line.first(eq).trimmed();
+        if (const auto it = keys.constFind(key); it != keys.constEnd()) {
+            if (problems.size() < 10)
+                say(QStringLiteral("line %1 repeats \"%2\" of line %3").arg(number).arg(key).arg(*it));
+        } else {
+            keys.insert(key, number);
+        }
+    };
+    const QByteArrayView all(bytes);
+    for (qsizetype from = 0; from <= all.size();) {
+        qsizetype end = all.indexOf('\n', from);
+        if (end < 0)
+            end = all.size();
+        QByteArrayView raw = all.sliced(from, end - from);
+        from = end + 1;
+        ++number;
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (std::all_of(raw.begin(), raw.end(), [](char c) { return c != 0 && uchar(c) < 0x80; })) {
+            look(QLatin1String(raw).trimmed());
             continue;
         }
-        const QString key = section + QLatin1Char('/') + line.left(eq).trimmed();
-        if (const auto it = keys.constFind(key); it != keys.constEnd())
-            say(QStringLiteral("line %1 repeats \"%2\" of line %3").arg(number).arg(key).arg(*it));
-        else
-            keys.insert(key, number);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString line = QString(utf8(raw)).trimmed();
+        if (utf8.hasError() || raw.contains('\0')) {
+            if (problems.size() < 10)
+                say(QStringLiteral("line %1 holds bytes that are not text").arg(number));
+            continue;
+        }
+        look(QStringView(line));
     }
     QStringList missing;
     for (const QString& s : expectedSections)

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace settings {
 
@@ -48,15 +49,14 @@ public:
     IniValues() = default;
     explicit IniValues(const QByteArray& bytes);
     // "section/key"; the fallback when the file has no such key.
-    QString text(const QString& key, const QString& fallback = QStringLiteral("cn")) const
-    {
-        return m_values.value(key, fallback);
-    }
+    QString text(const QString& key, const QString& fallback = QStringLiteral("cn")) const;
     bool contains(const QString& key) const { return m_values.contains(key); }
-    const QHash<QString, QString>& all() const { return m_values; }
+    QHash<QString, QString> all() const;
 
 private:
-    QHash<QString, QString> m_values;
+    QByteArray m_bytes;
+    // Where each key's value is in the bytes: decoded when asked for.
+    QHash<QString, std::pair<qsizetype, qsizetype>> m_values;
 };
 
 // What is wrong with a settings file's text: bytes that are not text, lines

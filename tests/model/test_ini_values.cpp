@@ -123,9 +123,11 @@ TEST(IniValues, ConfigAndLangFromBytesAsFromTheFile)
     EXPECT_EQ(b.supportEmail, "support@tavrino.example");
     EXPECT_EQ(a.historyMegabytes, b.historyMegabytes);
     // An empty value is there, empty: not the same as no value (found by fuzzing).
-    const settings::Config empty = settings::readConfig(QByteArray("[zpath]\npath=\n"), QStringLiteral("c.ini"));
-    EXPECT_TRUE(empty.z_path.isEmpty());
-    EXPECT_FALSE(empty.z_path.isNull());
+    for (const char* text : {"[zpath]\npath=\n", "[zpath]\npath=a,@b\n"}) {
+        const settings::Config empty = settings::readConfig(QByteArray(text), QStringLiteral("c.ini"));
+        EXPECT_TRUE(empty.z_path.isEmpty()) << text;
+        EXPECT_FALSE(empty.z_path.isNull()) << text;
+    }
 
     const QString lang = QStringLiteral(TAVRINO_DATA_DIR "/lang.ini");
     const settings::LangFile l(readFile(lang), lang);
