@@ -1,12 +1,12 @@
 // The wiring diagram of big layouts: square grids of 10 000, 40 000 and
-// 160 000 points wired over every cell by "QX-E" controllers (8 ports of
-// 1024 points, so 2, 5 and 20 controllers), written as PDF (a page per
+// 160 000 points wired over every cell by "QX-B" controllers (one port of
+// 1024 points, so 10, 40 and 157 controllers), written as PDF (a page per
 // controller) and, as the baseline measured in the same run, as SVG (one
 // picture). Prints time and size of each and how they grow from one size to
 // the next (4x the points). Times are the thread's CPU time.
 // Targets: PDF time and size grow at most 6x for 4x the points (linear
-// with some slack, a quadratic writer gives about 16x), and the PDF of the
-// biggest layout takes at most 3x the SVG's time.
+// with some slack; drawing every point on every page gave 16x), and the PDF
+// of the biggest layout takes at most 3x the SVG's time.
 // BENCH_DIAGRAM_SIDES=a,b,... replaces the sides 100,200,400; a layout whose
 // PDF took over BENCH_DIAGRAM_CAP seconds (default 60) ends the run.
 #include "bench_util.h"
