@@ -1,6 +1,7 @@
 #include "app/CommissionTools.h"
 #include "model/Language.h"
 #include "app/PowerWindow.h"
+#include "app/ProgressRunner.h"
 #include "app/TForm1.h"
 #include "app/ToolPages.h"
 #include "diagram/WiringDiagram.h"
@@ -127,14 +128,24 @@ void CommissionTools::outwiringClick()
         path += QStringLiteral(".pdf");
         format = diagram::Format::Pdf;
     }
+    const QString shown = QDir::toNativeSeparators(path);
     try {
-        diagram::write(m_form1.project, path, format);
+        // A PDF of a big layout takes seconds: a page per controller.
+        ProgressRunner progress(&m_form1, lang::pick(m_form1.lg, QStringLiteral("正在导出接线图 %1").arg(shown),
+                                                     QStringLiteral("Writing the wiring diagram %1").arg(shown)),
+                                lang::pick(m_form1.lg, QStringLiteral("取消"), QStringLiteral("Cancel")));
+        diagram::write(m_form1.project, path, format, -1, progress.callback());
+    } catch (const OperationCancelled&) {
+        notice(QStringLiteral("接线图导出已取消：%1").arg(shown), QStringLiteral("The wiring diagram was not written: %1").arg(shown));
+        return;
     } catch (const TavrinoError& e) {
         notice(QStringLiteral("接线图导出失败：\n") + e.message(), e.message());
         return;
+    } catch (const std::bad_alloc&) {
+        notice(QStringLiteral("接线图导出失败（内存不足）：%1").arg(shown), QStringLiteral("Not enough memory for the wiring diagram %1").arg(shown));
+        return;
     }
-    notice(QStringLiteral("接线图已导出：%1").arg(QDir::toNativeSeparators(path)),
-           QStringLiteral("Wiring diagram written: %1").arg(QDir::toNativeSeparators(path)));
+    notice(QStringLiteral("接线图已导出：%1").arg(shown), QStringLiteral("Wiring diagram written: %1").arg(shown));
 }
 
 void CommissionTools::powerClick()

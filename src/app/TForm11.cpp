@@ -21,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
 #include <QShowEvent>
 #include <QTabWidget>
 
@@ -151,8 +150,7 @@ void TForm11::langselec(const QString& lang)
     PageControl1->setTabText(0, caption("f11_TabSheet1"));
     PageControl1->setTabText(1, caption("f11_TabSheet2"));
     // The custom tab alone falls back to its Chinese caption.
-    const QSettings raw(m_form1.paths().langFile, QSettings::IniFormat);
-    PageControl1->setTabText(2, raw.value(QStringLiteral("f11_TabSheet3/") + lang, QStringLiteral("自选")).toString());
+    PageControl1->setTabText(2, ini.caption(QStringLiteral("f11_TabSheet3"), lang, QStringLiteral("自选")));
     f11_g2->setTitle(caption("f11_g2"));
     f11_g3->setTitle(caption("f11_g3"));
     f11_g4->setTitle(caption("f11_g4"));

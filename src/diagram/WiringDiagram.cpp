@@ -121,7 +121,69 @@ QSizeF picture_size(const Project& p)
     return {std::ceil(width), std::ceil(height)};
 }
 
-void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
+namespace {
+
+constexpr double kGreyShare = 0.7;  // of a wired point's radius
+
+double point_radius(double cell)
+{
+    return std::max(0.8, 0.26 * cell);
+}
+
+QPointF centre_of(const Placement& pl, const z_back_Tcontroller& rec)
+{
+    return pl.centre(std::trunc(double(rec.dot_t.x)), std::trunc(double(rec.dot_t.y)));
+}
+
+int64_t points_of(const Project& p, int c)
+{
+    int64_t n = 0;
+    for (const auto& port : p.Tcontroller[size_t(c)]->portlist)
+        n += int64_t(port.dot_cs.size());
+    return n;
+}
+
+// Every controller's points in grey at twice the page's resolution, to lie
+// under the coloured points of each page. A PDF holds it once however many
+// pages show it: drawn as vectors on every page, a page per controller made
+// the file grow with the square of the points.
+struct GreyLayer {
+    QImage image;
+    QRectF at;  // where it goes on the page
+};
+
+constexpr double kGreyLayerScale = 2;
+
+GreyLayer grey_layer(const Project& p, const Placement& pl, const std::function<void(int64_t)>& advance)
+{
+    GreyLayer layer;
+    layer.at = pl.grid.adjusted(-2, -2, 2, 2);  // points of tiny cells reach past the grid
+    const QSize size(int(std::ceil(layer.at.width() * kGreyLayerScale)), int(std::ceil(layer.at.height() * kGreyLayerScale)));
+    layer.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (layer.image.isNull())
+        throw std::bad_alloc();
+    layer.image.fill(Qt::transparent);
+    QPainter g(&layer.image);
+    g.setRenderHint(QPainter::Antialiasing, true);
+    g.scale(kGreyLayerScale, kGreyLayerScale);
+    g.translate(-layer.at.topLeft());
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(190, 190, 190));
+    const double r = point_radius(pl.cell) * kGreyShare;
+    for (const auto& ctl : p.Tcontroller)
+        for (const auto& port : ctl->portlist) {
+            for (const auto& rec : port.dot_cs)
+                g.drawEllipse(centre_of(pl, rec), r, r);
+            advance(int64_t(port.dot_cs.size()));
+        }
+    return layer;
+}
+
+// One page; on a PDF (`pdf`: its grey layer) the other controllers' points
+// are the layer and the points discs, else vectors and circles; and
+// `advance` hears of every port drawn.
+void paint(QPainter& g, const Project& p, int controller, QSizeF page, const GreyLayer* pdf,
+           const std::function<void(int64_t)>& advance)
 {
     const Placement pl = place(p, page);
     const double u = std::min(page.width(), page.height()) / 100.0;
@@ -167,20 +229,28 @@ void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
     g.setPen(QPen(QColor(120, 120, 120), std::max(1.0, 0.15 * u)));
     g.drawRect(pl.grid);
 
-    auto centre_of = [&](const z_back_Tcontroller& rec) {
-        return pl.centre(std::trunc(double(rec.dot_t.x)), std::trunc(double(rec.dot_t.y)));
-    };
-    const double r = std::max(0.8, 0.26 * cell);
+    const double r = point_radius(cell);
 
     // Points of the other controllers, for orientation.
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(190, 190, 190));
-    for (int c = 0; c < n; ++c) {
-        if (controller < 0 || c == controller)
-            continue;
-        for (const auto& port : p.Tcontroller[size_t(c)]->portlist)
-            for (const auto& rec : port.dot_cs)
-                g.drawEllipse(centre_of(rec), r * 0.7, r * 0.7);
+    bool others = false;
+    for (int c = 0; c < n && !others; ++c)
+        others = controller >= 0 && c != controller && points_of(p, c) > 0;
+    if (others && pdf) {
+        // This page's own points are in the layer too, under their colours.
+        g.save();
+        g.setRenderHint(QPainter::LosslessImageRendering, true);
+        g.drawImage(pdf->at, pdf->image);
+        g.restore();
+    } else if (others) {
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(190, 190, 190));
+        for (int c = 0; c < n; ++c) {
+            if (c == controller)
+                continue;
+            for (const auto& port : p.Tcontroller[size_t(c)]->portlist)
+                for (const auto& rec : port.dot_cs)
+                    g.drawEllipse(centre_of(pl, rec), r * kGreyShare, r * kGreyShare);
+        }
     }
 
     // Cables and points, then the labels over them.
@@ -203,17 +273,34 @@ void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
             QPolygonF line;
             line.reserve(qsizetype(dots.size()));
             for (const auto& rec : dots)
-                line << centre_of(rec);
+                line << centre_of(pl, rec);
             // A dark edge under the colour keeps light colours visible on white.
             g.setBrush(Qt::NoBrush);
             g.setPen(QPen(QColor(60, 60, 60), cableW + 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             g.drawPolyline(line);
             g.setPen(QPen(col, cableW, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             g.drawPolyline(line);
-            g.setPen(QPen(QColor(60, 60, 60), std::max(0.5, 0.05 * cell)));
-            g.setBrush(col);
-            for (const QPointF& pt : line)
-                g.drawEllipse(pt, r, r);
+            const double edge = std::max(0.5, 0.05 * cell);
+            if (pdf) {
+                // The same look in a third of the bytes: a dark disc under a
+                // coloured one, each the round cap of a stroke too short to
+                // see, one path for the port; a circle is four curves.
+                QPainterPath discs;
+                for (const QPointF& pt : line) {
+                    discs.moveTo(pt);
+                    discs.lineTo(pt + QPointF(0.01, 0));
+                }
+                g.setBrush(Qt::NoBrush);
+                g.setPen(QPen(QColor(60, 60, 60), 2 * r + edge, Qt::SolidLine, Qt::RoundCap));
+                g.drawPath(discs);
+                g.setPen(QPen(col, 2 * r - edge, Qt::SolidLine, Qt::RoundCap));
+                g.drawPath(discs);
+            } else {
+                g.setPen(QPen(QColor(60, 60, 60), edge));
+                g.setBrush(col);
+                for (const QPointF& pt : line)
+                    g.drawEllipse(pt, r, r);
+            }
             // The first point: a ring around it.
             g.setBrush(Qt::NoBrush);
             g.setPen(QPen(Qt::black, std::max(1.2, 0.07 * cell)));
@@ -221,6 +308,7 @@ void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
             const QString text = controller < 0 ? QStringLiteral("C%1 P%2:%3").arg(c + 1).arg(B + 1).arg(dots.size())
                                                 : QStringLiteral("P%1:%2").arg(B + 1).arg(dots.size());
             starts.push_back({line.front() + QPointF(r * 1.2, r * 1.2), text, col});
+            advance(int64_t(dots.size()));
         }
     }
     g.setFont(font_px(std::clamp(0.9 * cell, 1.2 * u, 1.8 * u), true));
@@ -243,9 +331,7 @@ void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
         if (controller >= 0 && c != controller)
             continue;
         const auto& ports = p.Tcontroller[size_t(c)]->portlist;
-        int64_t total = 0;
-        for (const auto& port : ports)
-            total += int64_t(port.dot_cs.size());
+        const int64_t total = points_of(p, c);
         g.setFont(font_px(lh * 0.66, true));
         g.setPen(Qt::black);
         g.drawText(QRectF(pl.legend.left(), y, pl.legend.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
@@ -266,7 +352,14 @@ void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
     g.restore();
 }
 
-void write(const Project& p, const QString& path, Format format, int controller)
+}  // namespace
+
+void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
+{
+    paint(g, p, controller, page, nullptr, [](int64_t) {});
+}
+
+void write(const Project& p, const QString& path, Format format, int controller, const ProgressFn& progress)
 {
     const int n = int(p.Tcontroller.size());
     if (controller >= n)
@@ -282,6 +375,26 @@ void write(const Project& p, const QString& path, Format format, int controller)
         fail(file.errorString());
     const QString title = QStringLiteral("%1 wiring").arg(project_name(p));
 
+    // Progress counts the points drawn: each page's own, and on a PDF the
+    // grey layer of them all.
+    int64_t all = 0;
+    for (int c = 0; c < n; ++c)
+        all += points_of(p, c);
+    const int64_t own = controller >= 0 ? points_of(p, controller) : all;
+    const int64_t total = std::max<int64_t>(1, (format == Format::Pdf ? all : 0) + own);
+    int64_t done = 0, told = 0;
+    auto advance = [&](int64_t points) {
+        done += points;
+        // A port of 10 000 points takes a few milliseconds: that often is enough.
+        if (progress && (done - told >= 8192 || done == total)) {
+            told = done;
+            if (!progress(std::min(done, total), total)) {
+                file.cancelWriting();
+                throw OperationCancelled(QStringLiteral("The wiring diagram %1 was not written").arg(shown));
+            }
+        }
+    };
+
     switch (format) {
     case Format::Pdf: {
         QPdfWriter pdf(&file);
@@ -289,17 +402,18 @@ void write(const Project& p, const QString& path, Format format, int controller)
         pdf.setCreator(QStringLiteral("Tavrino"));
         pdf.setResolution(150);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+        const QSizeF page = pdf.pageLayout().fullRectPixels(pdf.resolution()).size();
+        const GreyLayer grey = grey_layer(p, place(p, page), advance);
         QPainter g;
         if (!g.begin(&pdf))
             fail(QStringLiteral("the PDF could not be started"));
-        const QSizeF page = pdf.pageLayout().fullRectPixels(pdf.resolution()).size();
         // One page per controller; a project without any still gets its grid.
         const int first = controller >= 0 ? controller : 0;
         const int last = controller >= 0 ? controller : std::max(n, 1) - 1;
         for (int c = first; c <= last; ++c) {
             if (c > first && !pdf.newPage())
                 fail(QStringLiteral("a new page could not be started"));
-            paint_page(g, p, n == 0 ? -1 : c, page);
+            paint(g, p, n == 0 ? -1 : c, page, &grey, advance);
         }
         if (!g.end())
             fail(QStringLiteral("the PDF could not be finished"));
@@ -316,7 +430,7 @@ void write(const Project& p, const QString& path, Format format, int controller)
         QPainter g;
         if (!g.begin(&svg))
             fail(QStringLiteral("the SVG could not be started"));
-        paint_page(g, p, controller, size);
+        paint(g, p, controller, size, nullptr, advance);
         if (!g.end())
             fail(QStringLiteral("the SVG could not be finished"));
         break;
@@ -329,7 +443,7 @@ void write(const Project& p, const QString& path, Format format, int controller)
         img.fill(Qt::white);
         {
             QPainter g(&img);
-            paint_page(g, p, controller, size);
+            paint(g, p, controller, size, nullptr, advance);
         }
         if (!img.save(&file, "PNG"))
             fail(QStringLiteral("the PNG could not be encoded"));

@@ -4,6 +4,7 @@
 // port number and point count at its start), each port in its own colour, a
 // legend, the controller's and the project's name. PDF (a page per
 // controller), SVG and PNG. Needs a QGuiApplication for the fonts.
+#include "model/errors.h"
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -45,7 +46,10 @@ void paint_page(QPainter&, const Project&, int controller, QSizeF page);
 // Writes the diagram of one controller (0-based) or of all (controller < 0):
 // PDF one page per controller, SVG and PNG one picture. The file is written
 // beside its name and renamed when complete. Throws TavrinoError naming the
-// file, or a controller that is not there.
-void write(const Project&, const QString& path, Format, int controller = -1);
+// file, or a controller that is not there; OperationCancelled when progress
+// returned false (counted in points drawn). On a PDF the other controllers'
+// grey points are one picture that every page shows, so the file grows with
+// the points, not with points times pages.
+void write(const Project&, const QString& path, Format, int controller = -1, const ProgressFn& progress = {});
 
 }  // namespace diagram

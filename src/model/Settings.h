@@ -1,10 +1,11 @@
 #pragma once
 // "config.ini" and "lang.ini": where they live and how they are read.
+#include <QByteArray>
+#include <QHash>
 #include <QMap>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <memory>
+#include <utility>
 
 namespace settings {
 
@@ -39,6 +40,27 @@ struct Config {
 };
 
 Config readConfig(const QString& path);
+// The same from the file's bytes; `file` names it in the problems.
+Config readConfig(const QByteArray& bytes, const QString& file);
+
+// A settings file's values as QSettings' INI format reads them from a file
+// (sections, %-escaped keys, quotes, escapes, comments, UTF-8, the @ forms),
+// read from bytes in memory: QSettings wants a file on disk and is slow at it.
+// A value QSettings would give as a list (unquoted commas) is its text.
+class IniValues {
+public:
+    IniValues() = default;
+    explicit IniValues(const QByteArray& bytes);
+    // "section/key"; the fallback when the file has no such key.
+    QString text(const QString& key, const QString& fallback = QStringLiteral("cn")) const;
+    bool contains(const QString& key) const { return m_values.contains(key); }
+    QHash<QString, QString> all() const;
+
+private:
+    QByteArray m_bytes;
+    // Where each key's value is in the bytes: decoded when asked for.
+    QHash<QString, std::pair<qsizetype, qsizetype>> m_values;
+};
 
 // What is wrong with a settings file's text: bytes that are not text, lines
 // that are no setting, keys repeated in a section, expected sections that are
@@ -52,11 +74,15 @@ QString writeLanguage(const QString& path, const QString& lg);
 class LangFile {
 public:
     explicit LangFile(const QString& path);
-    QString caption(const QString& section, const QString& lang) const;
+    LangFile(const QByteArray& bytes, const QString& file);
+    QString caption(const QString& section, const QString& lang, const QString& fallback = QStringLiteral("cn")) const
+    {
+        return m_ini.text(section + QLatin1Char('/') + lang, fallback);
+    }
     QStringList problems() const { return m_problems; }
 
 private:
-    std::unique_ptr<QSettings> m_ini;
+    IniValues m_ini;
     QStringList m_problems;
 };
 

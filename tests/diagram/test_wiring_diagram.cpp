@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -180,6 +181,119 @@ TEST(WiringDiagram, PdfHasAPagePerControllerThatPopplerRenders)
     EXPECT_EQ(pdf_pages(tmp.filePath(QStringLiteral("all.pdf")), tmp.filePath(QStringLiteral("all"))), 2);
     diagram::write(*p, tmp.filePath(QStringLiteral("one.pdf")), diagram::Format::Pdf, 1);
     EXPECT_EQ(pdf_pages(tmp.filePath(QStringLiteral("one.pdf")), tmp.filePath(QStringLiteral("one"))), 1);
+}
+
+// A square grid wired in rows, `perController` points to a controller
+// (QX-B: one port), so the controllers grow with the points.
+std::unique_ptr<Project> rows_of_controllers(int side, int perController)
+{
+    auto p = sd_project(2, 0, perController, side, side);
+    TController_Class* c = nullptr;
+    for (int i = 0; i < side * side; ++i) {
+        if (i % perController == 0)
+            c = &add_controller(*p);
+        add_dot(*c, 0, float(i % side), float(i / side));
+    }
+    return p;
+}
+
+QString run_tool(const char* name, const QStringList& args)
+{
+    const QString tool = QStandardPaths::findExecutable(QLatin1String(name));
+    EXPECT_FALSE(tool.isEmpty()) << name << " (poppler-utils) is needed";
+    QProcess run;
+    run.start(tool, args);
+    EXPECT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// A page per controller used to draw every other controller's points again:
+// 4x the points (and the pages) gave 16x the bytes.
+TEST(WiringDiagram, PdfGrowsWithThePointsNotWithPointsTimesPages)
+{
+    QTemporaryDir tmp;
+    qint64 bytes[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const int side = 40 * (k + 1);  // 1600, then 6400 points; 8, then 32 controllers
+        auto p = rows_of_controllers(side, 200);
+        const QString path = tmp.filePath(QStringLiteral("接线 图 %1.pdf").arg(side));
+        diagram::write(*p, path, diagram::Format::Pdf);
+        bytes[k] = QFileInfo(path).size();
+        const QString info = run_tool("pdfinfo", {path});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(p->Tcontroller.size()))))
+            << info.toStdString();
+        const QString text = run_tool("pdftotext", {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
+                                                    QStringLiteral("3"), path, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("QX-B[3]"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("P1:200"))) << text.toStdString();
+    }
+    EXPECT_LT(double(bytes[1]), 6.0 * double(bytes[0])) << bytes[0] << " then " << bytes[1] << " bytes";
+}
+
+// Each page shows its controller's points in the port's colour and the
+// others' in grey, in their cells and nowhere else.
+TEST(WiringDiagram, PdfPageShowsTheOtherControllersInGreyInTheirCells)
+{
+    QTemporaryDir tmp;
+    // 4 controllers of 3 rows each, on the even columns only.
+    auto p = sd_project(2, 0, 18, 12, 12);
+    for (int c = 0; c < 4; ++c) {
+        TController_Class& ctl = add_controller(*p);
+        for (int row = 3 * c; row < 3 * c + 3; ++row)
+            for (int col = 0; col < 12; col += 2)
+                add_dot(ctl, 0, float(col), float(row));
+    }
+    const QString path = tmp.filePath(QStringLiteral("w.pdf"));
+    diagram::write(*p, path, diagram::Format::Pdf);
+    // At the writer's resolution a page's pixels are its device units.
+    run_tool("pdftoppm", {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), QStringLiteral("-f"),
+                          QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), path, tmp.filePath(QStringLiteral("p"))});
+    QImage img;
+    ASSERT_TRUE(img.load(tmp.filePath(QStringLiteral("p-2.png"))) || img.load(tmp.filePath(QStringLiteral("p-02.png"))));
+    const diagram::Placement pl = diagram::place(*p, QSizeF(img.size()));
+    for (int row = 0; row < 12; ++row)
+        for (int col : {0, 1, 10, 11}) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(row).arg(col).toStdString());
+            const QColor c = img.pixelColor(pl.centre(col, row).toPoint());
+            if (col % 2 == 1) {
+                if (row / 3 != 1) {  // (the page's cable runs between its points)
+                    EXPECT_EQ(c, QColor(Qt::white));
+                }
+            } else if (row / 3 == 1) {  // controller 2, port 1: red
+                EXPECT_EQ(c, QColor(255, 0, 0));
+            } else {
+                EXPECT_NEAR(c.red(), 190, 8);
+                EXPECT_NEAR(c.green(), 190, 8);
+                EXPECT_NEAR(c.blue(), 190, 8);
+            }
+        }
+}
+
+TEST(WiringDiagram, ProgressCountsThePointsAndCancelWritesNothing)
+{
+    QTemporaryDir tmp;
+    auto p = rows_of_controllers(100, 2000);  // 10 000 points, 5 pages
+    const QString path = tmp.filePath(QStringLiteral("w.pdf"));
+    qint64 last = 0, total = 0;
+    int calls = 0;
+    diagram::write(*p, path, diagram::Format::Pdf, -1, [&](qint64 done, qint64 all) {
+        EXPECT_GE(done, last);
+        last = done;
+        total = all;
+        ++calls;
+        return true;
+    });
+    EXPECT_EQ(total, 20000);  // the grey layer and the pages
+    EXPECT_EQ(last, total);
+    EXPECT_GT(calls, 1);
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    const QString stopped = tmp.filePath(QStringLiteral("stopped.pdf"));
+    EXPECT_THROW(diagram::write(*p, stopped, diagram::Format::Pdf, -1, [](qint64 done, qint64) { return done < 5000; }),
+                 OperationCancelled);
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("w.pdf")});
 }
 
 TEST(WiringDiagram, FailuresWriteNothing)

@@ -118,39 +118,24 @@ Outcome animation(const uint8_t* data, size_t size)
     }
 }
 
-// The settings files are read through QSettings from a file: one folder for
-// the process, a new name for every input (QSettings caches by name).
-QString writeTemp(const char* name, const uint8_t* data, size_t size)
-{
-    static QTemporaryDir dir;
-    static int serial = 0;
-    const QString path = dir.filePath(QStringLiteral("%1.%2").arg(++serial).arg(QLatin1String(name)));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
-        fault("cannot write a temporary file");
-    return path;
-}
-
 Outcome config(const uint8_t* data, size_t size)
 {
-    const QString path = writeTemp("config.ini", data, size);
-    const settings::Config c = settings::readConfig(path);
-    QFile::remove(path);
+    const settings::Config c =
+        settings::readConfig(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("config.ini"));
     if (c.lg.isNull() || c.z_path.isNull())
         fault("config without defaults");
+    for (const QString& p : c.problems)
+        if (!p.startsWith(QLatin1String("config.ini: ")))
+            fault("a problem without the file's name:", p);
     return Outcome::Accepted;
 }
 
 Outcome lang(const uint8_t* data, size_t size)
 {
-    const QString path = writeTemp("lang.ini", data, size);
-    {
-        settings::LangFile f(path);
-        for (const char* section : {"home", "f3_ok", "N2"})
-            for (const char* lg : {"cn", "en"})
-                (void)f.caption(QLatin1String(section), QLatin1String(lg));
-    }
-    QFile::remove(path);
+    const settings::LangFile f(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("lang.ini"));
+    for (const char* section : {"home", "f3_ok", "N2"})
+        for (const char* lg : {"cn", "en"})
+            (void)f.caption(QLatin1String(section), QLatin1String(lg));
     return Outcome::Accepted;
 }
 
