@@ -238,8 +238,9 @@ TEST_F(HandOver, AListenerOfAnotherUserIsSentNothing)
         const int c = ::accept(s, nullptr, nullptr);
         char buf[256];
         const ssize_t n = c < 0 ? -1 : ::read(c, buf, sizeof buf);
+        // The editor may have hung up already: no SIGPIPE before the report.
         if (c >= 0)
-            (void)!::write(c, "ok\n", 3);
+            (void)!::send(c, "ok\n", 3, MSG_NOSIGNAL);
         got = n > 0 ? 'S' : 'N';  // sent something, or nothing
         (void)!::write(report[1], &got, 1);
         ::_exit(0);
