@@ -176,11 +176,20 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// Under the save slot: finishes the journal of a save that died and removes
-// what dead saves left. The reason a journal was left alone, or empty.
-QString cleanUp(const ProjectFolders& folders)
+// Under the save slot: finishes the journal of a save that died (holding
+// the commit slot, as a save's own renames do, so nobody reads meanwhile) and
+// removes what dead saves left. The reason a journal was left alone, or empty.
+QString cleanUp(const ProjectFolders& folders, ProjectLock& lock)
 {
-    const QString why = journal::replay(folders, [](int k) { step(3 + k); });
+    lock.holdCommit();
+    QString why;
+    try {
+        why = journal::replay(folders, [](int k) { step(3 + k); });
+    } catch (...) {
+        lock.releaseCommit();
+        throw;
+    }
+    lock.releaseCommit();
     journal::removeLeftovers(folders);
     return why;
 }
@@ -196,8 +205,8 @@ bool isRegularFile(const QString& path)
 QString recoverInterruptedSave(const QString& projectPath)
 {
     const ProjectFolders folders = journal::openFolders(resolvedProjectPath(projectPath), false);
-    const ProjectLock lock = ProjectLock::forSave(folders);
-    return cleanUp(folders);
+    ProjectLock lock = ProjectLock::forSave(folders);
+    return cleanUp(folders, lock);
 }
 
 QString resolvedProjectPath(const QString& path)
@@ -241,7 +250,7 @@ void savePrj(const Project& p, const QString& requested, const ProgressFn& progr
     // Held to the last rename: another save of this project waits, and no
     // open removes what this one is writing.
     ProjectLock lock = ProjectLock::forSave(folders);
-    if (const QString why = cleanUp(folders); !why.isEmpty())
+    if (const QString why = cleanUp(folders, lock); !why.isEmpty())
         throw TavrinoError(QStringLiteral("Cannot save \"%1\": %2").arg(path, why));
     if (const QString owner = otherOwner(path); !owner.isEmpty())
         throw DataFolderTaken(path, owner);
@@ -294,13 +303,23 @@ LoadResult open(const QString& requested, const z_canvas_class& geometry, const 
         ProjectLock lock = ProjectLock::forRead(folders, QFileInfo::exists(journalPath), idle);
         QString leftAlone;
         if (idle)
-            leftAlone = cleanUp(folders);
+            leftAlone = cleanUp(folders, lock);
         lock.readerDone();
-        LoadResult r = readProject(path, geometry, progress);
-        // Read without a lock file: a save that made one meanwhile may have
-        // replaced some of the files read, so they are read again under it.
-        if (lock.isEmpty() && attempt == 0 && ProjectLock::fileExists(folders))
+        // Read without a lock file, a save that made one meanwhile may have
+        // replaced some of the files read (so that they do not even load
+        // together): they are read again under the lock.
+        const bool again = lock.isEmpty() && attempt == 0;
+        std::optional<LoadResult> read;
+        try {
+            read.emplace(readProject(path, geometry, progress));
+        } catch (const FileFormatError&) {
+            if (!again || !ProjectLock::fileExists(folders))
+                throw;
             continue;
+        }
+        if (again && ProjectLock::fileExists(folders))
+            continue;
+        LoadResult r = std::move(*read);
         if (!leftAlone.isEmpty())
             r.notices << leftAlone;
         return r;
