@@ -1,6 +1,7 @@
 #include "commission/SdVerify.h"
 #include "document/Project.h"
 #include "model/FrameStore.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,8 @@ namespace sdout {
 namespace {
 
 constexpr int kQxW = 0;
+// Below this many bytes to compare, helper threads are not worth starting.
+constexpr int64_t kHelperBytes = int64_t(4) << 20;
 
 QString native(const QString& p)
 {
@@ -45,7 +48,7 @@ int64_t first_difference(const uint8_t* a, const uint8_t* b, int64_t n)
 }
 
 // Reads up to n bytes; fewer only at the end of the file. -1 on an error.
-int64_t read_fully(QFile& f, uint8_t* to, int64_t n)
+int64_t read_fully(QIODevice& f, uint8_t* to, int64_t n)
 {
     int64_t got = 0;
     while (got < n) {
@@ -135,39 +138,49 @@ bool all_digits(const QString& s)
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
+// One name in a folder of the card; dir is a folder that is no symbolic link.
+struct Entry {
+    QString name, path;
+    bool dir = false;
+};
+
 // What lies in the folder beside the files the show writes: scene files
 // beyond its scenes in its controllers' folders are differences, the rest
-// goes to `others`.
-void find_unwritten(const QString& root, size_t controllers, size_t scenes, VerifyResult& res)
+// goes to `others`. list(folder) names a folder's entries in order, folder
+// being a path it returned or empty for the card itself.
+void find_unwritten(const std::function<std::vector<Entry>(const QString&)>& list, size_t controllers, size_t scenes,
+                    VerifyResult& res)
 {
-    const QDir dir(root);
-    const auto all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    for (const QFileInfo& e : dir.entryInfoList(all, QDir::Name)) {
-        const QString name = e.fileName();
+    for (const Entry& e : list(QString())) {
+        const QString& name = e.name;
         const bool owned = all_digits(name) && name.size() <= 9 && name.toULongLong() >= 1 && name.toULongLong() <= controllers &&
                            !name.startsWith(QLatin1Char('0'));
-        if (!owned || !e.isDir() || e.isSymLink()) {
-            res.others << name + (e.isDir() && !e.isSymLink() ? QStringLiteral("/") : QString());
+        if (!owned || !e.dir) {
+            res.others << name + (e.dir ? QStringLiteral("/") : QString());
             continue;
         }
         const int controller = name.toInt() - 1;
-        for (const QFileInfo& f : QDir(e.filePath()).entryInfoList(all, QDir::Name)) {
-            const QString leaf = f.fileName();
+        for (const Entry& f : list(e.path)) {
+            const QString& leaf = f.name;
             const QString stem = leaf.chopped(std::min<qsizetype>(4, leaf.size()));
             const bool sceneFile = leaf.endsWith(QLatin1String(".bin")) && all_digits(stem) &&
                                    (stem == QLatin1String("0") || !stem.startsWith(QLatin1Char('0')));
             if (sceneFile && (stem.size() > 9 || stem.toULongLong() >= scenes)) {
                 Difference d;
                 d.kind = Difference::Kind::Extra;
-                d.path = f.filePath();
+                d.path = f.path;
                 d.controller = controller;
                 res.differences.push_back(d);
             } else if (!sceneFile) {
-                res.others << name + QLatin1Char('/') + leaf + (f.isDir() && !f.isSymLink() ? QStringLiteral("/") : QString());
+                res.others << name + QLatin1Char('/') + leaf + (f.dir ? QStringLiteral("/") : QString());
             }
         }
     }
 }
+
+// Opens a file of the card for reading, or sets d's kind (Missing,
+// Unreadable) and reason and returns null.
+using Opener = std::function<std::unique_ptr<QIODevice>(const QString& path, Difference& d)>;
 
 // What verifying one file needs; shared read-only by the threads.
 struct VerifyJob {
@@ -183,8 +196,9 @@ struct VerifyJob {
 // Compares one file; adds the bytes it is through to `done` as it goes,
 // calls tick (when given) after every chunk, and stops early when `stop` is
 // set. Returns whether it matched; d holds the first difference otherwise.
-bool verify_file(const VerifyJob& job, Difference& d, std::vector<uint8_t>& buf, std::vector<uint8_t>& encoded,
-                 std::atomic<int64_t>& done, const std::atomic<bool>& stop, const std::function<void()>& tick)
+bool verify_file(const VerifyJob& job, const Opener& open, Difference& d, std::vector<uint8_t>& buf,
+                 std::vector<uint8_t>& encoded, std::atomic<int64_t>& done, const std::atomic<bool>& stop,
+                 const std::function<void()>& tick)
 {
     const FileGeometry& g = *job.g;
     const int64_t L = std::max<int64_t>(g.L(), 0);
@@ -202,14 +216,10 @@ bool verify_file(const VerifyJob& job, Difference& d, std::vector<uint8_t>& buf,
         return false;
     };
 
-    const QFileInfo info(d.path);
-    if (!info.exists() && !info.isSymLink())
-        return differ(Difference::Kind::Missing);
-    QFile f(d.path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        d.reason = info.isFile() ? f.errorString() : QStringLiteral("not a file");
-        return differ(Difference::Kind::Unreadable);
-    }
+    const std::unique_ptr<QIODevice> dev = open(d.path, d);
+    if (!dev)
+        return differ(d.kind);
+    QIODevice& f = *dev;
     d.size = f.size();
 
     // Header: the file's own K and filler with the fields written over them.
@@ -293,7 +303,16 @@ bool verify_file(const VerifyJob& job, Difference& d, std::vector<uint8_t>& buf,
 
 }  // namespace
 
-VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions& opts)
+namespace {
+
+// root + '/' + name, or name alone for an unnamed root.
+QString join(const QString& root, const QString& name)
+{
+    return root.isEmpty() ? name : root + QLatin1Char('/') + name;
+}
+
+VerifyResult verify_card(Project& p, const QString& root, const Opener& open,
+                         const std::function<std::vector<Entry>(const QString&)>& list, const ExportOptions& opts)
 {
     VerifyResult res;
     const FileGeometry g = geometry_of(p);
@@ -301,7 +320,6 @@ VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions&
         throw TavrinoError(QStringLiteral("The controller model is not one of QX-W … QX-E; there are no SD files to compare"));
     if (bytes_per_pixel(g.RGB_Class) == 0)
         throw TavrinoError(QStringLiteral("Unknown lamp type %1; there are no SD files to compare").arg(g.RGB_Class));
-    const QString root = folderIn.trimmed();
     p.tcontroller_to_color();
 
     const bool accepted = chip_accepted(g.t_num, p.P_ic.controllerID, p.P_ic.ff_chip);
@@ -312,7 +330,7 @@ VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions&
     int64_t total = 0;
     for (size_t q = 0; q < p.Tcontroller_color.size(); ++q) {
         encoders.push_back(std::make_unique<FrameEncoder>(source, int(q), opts));
-        const QString dir = root + QLatin1Char('/') + QString::number(q + 1);
+        const QString dir = join(root, QString::number(q + 1));
         for (size_t r = 0; r < p.ZTcolor_list.size(); ++r) {
             const auto& frames = p.ZTcolor_list[r].ZTcolor;
             jobs.push_back({&g, &p, encoders.back().get(), &frames,
@@ -332,10 +350,12 @@ VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions&
     auto work = [&] {
         std::vector<uint8_t> buf, encoded(size_t(std::max<int64_t>(L, 1)));
         for (size_t i; !stop && (i = next++) < jobs.size();)
-            matched[i] = verify_file(jobs[i], found[i], buf, encoded, done, stop, {});
+            matched[i] = verify_file(jobs[i], open, found[i], buf, encoded, done, stop, {});
     };
+    // Starting a thread costs more than comparing a small card alone.
     const unsigned hw = std::thread::hardware_concurrency();
-    const size_t helpers = std::min<size_t>(jobs.size() > 1 ? jobs.size() - 1 : 0, hw > 1 ? std::min(hw - 1, 3u) : 0);
+    const size_t helpers = total < kHelperBytes ? 0
+                                                : std::min<size_t>(jobs.size() > 1 ? jobs.size() - 1 : 0, hw > 1 ? std::min(hw - 1, 3u) : 0);
     std::vector<std::future<void>> running;
     for (size_t h = 0; h < helpers; ++h)
         running.push_back(std::async(std::launch::async, work));
@@ -354,7 +374,7 @@ VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions&
                 throw VerifyCancelled();
         };
         for (size_t i; (i = next++) < jobs.size();) {
-            matched[i] = verify_file(jobs[i], found[i], buf, encoded, done, stop, tick);
+            matched[i] = verify_file(jobs[i], open, found[i], buf, encoded, done, stop, tick);
             tick();
         }
         for (auto& r : running)
@@ -377,8 +397,73 @@ VerifyResult verify_sd(Project& p, const QString& folderIn, const ExportOptions&
             res.differences.push_back(found[i]);
         }
     }
-    find_unwritten(root, p.Tcontroller_color.size(), p.ZTcolor_list.size(), res);
+    find_unwritten(list, p.Tcontroller_color.size(), p.ZTcolor_list.size(), res);
     return res;
+}
+
+}  // namespace
+
+VerifyResult verify_sd(Project& p, const QString& folder, const ExportOptions& opts)
+{
+    const QString root = folder.trimmed();
+    const Opener open = [](const QString& path, Difference& d) -> std::unique_ptr<QIODevice> {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink()) {
+            d.kind = Difference::Kind::Missing;
+            return nullptr;
+        }
+        auto f = std::make_unique<QFile>(path);
+        if (!info.isFile() || !f->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            d.kind = Difference::Kind::Unreadable;
+            d.reason = info.isFile() ? f->errorString() : QStringLiteral("not a file");
+            return nullptr;
+        }
+        return f;
+    };
+    const auto list = [&root](const QString& folder) {
+        std::vector<Entry> out;
+        const auto all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+        for (const QFileInfo& e : QDir(folder.isEmpty() ? root : folder).entryInfoList(all, QDir::Name))
+            out.push_back({e.fileName(), e.filePath(), e.isDir() && !e.isSymLink()});
+        return out;
+    };
+    return verify_card(p, root, open, list, opts);
+}
+
+VerifyResult verify_sd(Project& p, const CardImage& card, const ExportOptions& opts)
+{
+    const Opener open = [&card](const QString& path, Difference& d) -> std::unique_ptr<QIODevice> {
+        const auto it = card.find(path);
+        if (it == card.end()) {
+            const QString inside = path + QLatin1Char('/');
+            const auto next = card.lower_bound(inside);
+            d.kind = Difference::Kind::Missing;
+            if (next != card.end() && next->first.startsWith(inside)) {
+                d.kind = Difference::Kind::Unreadable;
+                d.reason = QStringLiteral("not a file");
+            }
+            return nullptr;
+        }
+        auto b = std::make_unique<QBuffer>();
+        b->setData(it->second);
+        b->open(QIODevice::ReadOnly);
+        return b;
+    };
+    // The folders are the names' leading parts, and names that end in '/'.
+    const auto list = [&card](const QString& folder) {
+        std::vector<Entry> out;
+        const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+        for (auto it = card.lower_bound(prefix); it != card.end() && it->first.startsWith(prefix); ++it) {
+            const QString rest = it->first.mid(prefix.size());
+            const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+            const QString name = slash < 0 ? rest : rest.left(slash);
+            if (name.isEmpty() || (!out.empty() && out.back().name == name))
+                continue;
+            out.push_back({name, prefix + name, slash >= 0});
+        }
+        return out;
+    };
+    return verify_card(p, QString(), open, list, opts);
 }
 
 }  // namespace sdout

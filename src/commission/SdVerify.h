@@ -5,7 +5,9 @@
 #include "output/SdOutput.h"
 #include "output/SdSpace.h"
 #include "document/ProjectOutputs.h"
+#include <QByteArray>
 #include <QString>
+#include <map>
 #include <cstdint>
 #include <vector>
 
@@ -63,5 +65,13 @@ public:
 // compared / total; returning false throws VerifyCancelled. An unknown model
 // or lamp type throws TavrinoError.
 VerifyResult verify_sd(Project&, const QString& folder, const ExportOptions&);
+
+// A card's files in memory, by path relative to its root ("1/0.bin"); a
+// name ending in '/' is an empty folder.
+using CardImage = std::map<QString, QByteArray>;
+
+// The same comparison for a card in memory; differences name the relative
+// paths.
+VerifyResult verify_sd(Project&, const CardImage&, const ExportOptions&);
 
 }  // namespace sdout

@@ -22,13 +22,15 @@ QString DXF_Class::where(qint64 line) const
 // counted from 1; running out of lines inside an entity is an error that
 // names the entity.
 struct DXF_Class::Reader {
-    Reader(QIODevice& d, DXF_Class& o) : dev(d), owner(o)
+    Reader(QIODevice* d, DXF_Class& o) : dev(d), owner(o)
     {
         buf.resize(kChunk);
     }
+    // Lines straight from bytes in memory: no buffer to fill or copy.
+    Reader(const QByteArray& bytes, DXF_Class& o) : dev(nullptr), owner(o), buf(bytes), end(bytes.size()), atEnd(true) {}
 
     static constexpr qsizetype kChunk = 1 << 20;
-    QIODevice& dev;
+    QIODevice* dev;
     DXF_Class& owner;
     QByteArray buf;
     qsizetype pos = 0, end = 0;
@@ -66,9 +68,9 @@ struct DXF_Class::Reader {
             fail(QStringLiteral("a line longer than %1 bytes; this is not an ASCII DXF drawing")
                      .arg(owner.limits.maxLineLength));
         }
-        const qint64 n = dev.read(buf.data() + end, buf.size() - end);
+        const qint64 n = dev->read(buf.data() + end, buf.size() - end);
         if (n < 0)
-            throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(owner.m_fileName, dev.errorString()));
+            throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(owner.m_fileName, dev->errorString()));
         if (n == 0)
             atEnd = true;
         end += qsizetype(n);
@@ -169,6 +171,18 @@ struct DXF_Class::Reader {
 
 void DXF_Class::read(QIODevice& dev, const QString& fileName)
 {
+    Reader r(&dev, *this);
+    read(r, fileName);
+}
+
+void DXF_Class::read(const QByteArray& bytes, const QString& fileName)
+{
+    Reader r(bytes, *this);
+    read(r, fileName);
+}
+
+void DXF_Class::read(Reader& r, const QString& fileName)
+{
     m_fileName = fileName;
     d_txt.clear();
     d_txt1.clear();
@@ -180,7 +194,6 @@ void DXF_Class::read(QIODevice& dev, const QString& fileName)
     Is_ELLIPSE = 0;
     m_normalised = false;
 
-    Reader r(dev, *this);
     // Only a line after the group code "  0" names an entity: a layer or a
     // text may well be called "TEXT" or "LINE".
     bool afterZero = false;
@@ -287,14 +300,6 @@ void DXF_Class::read(QIODevice& dev, const QString& fileName)
                                              "the file seems truncated")
                                   .arg(m_fileName)
                                   .arg(r.lineNo));
-}
-
-void DXF_Class::read(const QByteArray& bytes, const QString& fileName)
-{
-    QByteArray copy = bytes;
-    QBuffer b(&copy);
-    b.open(QIODevice::ReadOnly);
-    read(b, fileName);
 }
 
 void DXF_Class::opendxf(const QString& filename, Project& p)

@@ -109,6 +109,7 @@ public:
 
 private:
     struct Reader;
+    void read(Reader& r, const QString& fileName);
     QString where(qint64 line) const;
     QString textPlace(const dxf_txt& t) const;
 

@@ -194,11 +194,10 @@ Outcome sdCard(const uint8_t* data, size_t size)
 {
     struct Card {
         std::unique_ptr<Project> p;
-        QTemporaryDir dir;
-        QString out;
         sdout::ExportOptions options;
         std::vector<QString> files;
         std::vector<QByteArray> clean;
+        sdout::CardImage image;
     };
     static Card* card = [] {
         auto* c = new Card;
@@ -218,13 +217,16 @@ Outcome sdCard(const uint8_t* data, size_t size)
                 }));
             c->p->ZTcolor_list.push_back(std::move(scene));
         }
-        c->out = c->dir.filePath(QStringLiteral("card"));
+        // Written to disk once; every input then damages the card in memory.
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("card"));
         c->options.seed = [] { return 12345u; };
-        sdout::out_bin(*c->p, c->out, c->options);
+        sdout::out_bin(*c->p, out, c->options);
         for (int q = 0; q < 2; ++q)
             for (int r = 0; r < 2; ++r) {
-                c->files.push_back(c->out + QStringLiteral("/%1/%2.bin").arg(q + 1).arg(r));
-                c->clean.push_back(read_all(c->files.back()));
+                c->files.push_back(QStringLiteral("%1/%2.bin").arg(q + 1).arg(r));
+                c->clean.push_back(read_all(out + QLatin1Char('/') + c->files.back()));
+                c->image[c->files.back()] = c->clean.back();
             }
         return c;
     }();
@@ -239,14 +241,9 @@ Outcome sdCard(const uint8_t* data, size_t size)
         if (at < bytes.size())
             bytes[at] = char(data[i + 2]);
     }
-    auto put = [&](const QByteArray& b) {
-        QFile f(card->files[which]);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
-            fault("cannot write the card file");
-    };
-    put(bytes);
-    const sdout::VerifyResult r = sdout::verify_sd(*card->p, card->out, card->options);
-    put(card->clean[which]);
+    sdout::CardImage image = card->image;
+    image[card->files[which]] = bytes;
+    const sdout::VerifyResult r = sdout::verify_sd(*card->p, image, card->options);
     if (r.differences.size() > 1)
         fault("more than one difference for one damaged file");
     for (const auto& d : r.differences) {

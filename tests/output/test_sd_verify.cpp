@@ -361,3 +361,94 @@ TEST(SdVerify, OldControllerFoldersAreFreedBeforeAnyFileIsWritten)
 }
 
 }  // namespace
+
+namespace {
+
+// Every file and empty folder under dir, by path relative to it.
+sdout::CardImage image_of(const QString& dir)
+{
+    sdout::CardImage card;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        const QString rel = QDir(dir).relativeFilePath(f.filePath());
+        if (f.isDir()) {
+            if (QDir(f.filePath()).isEmpty())
+                card[rel + QLatin1Char('/')] = QByteArray();
+        } else {
+            card[rel] = read_all(f.filePath());
+        }
+    }
+    return card;
+}
+
+}  // namespace
+
+// The card read from memory finds what the same card on disk shows, naming
+// the files relative to the card.
+TEST(SdVerify, CardInMemoryMatchesTheCardOnDisk)
+{
+    // QX-D RGB: 72 bytes a frame; scene 0 has 4 frames, scene 1 has 7.
+    const int64_t L = 72;
+    using Kind = sdout::Difference::Kind;
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> damage;  // on the card folder
+        QString path;                                // of the one difference, empty when clean
+        Kind kind;
+        int64_t offset;
+        QStringList others;
+    };
+    const std::vector<Case> cases{
+        {"clean", [](const QString&) {}, QString(), Kind::Missing, -1, {}},
+        {"frame byte", [](const QString& c) { ASSERT_TRUE(rewrite(c + "/2/1.bin", [](QByteArray& d) { d[512 + 3 * 72 + 9] ^= 1; })); },
+         "2/1.bin", Kind::Frame, 512 + 3 * L + 9, {}},
+        {"header byte", [](const QString& c) { ASSERT_TRUE(rewrite(c + "/1/0.bin", [](QByteArray& d) { d[0] = char(64); })); },
+         "1/0.bin", Kind::Header, 0, {}},
+        {"short", [](const QString& c) { ASSERT_TRUE(QFile::resize(c + "/1/1.bin", 512 + 2 * 72 + 5)); }, "1/1.bin", Kind::Short,
+         512 + 2 * L + 5, {}},
+        {"long", [](const QString& c) { ASSERT_TRUE(rewrite(c + "/2/0.bin", [](QByteArray& d) { d.append(3, 'x'); })); }, "2/0.bin",
+         Kind::Long, 512 + 4 * L, {}},
+        {"missing", [](const QString& c) { ASSERT_TRUE(QFile::remove(c + "/2/0.bin")); }, "2/0.bin", Kind::Missing, -1, {}},
+        {"folder for a file",
+         [](const QString& c) {
+             ASSERT_TRUE(QFile::remove(c + "/1/1.bin"));
+             ASSERT_TRUE(QDir(c).mkpath("1/1.bin/x"));
+         },
+         "1/1.bin", Kind::Unreadable, -1, {}},
+        {"extra scene", [](const QString& c) { ASSERT_TRUE(QFile::copy(c + "/1/0.bin", c + "/1/2.bin")); }, "1/2.bin", Kind::Extra, -1,
+         {}},
+        {"others",
+         [](const QString& c) {
+             ASSERT_TRUE(QDir(c).mkpath("9"));
+             ASSERT_TRUE(QFile::copy(c + "/1/0.bin", c + "/2/notes.txt"));
+             ASSERT_TRUE(QFile::copy(c + "/1/0.bin", c + "/3"));
+         },
+         QString(), Kind::Missing, -1, {"2/notes.txt", "3", "9/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        auto p = show(4, 0)  /* QX-D, RGB */;
+        const QString out = tmp.filePath(QStringLiteral("card"));
+        sdout::out_bin(*p, out, settings(0));
+        c.damage(out);
+        const sdout::VerifyResult disk = sdout::verify_sd(*p, out, settings(0));
+        const sdout::VerifyResult mem = sdout::verify_sd(*p, image_of(out), settings(0));
+        for (const sdout::VerifyResult* r : {&disk, &mem}) {
+            const bool inMemory = r == &mem;
+            SCOPED_TRACE(inMemory ? "in memory" : "on disk");
+            EXPECT_EQ(r->others, c.others);
+            EXPECT_EQ(r->files, 4);
+            if (c.path.isEmpty()) {
+                EXPECT_TRUE(r->differences.empty());
+                continue;
+            }
+            ASSERT_EQ(r->differences.size(), 1u);
+            const sdout::Difference& d = r->differences[0];
+            EXPECT_EQ(d.path, inMemory ? c.path : out + QLatin1Char('/') + c.path);
+            EXPECT_EQ(d.kind, c.kind);
+            EXPECT_EQ(d.offset, c.offset);
+        }
+    }
+}
