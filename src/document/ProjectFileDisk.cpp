@@ -298,17 +298,25 @@ LoadResult open(const QString& requested, const z_canvas_class& geometry, const 
     // files read always belong together; while another process saves, its
     // files are left to it and the old or the new project is read whole.
     const ProjectFolders folders = journal::openFolders(path, false);
+    bool waitForSave = false;
     for (int attempt = 0;; ++attempt) {
         bool idle = false;
-        ProjectLock lock = ProjectLock::forRead(folders, QFileInfo::exists(journalPath), idle);
+        ProjectLock lock = ProjectLock::forRead(folders, QFileInfo::exists(journalPath), waitForSave, idle);
         QString leftAlone;
         if (idle)
             leftAlone = cleanUp(folders, lock);
         lock.readerDone();
+        // Under the commit slot a journal stands only when the save that put
+        // it there died amid its renames (while this open waited for them):
+        // that one is finished first, once the dead save's lock is free.
+        if (!idle && !lock.isEmpty() && attempt < 3 && QFileInfo::exists(journalPath)) {
+            waitForSave = true;
+            continue;
+        }
         // Read without a lock file, a save that made one meanwhile may have
         // replaced some of the files read (so that they do not even load
         // together): they are read again under the lock.
-        const bool again = lock.isEmpty() && attempt == 0;
+        const bool again = lock.isEmpty() && attempt == 0 && !waitForSave;
         std::optional<LoadResult> read;
         try {
             read.emplace(readProject(path, geometry, progress));

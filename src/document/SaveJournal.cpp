@@ -270,12 +270,12 @@ ProjectLock ProjectLock::forSave(const ProjectFolders& f)
     return lock;
 }
 
-ProjectLock ProjectLock::forRead(const ProjectFolders& f, bool create, bool& idle)
+ProjectLock ProjectLock::forRead(const ProjectFolders& f, bool create, bool wait, bool& idle)
 {
     idle = false;
     int fd = openLockFile(f, O_RDWR | (create ? O_CREAT : 0));
     if (fd >= 0) {
-        idle = setLock(fd, F_WRLCK, kSaveSlot, false);
+        idle = setLock(fd, F_WRLCK, kSaveSlot, wait);
         return ProjectLock(fd);
     }
     return ProjectLock(openLockFile(f, O_RDONLY));

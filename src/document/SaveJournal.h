@@ -62,7 +62,9 @@ public:
     // `create` (there is something to clean up): a mere open writes nothing.
     // Without a lock file, or in a folder where none can be made (read-only),
     // the lock is empty.
-    static ProjectLock forRead(const ProjectFolders& f, bool create, bool& idle);
+    // With `wait`, it waits for a live save to end (and `idle` is true once
+    // it has the save slot).
+    static ProjectLock forRead(const ProjectFolders& f, bool create, bool wait, bool& idle);
     bool isEmpty() const { return m_fd < 0; }
     // Whether the project's lock file exists, so a save may have begun.
     static bool fileExists(const ProjectFolders& f);
