@@ -71,17 +71,25 @@ inline QString arrange(const QString& workDir, QStringList& args, QList<std::pai
 
 }  // namespace cli_paths
 
-inline CliRun run_cli(const QString& workDir, QStringList args)
+// Runs it in `cwd` with the arguments as they stand.
+inline CliRun run_cli_in(const QString& cwd, const QStringList& args)
 {
     QProcess p;
-    QList<std::pair<QString, QString>> back;
-    p.setWorkingDirectory(cli_paths::arrange(workDir, args, back));
+    p.setWorkingDirectory(cwd);
     p.start(QStringLiteral(TAVRINO_CLI), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     CliRun r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+inline CliRun run_cli(const QString& workDir, QStringList args)
+{
+    QList<std::pair<QString, QString>> back;
+    const QString cwd = cli_paths::arrange(workDir, args, back);
+    CliRun r = run_cli_in(cwd, args);
     for (const auto& [from, to] : back) {
         r.out.replace(from, to);
         r.err.replace(from, to);

@@ -13,19 +13,6 @@
 
 namespace {
 
-CliRun runIn(const QString& cwd, const QStringList& args)
-{
-    QProcess p;
-    p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(TAVRINO_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    CliRun r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 QStringList leftovers(const QString& dir)
 {
     QStringList found;
@@ -76,11 +63,11 @@ TEST(CliPaths, EverySavingCommandLandsFromAnyFolder)
         QString info;
         for (const QStringList& args : steps) {
             SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-            const CliRun r = runIn(n.cwd, args);
+            const CliRun r = run_cli_in(n.cwd, args);
             ASSERT_EQ(r.code, 0) << r.err.toStdString();
             EXPECT_TRUE(leftovers(n.folder).isEmpty()) << leftovers(n.folder).join(QLatin1Char(' ')).toStdString();
             // The change is in the files, read from here by their full path.
-            const CliRun now = runIn(tmp.path(), {"info", file});
+            const CliRun now = run_cli_in(tmp.path(), {"info", file});
             ASSERT_EQ(now.code, 0) << now.err.toStdString();
             EXPECT_NE(now.out, info);
             info = now.out;

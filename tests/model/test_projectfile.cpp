@@ -71,18 +71,6 @@ TEST(ProjectFileBytes, PointRecordLayout)
     EXPECT_EQ(R2.color, (gl_color{255 / 255.f, float(127 / 255.0), float(51 / 255.0), 0}));
 }
 
-// Two controllers of a two-port model holding 3, 0, 1 and 2 points.
-std::unique_ptr<Project> twoControllers()
-{
-    auto p = blank(4, 5, 3 /* QX-C */, 512);
-    addPoint(*p, 0, 0, 0, 0);
-    addPoint(*p, 0, 0, 0, 1);
-    addPoint(*p, 0, 0, 0, 2);
-    addPoint(*p, 1, 0, 2, 3);
-    addPoint(*p, 1, 1, 3, 4);
-    addPoint(*p, 1, 1, 3, 3);
-    return p;
-}
 
 TEST(ProjectFileText, LinesOfATwoControllerProject)
 {

@@ -55,13 +55,7 @@ void copyTree(const QString& from, const QString& to)
 TEST(ProjectFileSelection, ASaveWritesEachPointsOwnColourWhateverIsSelected)
 {
     // QX-C (2 ports): C0P0 three points, C1P0 one, C1P1 two.
-    auto p = blank(4, 5, 3, 512);
-    addPoint(*p, 0, 0, 0, 0);
-    addPoint(*p, 0, 0, 0, 1);
-    addPoint(*p, 0, 0, 0, 2);
-    addPoint(*p, 1, 0, 2, 3);
-    addPoint(*p, 1, 1, 3, 4);
-    addPoint(*p, 1, 1, 3, 3);
+    auto p = twoControllers();
     const auto plain = saveToMemory(*p);
     // The first point of a port magenta, the others their controller's
     // colour at half: 0.5 · 255 truncated.

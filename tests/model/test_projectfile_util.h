@@ -76,6 +76,19 @@ inline void addPoint(Project& p, int c, int port, int row, int col)
     g.z_back_dot.dot_cs[k] = rec;
 }
 
+// Two controllers of a two-port model holding 3, 0, 1 and 2 points.
+inline std::unique_ptr<Project> twoControllers()
+{
+    auto p = blank(4, 5, 3 /* QX-C */, 512);
+    addPoint(*p, 0, 0, 0, 0);
+    addPoint(*p, 0, 0, 0, 1);
+    addPoint(*p, 0, 0, 0, 2);
+    addPoint(*p, 1, 0, 2, 3);
+    addPoint(*p, 1, 1, 3, 4);
+    addPoint(*p, 1, 1, 3, 3);
+    return p;
+}
+
 inline Frame frame(const Project& p, int seed)
 {
     Frame f(size_t(p.frame_size()));
