@@ -45,11 +45,11 @@ using bench::run;
 
 constexpr int kSide = 256;
 
-z_canvas_class panel()
+CanvasGeometry panel()
 {
-    z_canvas_class c;
-    c.w_width = 1200;
-    c.w_height = 900;
+    CanvasGeometry c;
+    c.panelWidth = 1200;
+    c.panelHeight = 900;
     return c;
 }
 
@@ -79,13 +79,13 @@ int childOpen(const char* path, int sweeps)
     std::printf("open %.6f\n", open);
     if (sweeps > 0) {
         // The player's loop: every frame onto the playback copy.
-        p.tcontroller_to_color();
-        const auto& frames = p.currentScene().ZTcolor;
+        p.rebuildPlaybackCopy();
+        const auto& frames = p.currentScene().frames;
         double worst = 0, first = 0;
         for (int sweep = 0; sweep < sweeps; ++sweep)
             for (const Frame& f : frames) {
                 const auto a = Clock::now();
-                p.show_frame_on_playback(f, false);
+                p.showFrameOnPlayback(f, false);
                 const double t = seconds(a, Clock::now());
                 (sweep ? worst : first) = std::max(sweep ? worst : first, t);
             }
@@ -105,10 +105,10 @@ void writeShow(const QString& path, int frames)
         Project p;
         NewProjectRequest r;
         r.rows = r.cols = kSide;
-        r.t_num = 5;  // QX-E, 8 ports
+        r.modelIndex = 5;  // QX-E, 8 ports
         r.pointsPerPort = 1024;
-        r.chip.com_name = QStringLiteral("WS2811");
-        r.chip.controllerID = 151;
+        r.chip.name = QStringLiteral("WS2811");
+        r.chip.familyId = 151;
         r.path = path;
         new_project(p, r, panel());
         p.wireArea(1, 1, {0, 0}, {kSide, kSide});
@@ -129,14 +129,14 @@ void writeShow(const QString& path, int frames)
         std::abort();
     const size_t cells = size_t(kSide) * kSide;
     const int batch = 32;
-    std::vector<t_color> buf(cells * batch);
+    std::vector<Colour> buf(cells * batch);
     std::mt19937 rng(5);
     for (int k = 0; k < frames; k += batch) {
         const int n = std::min(batch, frames - k);
         for (int j = 0; j < n; ++j) {
             const uint32_t s = rng();
             for (size_t i = 0; i < cells; ++i)
-                buf[size_t(j) * cells + i] = t_color::fromValue(s ^ uint32_t(i * 2654435761u));
+                buf[size_t(j) * cells + i] = Colour::fromValue(s ^ uint32_t(i * 2654435761u));
         }
         if (scene.write(reinterpret_cast<const char*>(buf.data()), qint64(size_t(n) * cells * 4)) < 0)
             std::abort();

@@ -26,15 +26,15 @@ namespace {
 std::unique_ptr<Project> layout(int side, const QString& path)
 {
     auto p = std::make_unique<Project>();
-    z_canvas_class panel;
-    panel.w_width = 1200;
-    panel.w_height = 900;
+    CanvasGeometry panel;
+    panel.panelWidth = 1200;
+    panel.panelHeight = 900;
     NewProjectRequest r;
     r.rows = r.cols = side;
-    r.t_num = 2;  // QX-B, 1 port
+    r.modelIndex = 2;  // QX-B, 1 port
     r.pointsPerPort = 1024;
-    r.chip.com_name = QStringLiteral("WS2811");
-    r.chip.controllerID = 151;
+    r.chip.name = QStringLiteral("WS2811");
+    r.chip.familyId = 151;
     r.path = path;
     new_project(*p, r, panel);
     p->wireArea(1, 1, {0, 0}, {side, side});
@@ -84,12 +84,12 @@ int main(int argc, char** argv)
         const int side = sides[k];
         auto p = layout(side, dir.filePath(QStringLiteral("show %1.mvx").arg(side)));
         int64_t points = 0;
-        for (const auto& c : p->Tcontroller)
-            for (const auto& port : c->portlist)
+        for (const auto& c : p->controllers)
+            for (const auto& port : c->ports)
                 points += int64_t(port.dot_cs.size());
         const Figure svg = timed(*p, dir.filePath(QStringLiteral("w.svg")), diagram::Format::Svg);
         const Figure pdf = timed(*p, dir.filePath(QStringLiteral("w.pdf")), diagram::Format::Pdf);
-        std::printf("%9lld %6zu %9.2f %9.2f %8.2f %8.2f %7.1fx\n", static_cast<long long>(points), p->Tcontroller.size(),
+        std::printf("%9lld %6zu %9.2f %9.2f %8.2f %8.2f %7.1fx\n", static_cast<long long>(points), p->controllers.size(),
                     svg.seconds, pdf.seconds, svg.mib, pdf.mib, pdf.seconds / svg.seconds);
         if (k > 0) {
             const double time = pdf.seconds / last.seconds, size = pdf.mib / last.mib;

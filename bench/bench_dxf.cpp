@@ -113,13 +113,13 @@ Times import_once(const QString& path, int chains)
 {
     ImportChoice c;
     c.type = import_type(2, QString(), 0, 512, QString());  // QX-B: one port a controller
-    c.chip.com_name = QStringLiteral("WS2811");
+    c.chip.name = QStringLiteral("WS2811");
     const double c0 = cpu_now();
     const auto t0 = Clock::now();
-    ImportResult r = import_dxf_file(path, c, z_canvas_class{});
+    ImportResult r = import_dxf_file(path, c, CanvasGeometry{});
     const Times t{cpu_now() - c0, seconds(t0, Clock::now())};
-    if (r.project->Tcontroller.size() != size_t(chains)
-        || r.project->Tcontroller.back()->portlist[0].dot.size() != size_t(kPerChain)) {
+    if (r.project->controllers.size() != size_t(chains)
+        || r.project->controllers.back()->ports[0].dot.size() != size_t(kPerChain)) {
         std::fprintf(stderr, "the import gave the wrong layout\n");
         std::exit(1);
     }

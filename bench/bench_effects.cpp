@@ -29,7 +29,7 @@ double copyFrames(const Frame& source, size_t& check)
         void operator()(void* p) const { std::free(p); }
     };
     std::vector<std::unique_ptr<unsigned char, Free>> frames;
-    const size_t n = source.size() * sizeof(t_color);
+    const size_t n = source.size() * sizeof(Colour);
     const auto t0 = Clock::now();
     frames.reserve(kFrames);
     for (int k = 0; k < kFrames; ++k) {
@@ -45,17 +45,17 @@ double generate(effects::Generator g, uint8_t channel, bool overwrite, const eff
                 size_t& check)
 {
     Project p;
-    p.p_grid.h = p.p_grid.w = kSide;
+    p.grid.rows = p.grid.columns = kSide;
     Frame canvas(size_t(p.frame_size()));
     if (overwrite) {
         // Left push over frames that exist: it also merges their other channel.
         effects::lmove(p, canvas, colours, kFrames, channel);
-        p.TotalFrames_d = 0;
+        p.lastFrameNumber = 0;
     }
     const auto t0 = Clock::now();
     effects::run_generator(g, p, canvas, colours, kFrames, channel);
     const double s = seconds(t0, Clock::now());
-    check += p.currentScene().ZTcolor.back()[7].r;
+    check += p.currentScene().frames.back()[7].r;
     return s;
 }
 
@@ -67,10 +67,10 @@ int main(int, char** argv)
     const double bytes = double(kSide) * kSide * 4 * kFrames;
     std::printf("%d frames of %d x %d cells, %.0f MB; best of %d runs\n", kFrames, kSide, kSide, bytes / 1e6, kRuns);
 
-    const effects::ColourList colours = effects::tiaose_f(32)[0];
+    const effects::ColourList colours = effects::rampEndColour(32)[0];
     Frame source(size_t(kSide) * kSide);
     for (size_t i = 0; i < source.size(); ++i)
-        source[i] = t_color::fromValue(uint32_t(i * 2654435761u));
+        source[i] = Colour::fromValue(uint32_t(i * 2654435761u));
 
     struct Case {
         const char* name;

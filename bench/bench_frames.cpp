@@ -56,7 +56,7 @@ namespace {
 using namespace frames;
 constexpr int kFrames = 2000, kSide = 256, kRounds = 5;
 constexpr int64_t kCells = int64_t(kSide) * kSide;
-constexpr size_t kFrameBytes = size_t(kCells) * sizeof(t_color);
+constexpr size_t kFrameBytes = size_t(kCells) * sizeof(Colour);
 
 struct Result {
     double seconds = 0;
@@ -142,11 +142,11 @@ int main(int, char** argv)
 {
     use_huge_page_heap(argv);
     Project p;
-    p.p_grid.h = kSide;
-    p.p_grid.w = kSide;
+    p.grid.rows = kSide;
+    p.grid.columns = kSide;
     bench::add_varied_frames(p, kFrames, 1);
-    FrameList& scene = p.currentScene().ZTcolor;
-    FrameList& clip = p.ZTcolor_copy;
+    FrameList& scene = p.currentScene().frames;
+    FrameList& clip = p.frameClipboard;
 
     const Base mem1000{memcpy_seconds(1000), fresh_memcpy_seconds(scene, 1000)};
     const Base mem2000{memcpy_seconds(2000), fresh_memcpy_seconds(scene, 2000)};

@@ -4,7 +4,7 @@
 // few runs; each figure is compared with its baseline from the same run.
 #include "document/NewProject.h"
 #include "document/Project.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,11 +27,11 @@ std::unique_ptr<Project> blank(int h, int w)
     NewProjectRequest r;
     r.rows = h;
     r.cols = w;
-    r.t_num = 5;  // QX-E, 8 ports
+    r.modelIndex = 5;  // QX-E, 8 ports
     r.pointsPerPort = 65536;
-    r.chip.com_name = QStringLiteral("WS2811");
+    r.chip.name = QStringLiteral("WS2811");
     r.path = QStringLiteral("/nonexistent/bench.mvx");
-    p->newProject(r, z_canvas_class{});
+    p->newProject(r, CanvasGeometry{});
     return p;
 }
 
@@ -57,7 +57,7 @@ int main()
         {
             auto p = blank(kSide, kSide);
             const double t0 = cpu_s();
-            p->z_pbackdot->set_auto(1, 1, {0, 0}, {kSide, kSide});
+            p->engine->wireAreaRange(1, 1, {0, 0}, {kSide, kSide});
             plain = std::min(plain, cpu_s() - t0);
         }
         auto p = blank(kSide, kSide);
@@ -112,7 +112,7 @@ int main()
         const qint64 bytesHeld = selectCost(*p, bigSelect);
         std::printf("  selecting a controller of %zu points: %.3f s in %d points, %.3f s in %d points "
                     "(%lld bytes held by the last three)\n",
-                    p->select_dot.size(), bigSelect, kSide * kSide, smallSelect, smallSide * smallSide,
+                    p->selection.size(), bigSelect, kSide * kSide, smallSelect, smallSide * smallSide,
                     (long long)bytesHeld);
         ok &= report("select time, 4M-point layout / 1M-point layout", bigSelect / smallSelect, 1.5, true);
         t0 = cpu_s();
@@ -129,24 +129,24 @@ int main()
     std::printf("Left push of %d frames on %d x %d, undone\n", kFrames, kGrid, kGrid);
     auto p = blank(kGrid, kGrid);
     const size_t cells = size_t(kGrid) * kGrid;
-    auto& scene = p->currentScene().ZTcolor;
+    auto& scene = p->currentScene().frames;
     for (int k = 0; k < kFrames; ++k)
-        scene.emplace_back(cells, t_color{uint8_t(k), 1, 2, 3});
+        scene.emplace_back(cells, Colour{uint8_t(k), 1, 2, 3});
     const effects::ColourList colours{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}};
     double undoPush = 1e30, copy = 1e30;
-    std::vector<t_color> src(cells * kFrames), dst(cells * kFrames);
+    std::vector<Colour> src(cells * kFrames), dst(cells * kFrames);
     for (int run = 0; run < 3; ++run) {
         Frame canvas;
-        p->TotalFrames_d = 0;
+        p->lastFrameNumber = 0;
         p->runGenerator(effects::Generator::Left, canvas, colours, kFrames);
         double t0 = cpu_s();
         p->undo();
         undoPush = std::min(undoPush, cpu_s() - t0);
         t0 = cpu_s();
-        std::memcpy(dst.data(), src.data(), src.size() * sizeof(t_color));
+        std::memcpy(dst.data(), src.data(), src.size() * sizeof(Colour));
         copy = std::min(copy, cpu_s() - t0);
     }
-    const double restored = double(cells) * kFrames * sizeof(t_color);
+    const double restored = double(cells) * kFrames * sizeof(Colour);
     std::printf("  undo %.6f s (%.1f GB/s), memcpy of the same %.0f MB %.6f s (%.1f GB/s)\n", undoPush,
                 restored / undoPush / 1e9, restored / 1e6, copy, restored / copy / 1e9);
     ok &= report("undo speed / memcpy speed", copy / undoPush, 1.0 / 3.0, false);

@@ -1,7 +1,7 @@
 // Layout engine timings: area wiring must stay linear in the cells wired, and
 // the mouse-to-cell mappings must not depend on the grid size. Times are the
 // thread's CPU time (the machine is shared), best of several runs.
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/Project.h"
 #include "model/HugePageHeap.h"
 #include <algorithm>
@@ -29,21 +29,21 @@ double cpu_ns()
 
 void make_grid(Project& p, int side)
 {
-    p.p_grid.h = p.p_grid.w = side;
+    p.grid.rows = p.grid.columns = side;
     // No window: the grid keeps the geometry it is laid out with.
-    z_canvas_class c;
+    CanvasGeometry c;
     c.h = c.w = side;
-    c.jiange = 16;
-    c.left_top = {10, 20};
-    c.cir_size = 8;
-    tcontrooler_type& t = p.Tcontroller_t;
-    t.t_name = QStringLiteral("QX-B");
+    c.spacing = 16;
+    c.origin = {10, 20};
+    c.pointSize = 8;
+    ControllerType& t = p.controllerType;
+    t.modelName = QStringLiteral("QX-B");
     t.port_n = 8;
-    t.port_nmax = 1024;
-    t.port_nmax_t = 1024;
-    p.z_pbackdot->set_p_zcanvas(c);
-    p.z_pbackdot->create_dot(c);
-    p.z_pbackdot->create_line(c);
+    t.pointsPerPort = 1024;
+    t.pointsPerPortTyped = 1024;
+    p.engine->setLayoutGeometry(c);
+    p.engine->buildGrid(c);
+    p.engine->buildFrameLoop(c);
 }
 
 // Nanoseconds per wired point for an S-order area over a side x side grid.
@@ -59,14 +59,14 @@ double wire_once(int side, bool warm)
         mallopt(M_TRIM_THRESHOLD, INT_MAX);
         auto p = std::make_unique<Project>();
         make_grid(*p, side);
-        p->z_pbackdot->set_auto_h_ltaddcir_s({0, 0}, {side, side});
+        p->engine->set_auto_h_ltaddcir_s({0, 0}, {side, side});
     }
     auto p = std::make_unique<Project>();
     make_grid(*p, side);
     rusage u0{}, u1{};
     getrusage(RUSAGE_THREAD, &u0);
     const double t0 = cpu_ns();
-    p->z_pbackdot->set_auto_h_ltaddcir_s({0, 0}, {side, side});
+    p->engine->set_auto_h_ltaddcir_s({0, 0}, {side, side});
     const double t1 = cpu_ns();
     getrusage(RUSAGE_THREAD, &u1);
     const double points = double(side) * side;
@@ -76,8 +76,8 @@ double wire_once(int side, bool warm)
                     (u1.ru_utime.tv_sec - u0.ru_utime.tv_sec) * 1e3 + (u1.ru_utime.tv_usec - u0.ru_utime.tv_usec) / 1e3,
                     (u1.ru_stime.tv_sec - u0.ru_stime.tv_sec) * 1e3 + (u1.ru_stime.tv_usec - u0.ru_stime.tv_usec) / 1e3);
     size_t wired = 0;
-    for (const auto& c : p->Tcontroller)
-        for (const auto& port : c->portlist)
+    for (const auto& c : p->controllers)
+        for (const auto& port : c->ports)
             wired += port.dot.size();
     if (wired != size_t(points)) {
         std::printf("wiring incomplete: %zu of %.0f\n", wired, points);
@@ -126,13 +126,13 @@ double map_cost(Project& p, int side, int calls)
     std::vector<QPoint> probes(4096);
     for (QPoint& q : probes)
         q = {pos(rng), pos(rng)};
-    const Tp_back_dot& e = *p.z_pbackdot;
+    const LayoutEngine& e = *p.engine;
     long long sum = 0;
     const double t0 = cpu_ns();
     for (int i = 0; i < calls; ++i) {
         const QPoint& q = probes[size_t(i) & 4095];
-        const QPoint a = Tp_back_dot::get_mouse_info(q, p.tools().p_canvas);
-        const QPoint b = e.get_select_mouse_info(q, p.tools().p_canvas);
+        const QPoint a = LayoutEngine::cellAt(q, p.tools().canvas);
+        const QPoint b = e.selectCellAt(q, p.tools().canvas);
         sum += a.x() + a.y() + b.x() + b.y();
     }
     const double t1 = cpu_ns();

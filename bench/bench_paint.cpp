@@ -4,9 +4,9 @@
 // OpenGL:  xvfb-run -a -s "-screen 0 1600x1200x24" env LIBGL_ALWAYS_SOFTWARE=1 bench_paint
 // The shader files are looked up in the current folder, then beside the
 // program and one folder up (the build folder).
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/Project.h"
-#include "render/M_opengl.h"
+#include "render/GlCanvas.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,33 +34,33 @@ bool findShaders()
 }
 
 // A grid wired row by row in S order, ports of 1024 points, 8 ports a controller.
-void buildProject(Project& pr, float jiange)
+void buildProject(Project& pr, float spacing)
 {
-    pr.p_grid.h = kRows;
-    pr.p_grid.w = kCols;
-    z_canvas_class& c = pr.tools().p_canvas;
+    pr.grid.rows = kRows;
+    pr.grid.columns = kCols;
+    CanvasGeometry& c = pr.tools().canvas;
     c.h = kRows;
     c.w = kCols;
-    c.jiange = jiange;
-    c.left_top = {1.5f, 1.5f};
-    Tp_back_dot& e = *pr.z_pbackdot;
-    e.z_back_dot.dot_cs.resize(size_t(kRows) * kCols);
-    e.z_back_dot.dot.resize(size_t(kRows) * kCols);
+    c.spacing = spacing;
+    c.origin = {1.5f, 1.5f};
+    LayoutEngine& e = *pr.engine;
+    e.gridCells.dot_cs.resize(size_t(kRows) * kCols);
+    e.gridCells.dot.resize(size_t(kRows) * kCols);
     for (int i = 0; i < kRows; ++i)
         for (int j = 0; j < kCols; ++j) {
-            const m_Tpoint p{c.left_top.x + j * jiange, c.left_top.y + i * jiange, 0.5f};
-            e.z_back_dot.dot_cs[size_t(i) * kCols + size_t(j)].pix = p;
-            e.z_back_dot.dot[size_t(i) * kCols + size_t(j)] = {p, {1, 1, 1, 1}};
+            const Point3 p{c.origin.x + j * spacing, c.origin.y + i * spacing, 0.5f};
+            e.gridCells.dot_cs[size_t(i) * kCols + size_t(j)].pix = p;
+            e.gridCells.dot[size_t(i) * kCols + size_t(j)] = {p, {1, 1, 1, 1}};
         }
-    e.z_back_line = {{1, 1, 1}, {1000, 1, 1}, {1000, 1000, 1}, {1, 1000, 1}, {1, 1, 1}};
+    e.frameLoop = {{1, 1, 1}, {1000, 1, 1}, {1000, 1000, 1}, {1, 1000, 1}, {1, 1, 1}};
     for (int i = 0; i < kRows; ++i)
         for (int k = 0; k < kCols; ++k) {
             const int j = i % 2 ? kCols - 1 - k : k;
-            z_back_Tcontroller rec = e.z_back_dot.dot_cs[size_t(i) * kCols + size_t(j)];
-            if (pr.Tcontroller.empty() || !pr.Tcontroller.back()->item(rec)) {
-                pr.Tcontroller.push_back(std::make_unique<TController_Class>(8, 1024, 1024, QStringLiteral("QX-B")));
-                pr.Tcontroller.back()->set_now(int(pr.Tcontroller.size()) - 1, 0, 0);
-                pr.Tcontroller.back()->item(rec);
+            CellRecord rec = e.gridCells.dot_cs[size_t(i) * kCols + size_t(j)];
+            if (pr.controllers.empty() || !pr.controllers.back()->item(rec)) {
+                pr.controllers.push_back(std::make_unique<Controller>(8, 1024, 1024, QStringLiteral("QX-B")));
+                pr.controllers.back()->moveCursor(int(pr.controllers.size()) - 1, 0, 0);
+                pr.controllers.back()->item(rec);
             }
         }
 }
@@ -77,12 +77,12 @@ struct StaticList {
     int count = 0;
 };
 
-StaticList makeStatic(QOpenGLFunctions* f, const std::vector<z_back_array_class>& v)
+StaticList makeStatic(QOpenGLFunctions* f, const std::vector<Sprite>& v)
 {
     StaticList s;
     f->glGenBuffers(1, &s.buffer);
     f->glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
-    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(z_back_array_class)), v.data(), GL_STATIC_DRAW);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(Sprite)), v.data(), GL_STATIC_DRAW);
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
     s.count = int(v.size());
     return s;
@@ -96,9 +96,9 @@ void drawStatic(QOpenGLFunctions* f, const StaticList& s, GLenum primitive, int 
     f->glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
     f->glEnableVertexAttribArray(0);
     f->glEnableVertexAttribArray(1);
-    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(z_back_array_class), nullptr);
-    f->glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(z_back_array_class),
-                             reinterpret_cast<const void*>(sizeof(m_Tpoint)));
+    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Sprite), nullptr);
+    f->glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
+                             reinterpret_cast<const void*>(sizeof(Point3)));
     glPointSize(size);
     f->glDrawArrays(primitive, 0, s.count);
     f->glDisableVertexAttribArray(0);
@@ -156,12 +156,12 @@ int main(int argc, char** argv)
         Project pr;
         pr.viewState = &view;
         buildProject(pr, 2.0f);
-        pr.tools().p_canvas.cir_size = cir;
-        M_opengl v;
+        pr.tools().canvas.pointSize = cir;
+        GlCanvas v;
         v.resize(1002, 1002);
         v.show();
-        v.creat_vabo_dot(pr.z_pbackdot->z_back_dot.dot);
-        v.creat_vabo_line(pr.z_pbackdot->z_back_line);
+        v.uploadSprites(pr.engine->gridCells.dot);
+        v.uploadFrameLoop(pr.engine->frameLoop);
         v.grabFramebuffer();  // brings up the context and the shaders
         if (!v.programLinked()) {
             std::fprintf(stderr, "shader program did not link\n");
@@ -170,15 +170,15 @@ int main(int argc, char** argv)
         v.makeCurrent();
         QOpenGLFunctions* f = v.context()->functions();
 
-        std::vector<z_back_array_class> points, lines;
-        gather_points(pr.Tcontroller, false, points);
+        std::vector<Sprite> points, lines;
+        gather_points(pr.controllers, false, points);
         const StaticList sPoints = makeStatic(f, points);
         points.clear();
-        gather_points(pr.Tcontroller, true, points, &lines);
+        gather_points(pr.controllers, true, points, &lines);
         const StaticList sDesignPoints = makeStatic(f, points);
         const StaticList sLines = makeStatic(f, lines);
-        const StaticList sGrid = makeStatic(f, pr.z_pbackdot->z_back_dot.dot);
-        const int loop = int(pr.z_pbackdot->z_back_line.size());
+        const StaticList sGrid = makeStatic(f, pr.engine->gridCells.dot);
+        const int loop = int(pr.engine->frameLoop.size());
 
         // Overview: the wired points and the frame loop.
         v.setPaintHandler({});
@@ -190,7 +190,7 @@ int main(int argc, char** argv)
                 v.clear();
                 glEnable(GL_BLEND);
                 drawStatic(f, sPoints, GL_POINTS, 1, float(cir));
-                v.Draw_line(loop);
+                v.drawFrameLoop(loop);
             });
 
         // Design: wired points, wiring lines, grid cells (above size 2), frame loop.
@@ -205,21 +205,21 @@ int main(int argc, char** argv)
                 drawStatic(f, sLines, GL_LINES, 1, 1);
                 if (cir > 2)
                     drawStatic(f, sGrid, GL_POINTS, 0, 1);
-                v.Draw_line(loop);
+                v.drawFrameLoop(loop);
             });
         // Where an overview paint's extra time goes.
-        std::vector<z_back_array_class> scratch;
+        std::vector<Sprite> scratch;
         const Result parts = measure(
             [&] {
                 scratch.clear();
-                gather_points(pr.Tcontroller, false, scratch);
-                v.creat_vabo_cir_vao();
-                v.creat_vabo_cir(scratch.data(), int(scratch.size()) - 1);
-                v.creat_vabo_cir_vao_del();
+                gather_points(pr.controllers, false, scratch);
+                v.createPointArrays();
+                v.uploadPoints(scratch.data(), int(scratch.size()) - 1);
+                v.deletePointArrays();
             },
             [&] {
                 scratch.clear();
-                gather_points(pr.Tcontroller, false, scratch);
+                gather_points(pr.controllers, false, scratch);
             });
         std::printf("  cir_size %d: gather %.2f ms, gather + upload %.2f ms\n", cir, parts.bare, parts.paint);
         for (GLuint b : {sPoints.buffer, sDesignPoints.buffer, sLines.buffer, sGrid.buffer})

@@ -30,8 +30,8 @@ using bench::seconds;
 uint64_t frameSum(Project& p)
 {
     uint64_t h = 1469598103934665603ull;
-    for (const Frame& f : p.currentScene().ZTcolor)
-        for (const t_color& c : f)
+    for (const Frame& f : p.currentScene().frames)
+        for (const Colour& c : f)
             h = (h ^ c.value()) * 1099511628211ull;
     return h;
 }
@@ -40,7 +40,7 @@ uint64_t frameSum(Project& p)
 int childLoad(const char* path)
 {
     const auto t0 = Clock::now();
-    auto loaded = projectfile::open(QString::fromLocal8Bit(path), z_canvas_class{});
+    auto loaded = projectfile::open(QString::fromLocal8Bit(path), CanvasGeometry{});
     const double t = seconds(t0, Clock::now());
     std::printf("load %.6f sum %llu\n", t, (unsigned long long)frameSum(*loaded.project));
     std::fflush(stdout);
@@ -68,10 +68,10 @@ std::unique_ptr<Project> bigProject()
     auto p = std::make_unique<Project>();
     NewProjectRequest r;
     r.rows = r.cols = kSide;
-    r.t_num = 5;  // QX-E, 8 ports
+    r.modelIndex = 5;  // QX-E, 8 ports
     r.pointsPerPort = 1024;
-    r.chip.com_name = QStringLiteral("WS2811");
-    new_project(*p, r, z_canvas_class{});
+    r.chip.name = QStringLiteral("WS2811");
+    new_project(*p, r, CanvasGeometry{});
     bench::add_varied_frames(*p, kFrames, 7);
     return p;
 }
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     }
     {
         // Saving the opened show unchanged copies its scene file.
-        auto opened = projectfile::open(path, z_canvas_class{});
+        auto opened = projectfile::open(path, CanvasGeometry{});
         const QString other = tmp.filePath(QStringLiteral("again/big.mvx"));
         QDir().mkpath(tmp.filePath(QStringLiteral("again")));
         const auto t0 = Clock::now();

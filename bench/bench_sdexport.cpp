@@ -45,24 +45,24 @@ constexpr int kFrames = 1000;
 std::unique_ptr<Project> bigShow(bool columns, int lamp)
 {
     auto p = std::make_unique<Project>();
-    p->p_grid.h = p->p_grid.w = kSide;
-    tcontrooler_type& t = p->Tcontroller_t;
-    t.t_num = 5;  // QX-E
-    t.t_name = QStringLiteral("QX-E");
-    t.RGB_Class = lamp;
+    p->grid.rows = p->grid.columns = kSide;
+    ControllerType& t = p->controllerType;
+    t.modelIndex = 5;  // QX-E
+    t.modelName = QStringLiteral("QX-E");
+    t.lampType = lamp;
     t.port_n = kPorts;
-    t.port_nmax = t.port_nmax_t = kPoints;
-    p->P_ic.controllerID = 151;
+    t.pointsPerPort = t.pointsPerPortTyped = kPoints;
+    p->chip.familyId = 151;
     for (int q = 0; q < kControllers; ++q) {
-        p->Tcontroller.push_back(std::make_unique<TController_Class>(kPorts, kPoints, kPoints, t.t_name));
+        p->controllers.push_back(std::make_unique<Controller>(kPorts, kPoints, kPoints, t.modelName));
         for (int B = 0; B < kPorts; ++B) {
-            auto& port = p->Tcontroller.back()->portlist[size_t(B)];
+            auto& port = p->controllers.back()->ports[size_t(B)];
             for (int k = 0; k < kPoints; ++k) {
                 const int n = (q * kPorts + B) * kPoints + k;
                 const int line = n / kSide, along = line % 2 ? kSide - 1 - n % kSide : n % kSide;
                 const int row = columns ? along : line, col = columns ? line : along;
-                z_back_Tcontroller rec;
-                rec.dot_t = {float(col), float(row), 0};
+                CellRecord rec;
+                rec.cellPos = {float(col), float(row), 0};
                 port.dot_cs.push_back(rec);
                 port.dot.push_back({});
             }
@@ -108,7 +108,7 @@ int main(int, char** argv)
     auto p = bigShow(columns && *columns, white && *white ? 2 : 0);
     sdout::ExportOptions o;
     if (const char* m = std::getenv("SD_MAX"); m && *m)  // e.g. SD_MAX=1: distinct maxima per colour
-        o.output.color_max = {90, 80, 70, 100};
+        o.output.colourMax = {90, 80, 70, 100};
     o.seed = [] { return 1u; };
     const int64_t L = sdout::geometry_of(*p).L();
     const int64_t perFile = 512 + int64_t(kFrames) * L;
@@ -166,11 +166,11 @@ int main(int, char** argv)
 
     // (b) encoding alone against memcpy of the same bytes, both into a 4 MiB
     // batch buffer as the writer uses.
-    p->tcontroller_to_color();
+    p->rebuildPlaybackCopy();
     std::vector<sdout::FrameEncoder> enc;
     for (int q = 0; q < kControllers; ++q)
         enc.emplace_back(sdout::export_source(*p), q, o);
-    const auto& frames = p->currentScene().ZTcolor;
+    const auto& frames = p->currentScene().frames;
     const size_t perBatch = size_t((int64_t(4) << 20) / L);
     std::vector<uint8_t> batch(perBatch * size_t(L));
     const double frameBytes = double(L) * kFrames * kControllers;

@@ -44,7 +44,7 @@ double copyFrames(const Frame& source, size_t& check)
         void operator()(void* p) const { std::free(p); }
     };
     std::vector<std::unique_ptr<unsigned char, Free>> frames;
-    const size_t n = source.size() * sizeof(t_color);
+    const size_t n = source.size() * sizeof(Colour);
     const auto t0 = Clock::now();
     frames.reserve(kFrames);
     for (int k = 0; k < kFrames; ++k) {
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     const effects::AnimationFile a = makeAnimation();
     Frame source(size_t(kGridSide) * kGridSide);
     for (size_t i = 0; i < source.size(); ++i)
-        source[i] = t_color::fromValue(uint32_t(i * 2654435761u));
+        source[i] = Colour::fromValue(uint32_t(i * 2654435761u));
     size_t check = 0;
     double copy = 1e30, rgb = 1e30, w = 1e30, convert = 1e30;
     for (int run = 0; run < kRuns; ++run) {

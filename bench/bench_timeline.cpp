@@ -2,7 +2,7 @@
 // against the same with 100 frames: the grids' models hold only a column
 // count, so the ratio should stay near 1. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" bench_timeline
-#include "app/StatusBar2.h"
+#include "app/StatusBar.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "document/Project.h"
@@ -32,11 +32,11 @@ double median(std::vector<double> v)
 Times measure(int frames)
 {
     Project project;
-    project.p_grid.h = 1;
-    project.p_grid.w = 1;
+    project.grid.rows = 1;
+    project.grid.columns = 1;
     QWidget window;
     auto* lay = new QVBoxLayout(&window);
-    auto* status = new StatusBar2(&window);
+    auto* status = new StatusBar(&window);
     auto* timeline = new TimelinePanel(project, *status, &window);
     lay->addWidget(timeline);
     lay->addWidget(status);
@@ -46,8 +46,8 @@ Times measure(int frames)
 
     std::vector<double> opens, scrolls;
     for (int r = 0; r < kRounds; ++r) {
-        project.currentScene().ZTcolor.assign(size_t(frames), Frame(1));
-        project.currentScene().ZTcolor.shrink_to_fit();
+        project.currentScene().frames.assign(size_t(frames), Frame(1));
+        project.currentScene().frames.shrink_to_fit();
         QElapsedTimer t;
         t.start();
         timeline->refresh();
@@ -64,7 +64,7 @@ Times measure(int frames)
             timeline->StringGrid2->repaint();
         }
         scrolls.push_back(double(t.nsecsElapsed()) / 1e6 / kMoves);
-        project.currentScene().ZTcolor.clear();
+        project.currentScene().frames.clear();
         timeline->refresh();
     }
     return {median(opens), median(scrolls)};

@@ -29,13 +29,13 @@ inline void add_varied_frames(Project& p, int count, unsigned seed)
 {
     std::mt19937 rng(seed);
     const size_t n = size_t(p.frame_size());
-    auto& frames = p.currentScene().ZTcolor;
+    auto& frames = p.currentScene().frames;
     frames.reserve(frames.size() + size_t(count));
     for (int k = 0; k < count; ++k) {
         Frame f(n);
         const uint32_t s = rng();
         for (size_t i = 0; i < n; ++i)
-            f[i] = t_color::fromValue(s ^ uint32_t(i * 2654435761u));
+            f[i] = Colour::fromValue(s ^ uint32_t(i * 2654435761u));
         frames.push_back(std::move(f));
     }
 }

@@ -34,23 +34,23 @@ constexpr int kFrames = 1000;
 std::unique_ptr<Project> bigShow()
 {
     auto p = std::make_unique<Project>();
-    p->p_grid.h = p->p_grid.w = kSide;
-    tcontrooler_type& t = p->Tcontroller_t;
-    t.t_num = 5;  // QX-E
-    t.t_name = QStringLiteral("QX-E");
-    t.RGB_Class = 0;
+    p->grid.rows = p->grid.columns = kSide;
+    ControllerType& t = p->controllerType;
+    t.modelIndex = 5;  // QX-E
+    t.modelName = QStringLiteral("QX-E");
+    t.lampType = 0;
     t.port_n = kPorts;
-    t.port_nmax = t.port_nmax_t = kPoints;
-    p->P_ic.controllerID = 151;
+    t.pointsPerPort = t.pointsPerPortTyped = kPoints;
+    p->chip.familyId = 151;
     for (int q = 0; q < kControllers; ++q) {
-        p->Tcontroller.push_back(std::make_unique<TController_Class>(kPorts, kPoints, kPoints, t.t_name));
+        p->controllers.push_back(std::make_unique<Controller>(kPorts, kPoints, kPoints, t.modelName));
         for (int B = 0; B < kPorts; ++B) {
-            auto& port = p->Tcontroller.back()->portlist[size_t(B)];
+            auto& port = p->controllers.back()->ports[size_t(B)];
             for (int k = 0; k < kPoints; ++k) {
                 const int n = (q * kPorts + B) * kPoints + k;
                 const int row = n / kSide, col = row % 2 ? kSide - 1 - n % kSide : n % kSide;
-                z_back_Tcontroller rec;
-                rec.dot_t = {float(col), float(row), 0};
+                CellRecord rec;
+                rec.cellPos = {float(col), float(row), 0};
                 port.dot_cs.push_back(rec);
                 port.dot.push_back({});
             }
@@ -123,8 +123,8 @@ int main(int, char** argv)
     QDir(out).removeRecursively();
 
     // (b) power estimate against memcpy of every frame into one frame-sized buffer.
-    const auto& frames = p->currentScene().ZTcolor;
-    const size_t frameBytes = frames[0].size() * sizeof(t_color);
+    const auto& frames = p->currentScene().frames;
+    const size_t frameBytes = frames[0].size() * sizeof(Colour);
     std::vector<uint8_t> buf(frameBytes);
     double bestPower = 1e30, bestCopy = 1e30, sink = 0;
     for (int run = 0; run < 5; ++run) {

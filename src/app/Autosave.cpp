@@ -330,7 +330,7 @@ void Autosave::writeNow()
         return;
     }
     // Absolute: the next start may run in another working folder.
-    snap->original = m_project.p_savepath.isEmpty() ? QString() : QFileInfo(m_project.p_savepath).absoluteFilePath();
+    snap->original = m_project.filePath.isEmpty() ? QString() : QFileInfo(m_project.filePath).absoluteFilePath();
     snap->originalId = originalIdentity ? originalIdentity() : QString();
     snap->time = QDateTime::currentDateTime();
     m_written = m_revision;

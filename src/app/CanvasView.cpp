@@ -1,9 +1,9 @@
 #include "app/CanvasView.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-CanvasView::CanvasView(TForm1& main, QWidget* parent) : M_opengl(parent), m_main(main)
+CanvasView::CanvasView(MainWindow& main, QWidget* parent) : GlCanvas(parent), m_main(main)
 {
     setObjectName(QStringLiteral("gl_main"));
     // Status texts and the module preview follow the mouse without a button held.

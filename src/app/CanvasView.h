@@ -1,14 +1,14 @@
 #pragma once
-// The canvas view gl_main as the main window places it on Panel3: the OpenGL
+// The canvas view canvasView as the main window places it on Panel3: the OpenGL
 // view that hands its mouse and wheel events to the main window's handlers.
-#include "render/M_opengl.h"
+#include "render/GlCanvas.h"
 
-class TForm1;
+class MainWindow;
 
-class CanvasView : public M_opengl {
+class CanvasView : public GlCanvas {
     Q_OBJECT
 public:
-    explicit CanvasView(TForm1& main, QWidget* parent = nullptr);
+    explicit CanvasView(MainWindow& main, QWidget* parent = nullptr);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -17,5 +17,5 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
-    TForm1& m_main;
+    MainWindow& m_main;
 };

@@ -4,9 +4,9 @@
 
 int commit_captured_frames(Project& p, int scene, int position, std::vector<Frame> frames, const QString& name)
 {
-    if (scene < 0 || size_t(scene) >= p.ZTcolor_list.size())
-        scene = p.ZTColor_n;
-    auto& target = p.ZTcolor_list.at(size_t(scene)).ZTcolor;
+    if (scene < 0 || size_t(scene) >= p.scenes.size())
+        scene = p.currentSceneIndex;
+    auto& target = p.scenes.at(size_t(scene)).frames;
     const size_t at = std::min(size_t(std::max(position, 0)), target.size());
     const size_t count = frames.size();
     if (count == 0)

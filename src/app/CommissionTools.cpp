@@ -2,7 +2,7 @@
 #include "model/Language.h"
 #include "app/PowerWindow.h"
 #include "app/ProgressRunner.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/ToolPages.h"
 #include "diagram/WiringDiagram.h"
 #include "model/errors.h"
@@ -62,11 +62,11 @@ QIcon picture(const char* name)
 
 }  // namespace
 
-CommissionTools::CommissionTools(TForm1& form1) : QObject(&form1), m_form1(form1)
+CommissionTools::CommissionTools(MainWindow& form1) : QObject(&form1), m_mainWindow(form1)
 {
     setObjectName(QStringLiteral("CommissionTools"));
     ToolPages& t = *form1.toolbar;
-    // Captions come from lang.ini through the main window's langselec.
+    // Captions come from lang.ini through the main window's applyLanguage.
     testpattern = addTool(t.TabSheet3, "testpattern", QStringLiteral("测试图案"));
     testPatternMenu = new QMenu(testpattern);
     testPatternMenu->setObjectName(QStringLiteral("testPatternMenu"));
@@ -89,7 +89,7 @@ CommissionTools::CommissionTools(TForm1& form1) : QObject(&form1), m_form1(form1
 
     powerWindow = new PowerWindow(form1);
     chooseDiagramFile = [this] {
-        return QFileDialog::getSaveFileName(&m_form1, QString(), QString(),
+        return QFileDialog::getSaveFileName(&m_mainWindow, QString(), QString(),
                                             QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)"));
     };
 }
@@ -97,18 +97,18 @@ CommissionTools::CommissionTools(TForm1& form1) : QObject(&form1), m_form1(form1
 QToolButton* CommissionTools::addTool(QWidget* page, const char* name, const QString& caption)
 {
     // Beside the page's last button, before its closing stretch.
-    return m_form1.toolbar->insertTool(page, QLatin1String(name), caption, picture(name));
+    return m_mainWindow.toolbar->insertTool(page, QLatin1String(name), caption, picture(name));
 }
 
 void CommissionTools::notice(const QString& chinese, const QString& english)
 {
-    m_form1.messageBox(lang::boxCaption(m_form1.lg), lang::pick(m_form1.lg, chinese, english));
+    m_mainWindow.messageBox(lang::boxCaption(m_mainWindow.languageCode), lang::pick(m_mainWindow.languageCode, chinese, english));
 }
 
 void CommissionTools::patternClick(testpattern::Kind kind)
 {
     try {
-        testpattern::append(m_form1.project, kind);
+        testpattern::append(m_mainWindow.project, kind);
     } catch (const TavrinoError& e) {
         notice(QStringLiteral("无法生成测试图案：\n") + e.message(), QStringLiteral("No test pattern:\n") + e.message());
         return;
@@ -131,10 +131,10 @@ void CommissionTools::outwiringClick()
     const QString shown = QDir::toNativeSeparators(path);
     try {
         // A PDF of a big layout takes seconds: a page per controller.
-        ProgressRunner progress(&m_form1, lang::pick(m_form1.lg, QStringLiteral("正在导出接线图 %1").arg(shown),
+        ProgressRunner progress(&m_mainWindow, lang::pick(m_mainWindow.languageCode, QStringLiteral("正在导出接线图 %1").arg(shown),
                                                      QStringLiteral("Writing the wiring diagram %1").arg(shown)),
-                                lang::pick(m_form1.lg, QStringLiteral("取消"), QStringLiteral("Cancel")));
-        diagram::write(m_form1.project, path, format, -1, progress.callback());
+                                lang::pick(m_mainWindow.languageCode, QStringLiteral("取消"), QStringLiteral("Cancel")));
+        diagram::write(m_mainWindow.project, path, format, -1, progress.callback());
     } catch (const OperationCancelled&) {
         notice(QStringLiteral("接线图导出已取消：%1").arg(shown), QStringLiteral("The wiring diagram was not written: %1").arg(shown));
         return;
@@ -153,7 +153,7 @@ void CommissionTools::powerClick()
     if (powerWindow->isVisible())
         powerWindow->refresh();
     QRect r(QPoint(), powerWindow->size());
-    r.moveCenter(m_form1.geometry().center());
+    r.moveCenter(m_mainWindow.geometry().center());
     powerWindow->move(r.topLeft());
     powerWindow->show();
     powerWindow->raise();

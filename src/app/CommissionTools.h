@@ -11,12 +11,12 @@ class PowerWindow;
 class QAction;
 class QMenu;
 class QToolButton;
-class TForm1;
+class MainWindow;
 
 class CommissionTools : public QObject {
     Q_OBJECT
 public:
-    explicit CommissionTools(TForm1& form1);
+    explicit CommissionTools(MainWindow& form1);
 
     QToolButton* testpattern = nullptr;  // menu of the three patterns
     QMenu* testPatternMenu = nullptr;
@@ -37,5 +37,5 @@ private:
     QToolButton* addTool(class QWidget* page, const char* name, const QString& caption);
     void notice(const QString& chinese, const QString& english);
 
-    TForm1& m_form1;
+    MainWindow& m_mainWindow;
 };

@@ -1,11 +1,11 @@
 #include "app/FrameEditor.h"
 #include "model/Language.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/WidgetHelpers.h"
 #include "frames/FrameOps.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "model/Settings.h"
 #include "model/ViewSink.h"
 #include <QGridLayout>
@@ -19,7 +19,7 @@
 
 using frames::Field;
 
-FrameDialog::FrameDialog(TForm1& main, const char* name, const QString& title, std::vector<FieldSpec> fields,
+FrameDialog::FrameDialog(MainWindow& main, const char* name, const QString& title, std::vector<FieldSpec> fields,
                          std::pair<QString, QString> action, std::pair<QString, QString> other, bool translated)
     : QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint),
       m_main(main),
@@ -60,9 +60,9 @@ void FrameDialog::showEvent(QShowEvent* e)
         const settings::LangFile ini(m_main.paths().langFile);
         for (size_t i = 0; i < m_specs.size(); ++i)
             if (!m_specs[i].label.isEmpty())
-                m_labels[i]->setText(ini.caption(m_specs[i].label, m_main.lg));
-        m_action->setText(ini.caption(m_actionName, m_main.lg));
-        m_other->setText(ini.caption(m_otherName, m_main.lg));
+                m_labels[i]->setText(ini.caption(m_specs[i].label, m_main.languageCode));
+        m_action->setText(ini.caption(m_actionName, m_main.languageCode));
+        m_other->setText(ini.caption(m_otherName, m_main.languageCode));
     }
     if (onShow)
         onShow();
@@ -71,7 +71,7 @@ void FrameDialog::showEvent(QShowEvent* e)
 
 namespace {
 
-FrameDialog* rangeDialog(TForm1& m, const char* name, const char* title, const char* prefix, const char* action,
+FrameDialog* rangeDialog(MainWindow& m, const char* name, const char* title, const char* prefix, const char* action,
                          const char* actionCaption, bool multiple)
 {
     // Labels and buttons share the prefix of their window: f5_star, f5_end, f5_copy, f5_cancel.
@@ -89,7 +89,7 @@ FrameDialog* rangeDialog(TForm1& m, const char* name, const char* title, const c
 
 }  // namespace
 
-FrameEditor::FrameEditor(TForm1& main) : QObject(&main), m_main(main)
+FrameEditor::FrameEditor(MainWindow& main) : QObject(&main), m_main(main)
 {
     setObjectName(QStringLiteral("FrameEditor"));
     TForm5 = rangeDialog(main, "TForm5", "Copy", "f5", "_copy", "复制", false);
@@ -104,7 +104,7 @@ FrameEditor::FrameEditor(TForm1& main) : QObject(&main), m_main(main)
         if (d != TForm6)
             connect(d->otherButton(), &QPushButton::clicked, d, &QWidget::close);
     }
-    TForm8->onShow = [this] { TForm8->edit(1)->setText(QString::number(m_main.project.currentScene().ZTcolor.size())); };
+    TForm8->onShow = [this] { TForm8->edit(1)->setText(QString::number(m_main.project.currentScene().frames.size())); };
     TForm9->onShow = [this] {
         const auto [l, r] = m_main.timeline->StringGrid1->selectedColumns();
         TForm9->edit(0)->setText(QString::number(l + 1));
@@ -136,11 +136,11 @@ FrameEditor::FrameEditor(TForm1& main) : QObject(&main), m_main(main)
     onClick("del2", &FrameEditor::del2Click);
     onClick("double", &FrameEditor::doubleClick);
     onClick("block2", &FrameEditor::block2Click);
-    connect(m_main.timeline, &TimelinePanel::areaTick, this, &FrameEditor::quyu);
+    connect(m_main.timeline, &TimelinePanel::areaTick, this, &FrameEditor::areaClick);
     // Only a running area tool repaints the cells white: other tools keep their colours.
-    connect(&m_main, &TForm1::canvasRightClick, this, [this] {
-        if (m_main.timeline->tim_mov->isActive())
-            quyu_cancl();
+    connect(&m_main, &MainWindow::canvasRightClick, this, [this] {
+        if (m_main.timeline->areaTimer->isActive())
+            areaCancelClick();
     });
 }
 
@@ -179,17 +179,17 @@ QMenu* FrameEditor::buildPopup(const char* name, bool rgb, std::initializer_list
 std::pair<int, int> FrameEditor::selection() const
 {
     const TimelinePanel& t = *m_main.timeline;
-    return (m_main.view.p_canvas.list_RGBWY_p == 1 ? t.StringGrid2 : t.StringGrid1)->selectedColumns();
+    return (m_main.view.canvas.editedChannel == 1 ? t.StringGrid2 : t.StringGrid1)->selectedColumns();
 }
 
 bool FrameEditor::sceneEmpty() const
 {
-    return m_main.project.currentScene().ZTcolor.empty();
+    return m_main.project.currentScene().frames.empty();
 }
 
 void FrameEditor::message(const QString& text)
 {
-    m_main.messageBox(lang::boxCaption(m_main.lg), text);
+    m_main.messageBox(lang::boxCaption(m_main.languageCode), text);
 }
 
 void FrameEditor::guarded(const std::function<void()>& f)
@@ -197,10 +197,10 @@ void FrameEditor::guarded(const std::function<void()>& f)
     try {
         f();
     } catch (const frames::FrameRefusal& e) {
-        message(e.text(m_main.lg));
+        message(e.text(m_main.languageCode));
     } catch (const std::bad_alloc&) {
         // The frame edits are all or nothing: the scene is as it was.
-        message(lang::pick(m_main.lg, QStringLiteral("内存不足，帧未改变"), QStringLiteral("Not enough memory; the frames are unchanged")));
+        message(lang::pick(m_main.languageCode, QStringLiteral("内存不足，帧未改变"), QStringLiteral("Not enough memory; the frames are unchanged")));
     }
 }
 
@@ -218,7 +218,7 @@ void FrameEditor::cut2Click()
 
 void FrameEditor::pate2Click()
 {
-    if (!m_main.project.ZTcolor_copy.empty())
+    if (!m_main.project.frameClipboard.empty())
         m_main.showToolWindow(QStringLiteral("TForm6"));
 }
 
@@ -236,7 +236,7 @@ void FrameEditor::doubleClick()
 
 void FrameEditor::block2Click()
 {
-    m_main.view.p_state.set_key_down(m_mk);
+    m_main.view.toolState.setMode(ToolAreaBlink);
 }
 
 void FrameEditor::f5_copyClick()
@@ -289,7 +289,7 @@ void FrameEditor::f6_pasteClick(bool before)
 void FrameEditor::N5Click()
 {
     guarded([&] {
-        auto& clip = m_main.project.ZTcolor_copy;
+        auto& clip = m_main.project.frameClipboard;
         if (sceneEmpty()) {
             clip.clear();
             return;
@@ -302,7 +302,7 @@ void FrameEditor::N5Click()
 
 void FrameEditor::N10Click()
 {
-    if (m_main.project.ZTcolor_copy.empty())
+    if (m_main.project.frameClipboard.empty())
         return;
     guarded([&] {
         m_main.project.pasteFrames(selection().first);
@@ -311,7 +311,7 @@ void FrameEditor::N10Click()
 
 void FrameEditor::N11Click()
 {
-    if (m_main.project.ZTcolor_copy.empty())
+    if (m_main.project.frameClipboard.empty())
         return;
     guarded([&] {
         m_main.project.pasteFrames(selection().first + 1);
@@ -356,35 +356,35 @@ void FrameEditor::whiteClick(frames::WhiteRule rule)
     });
 }
 
-void FrameEditor::quyu()
+void FrameEditor::areaClick()
 {
     Project& p = m_main.project;
-    auto& dots = p.z_pbackdot->z_back_dot.dot;
-    constexpr gl_color grey{0.3f, 0.3f, 0.3f, 0.3f}, cyan{0, 0.8f, 0.8f, 0};
-    for (z_back_array_class& d : dots)
+    auto& dots = p.engine->gridCells.sprites;
+    constexpr GlColour grey{0.3f, 0.3f, 0.3f, 0.3f}, cyan{0, 0.8f, 0.8f, 0};
+    for (Sprite& d : dots)
         d.color = grey;
-    const QPoint s = m_main.gestures.m_info_s, e = m_main.gestures.m_info_e_mov;
-    const gl_color mark = dir ? grey : cyan;
+    const QPoint s = m_main.gestures.startCell, e = m_main.gestures.dragEndCell;
+    const GlColour mark = dir ? grey : cyan;
     dir = !dir;
-    const int w = p.p_grid.w;
+    const int w = p.grid.columns;
     for (int row = std::max(0, s.y()); row < e.y(); ++row)
         for (int col = std::max(0, s.x()); col < e.x() && col < w; ++col) {
             const size_t i = size_t(row) * size_t(w) + size_t(col);
             if (i < dots.size())
                 dots[i].color = mark;
         }
-    p.sink().updat_vabo_dot(dots);
+    p.sink().updateSprites(dots);
     emit m_main.timeline->repaintRequested();
 }
 
-void FrameEditor::quyu_cancl()
+void FrameEditor::areaCancelClick()
 {
-    m_main.timeline->tim_mov->stop();
+    m_main.timeline->areaTimer->stop();
     Project& p = m_main.project;
-    auto& dots = p.z_pbackdot->z_back_dot.dot;
+    auto& dots = p.engine->gridCells.sprites;
     if (dots.empty())
         return;
-    for (z_back_array_class& d : dots)
+    for (Sprite& d : dots)
         d.color = {1, 1, 1, 1};
-    p.sink().updat_vabo_dot(dots);
+    p.sink().updateSprites(dots);
 }

@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class TForm1;
+class MainWindow;
 
 // One of the small frame dialogs: up to three digit fields and two buttons.
 class FrameDialog : public QWidget {
@@ -28,7 +28,7 @@ public:
         QString text;      // default
         frames::Field field;
     };
-    FrameDialog(TForm1& main, const char* name, const QString& title, std::vector<FieldSpec> fields,
+    FrameDialog(MainWindow& main, const char* name, const QString& title, std::vector<FieldSpec> fields,
                 std::pair<QString, QString> action, std::pair<QString, QString> other, bool translated);
 
     QLineEdit* edit(int i) const { return m_edits.at(size_t(i)); }
@@ -42,7 +42,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TForm1& m_main;
+    MainWindow& m_main;
     std::vector<FieldSpec> m_specs;
     std::vector<QLineEdit*> m_edits;
     std::vector<QLabel*> m_labels;
@@ -54,7 +54,7 @@ private:
 class FrameEditor : public QObject {
     Q_OBJECT
 public:
-    explicit FrameEditor(TForm1& main);
+    explicit FrameEditor(MainWindow& main);
 
     FrameDialog *TForm5, *TForm6, *TForm7, *TForm8, *TForm9;
     QMenu *PopupMenu3, *PopupMenu5;
@@ -81,8 +81,8 @@ public:
     void N9Click();
     void whiteClick(frames::WhiteRule rule);
     // Area tool tick and its end.
-    void quyu();
-    void quyu_cancl();
+    void areaClick();
+    void areaCancelClick();
     bool dir = true;
 
 private:
@@ -93,5 +93,5 @@ private:
     void guarded(const std::function<void()>& f);
     QMenu* buildPopup(const char* name, bool rgb, std::initializer_list<const char*> names);
 
-    TForm1& m_main;
+    MainWindow& m_main;
 };

@@ -1,14 +1,14 @@
 #include "app/KeyBindings.h"
 #include "app/CanvasPanel.h"
-#include "app/StatusBar2.h"
-#include "app/TForm1.h"
+#include "app/StatusBar.h"
+#include "app/MainWindow.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "model/Language.h"
 #include "model/Settings.h"
-#include "render/M_opengl.h"
+#include "render/GlCanvas.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -44,12 +44,12 @@ QString keyText(const QAction* a)
 
 }  // namespace
 
-KeyBindings::KeyBindings(TForm1& form) : QObject(&form), m_form(form)
+KeyBindings::KeyBindings(MainWindow& form) : QObject(&form), m_form(form)
 {
     using K = QKeySequence;
-    add("key_new", {K(Qt::CTRL | Qt::Key_N)}, &TForm1::m_newClick);
-    add("key_open", {K(Qt::CTRL | Qt::Key_O)}, &TForm1::m_openClick);
-    add("key_save", {K(Qt::CTRL | Qt::Key_S)}, &TForm1::m_saveClick);
+    add("key_new", {K(Qt::CTRL | Qt::Key_N)}, &MainWindow::m_newClick);
+    add("key_open", {K(Qt::CTRL | Qt::Key_O)}, &MainWindow::m_openClick);
+    add("key_save", {K(Qt::CTRL | Qt::Key_S)}, &MainWindow::m_saveClick);
     add("key_delete", {K(Qt::Key_Delete)}, &KeyBindings::deleteSelection);
     add("key_selectall", {K(Qt::CTRL | Qt::Key_A)}, &KeyBindings::selectAll);
     add("key_escape", {K(Qt::Key_Escape)}, &KeyBindings::escape);
@@ -98,7 +98,7 @@ QAction* KeyBindings::add(const char* name, QList<QKeySequence> keys, void (KeyB
     return a;
 }
 
-QAction* KeyBindings::add(const char* name, QList<QKeySequence> keys, void (TForm1::*slot)())
+QAction* KeyBindings::add(const char* name, QList<QKeySequence> keys, void (MainWindow::*slot)())
 {
     QAction* a = make(name, keys);
     connect(a, &QAction::triggered, &m_form, slot);
@@ -113,14 +113,14 @@ QAction* KeyBindings::action(const QString& name) const
     return nullptr;
 }
 
-QString KeyBindings::tooltip(const QWidget* window, const QString& name, const QString& lg) const
+QString KeyBindings::tooltip(const QWidget* window, const QString& name, const QString& languageCode) const
 {
     // Tool windows reuse control names (Button1, SpeedButton1, ...): their
     // sections carry the window's name.
     const QString section = window == &m_form ? QStringLiteral("tip_") + name
                                               : QStringLiteral("tip_%1_%2").arg(window->objectName(), name);
     const settings::LangFile ini(m_form.paths().langFile);
-    QString tip = ini.caption(section, lg);
+    QString tip = ini.caption(section, languageCode);
     if (window != &m_form)
         return tip;
     for (const auto& bk : kButtonKeys)
@@ -130,11 +130,11 @@ QString KeyBindings::tooltip(const QWidget* window, const QString& name, const Q
     return tip;
 }
 
-void KeyBindings::applyTooltips(QWidget* root, const QString& lg) const
+void KeyBindings::applyTooltips(QWidget* root, const QString& languageCode) const
 {
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
         if (!b->icon().isNull() && !b->objectName().isEmpty())
-            b->setToolTip(tooltip(b->window(), b->objectName(), lg));
+            b->setToolTip(tooltip(b->window(), b->objectName(), languageCode));
 }
 
 void KeyBindings::watch(QWidget* window)
@@ -146,19 +146,19 @@ bool KeyBindings::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::Show)
         if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow())
-            applyTooltips(w, m_form.lg);
+            applyTooltips(w, m_form.languageCode);
     return QObject::eventFilter(o, e);
 }
 
-void KeyBindings::langselec(const QString& lg)
+void KeyBindings::applyLanguage(const QString& languageCode)
 {
     const settings::LangFile ini(m_form.paths().langFile);
     for (QAction* a : m_actions)
-        a->setText(ini.caption(a->objectName(), lg));
-    helpMenu->setTitle(ini.caption(QStringLiteral("m_help"), lg));
-    m_keys->setText(ini.caption(QStringLiteral("m_keys"), lg));
-    applyTooltips(&m_form, lg);
-    m_form.status->setLanguage(lg);
+        a->setText(ini.caption(a->objectName(), languageCode));
+    helpMenu->setTitle(ini.caption(QStringLiteral("m_help"), languageCode));
+    m_keys->setText(ini.caption(QStringLiteral("m_keys"), languageCode));
+    applyTooltips(&m_form, languageCode);
+    m_form.status->setLanguage(languageCode);
     if (m_page && m_page->isVisible())
         showShortcuts();
 }
@@ -171,11 +171,11 @@ QList<QPair<QString, QString>> KeyBindings::rows() const
             QString what = a->text();
             // Undo and redo carry the next command's name after their caption.
             if (a == m_form.toolbar->m_undo || a == m_form.toolbar->m_redo)
-                what = settings::LangFile(m_form.paths().langFile).caption(a->objectName(), m_form.lg);
+                what = settings::LangFile(m_form.paths().langFile).caption(a->objectName(), m_form.languageCode);
             out.append({keyText(a), what.remove(QLatin1Char('&'))});
         }
-    const QString wheel = lang::pick(m_form.lg, QStringLiteral("缩放画布"), QStringLiteral("Zoom the canvas"));
-    out.append({lang::pick(m_form.lg, QStringLiteral("Ctrl+滚轮"), QStringLiteral("Ctrl+Wheel")), wheel});
+    const QString wheel = lang::pick(m_form.languageCode, QStringLiteral("缩放画布"), QStringLiteral("Zoom the canvas"));
+    out.append({lang::pick(m_form.languageCode, QStringLiteral("Ctrl+滚轮"), QStringLiteral("Ctrl+Wheel")), wheel});
     return out;
 }
 
@@ -194,7 +194,7 @@ QDialog* KeyBindings::showShortcuts()
         lay->addWidget(table);
         m_page->resize(460, 520);
     }
-    const bool cn = lang::chinese(m_form.lg);
+    const bool cn = lang::chinese(m_form.languageCode);
     m_page->setWindowTitle(cn ? QStringLiteral("快捷键") : QStringLiteral("Keyboard shortcuts"));
     auto* table = m_page->findChild<QTableWidget*>(QStringLiteral("shortcutTable"));
     table->setHorizontalHeaderLabels({cn ? QStringLiteral("按键") : QStringLiteral("Key"),
@@ -222,14 +222,14 @@ void KeyBindings::deleteSelection()
 void KeyBindings::selectAll()
 {
     Project& p = m_form.project;
-    if (m_form.currentPage() != 0 || p.z_pbackdot->cellCount() == 0)
+    if (m_form.currentPage() != 0 || p.engine->cellCount() == 0)
         return;
     m_form.selectClick();
     p.beginLayoutGesture();
-    p.z_pbackdot->set_select_cir({0, 0}, {p.p_grid.w, p.p_grid.h});
+    p.engine->selectRect({0, 0}, {p.grid.columns, p.grid.rows});
     p.endGesture(QStringLiteral("Select"));
-    if (m_form.gl_main)
-        m_form.gl_main->update();
+    if (m_form.canvasView)
+        m_form.canvasView->update();
 }
 
 void KeyBindings::escape()
@@ -244,14 +244,14 @@ void KeyBindings::zoomStep(bool in)
     CanvasGestures& g = m_form.gestures;
     const QPoint mouse = g.pp2;
     g.pp2 = m_form.Panel3->rect().center();
-    const bool changed = in ? g.fangda() : g.suoxiao();
+    const bool changed = in ? g.zoomIn() : g.zoomOut();
     g.pp2 = mouse;
     if (!changed)
         return;
     if (m_form.currentPage() == 2)
-        m_form.project.tcontroller_to_color();
-    if (m_form.gl_main)
-        m_form.gl_main->update();
+        m_form.project.rebuildPlaybackCopy();
+    if (m_form.canvasView)
+        m_form.canvasView->update();
 }
 
 void KeyBindings::fit()
@@ -287,7 +287,7 @@ void KeyBindings::stepFrame(int delta)
     if (m_form.currentPage() == 0)
         return;
     TimelinePanel& t = *m_form.timeline;
-    TimelineGrid* g = m_form.view.p_canvas.list_RGBWY_p == 0 ? t.StringGrid1 : t.StringGrid2;
+    TimelineGrid* g = m_form.view.canvas.editedChannel == 0 ? t.StringGrid1 : t.StringGrid2;
     const int k = std::clamp(g->Col() + delta, 0, std::max(0, g->ColCount() - 1));
     t.StringGrid1->setCol(k);
     t.StringGrid2->setCol(k);

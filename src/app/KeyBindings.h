@@ -13,19 +13,19 @@ class QAction;
 class QDialog;
 class QMenu;
 class QWidget;
-class TForm1;
+class MainWindow;
 
 class KeyBindings : public QObject {
     Q_OBJECT
 public:
-    explicit KeyBindings(TForm1& form);
+    explicit KeyBindings(MainWindow& form);
 
     // Captions of the help menu and the tooltips of every icon button in the
-    // main window, in language lg.
-    void langselec(const QString& lg);
+    // main window, in language languageCode.
+    void applyLanguage(const QString& languageCode);
     // Tooltips of the icon buttons of another window (a tool window), from
     // the sections "tip_<objectName>" of lang.ini.
-    void applyTooltips(QWidget* root, const QString& lg) const;
+    void applyTooltips(QWidget* root, const QString& languageCode) const;
 
     // Gives a tool window's icon buttons their tooltips whenever it is shown.
     void watch(QWidget* window);
@@ -53,8 +53,8 @@ protected:
 private:
     QAction* make(const char* name, const QList<QKeySequence>& keys);
     QAction* add(const char* name, QList<QKeySequence> keys, void (KeyBindings::*slot)());
-    QAction* add(const char* name, QList<QKeySequence> keys, void (TForm1::*slot)());
-    QString tooltip(const QWidget* window, const QString& name, const QString& lg) const;
+    QAction* add(const char* name, QList<QKeySequence> keys, void (MainWindow::*slot)());
+    QString tooltip(const QWidget* window, const QString& name, const QString& languageCode) const;
     void fit();
     void zoomIn() { zoomStep(true); }
     void zoomOut() { zoomStep(false); }
@@ -64,7 +64,7 @@ private:
     void lastFrame();
     void deleteSelection();
 
-    TForm1& m_form;
+    MainWindow& m_form;
     QList<QAction*> m_actions;
     QDialog* m_page = nullptr;
 };

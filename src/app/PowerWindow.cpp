@@ -1,6 +1,6 @@
 #include "app/PowerWindow.h"
 #include "model/Language.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/WidgetHelpers.h"
 #include "commission/PowerEstimate.h"
 #include <QDoubleSpinBox>
@@ -24,7 +24,7 @@ QStandardItem* number(double v, int decimals)
 
 }  // namespace
 
-PowerWindow::PowerWindow(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_form1(form1)
+PowerWindow::PowerWindow(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainWindow(form1)
 {
     setObjectName(QStringLiteral("PowerEstimate"));
     resize(720, 420);
@@ -56,19 +56,19 @@ PowerWindow::PowerWindow(TForm1& form1) : QWidget(&form1, Qt::Tool | Qt::WindowS
     col->addWidget(powerTable, 1);
     connect(powerMa, &QDoubleSpinBox::valueChanged, this, &PowerWindow::refresh);
     connect(powerVolts, &QDoubleSpinBox::valueChanged, this, &PowerWindow::refresh);
-    langselec(form1.lg);
+    applyLanguage(form1.languageCode);
 }
 
 void PowerWindow::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        langselec(m_form1.lg);
+        applyLanguage(m_mainWindow.languageCode);
         refresh();
     }
     QWidget::showEvent(e);
 }
 
-void PowerWindow::langselec(const QString& lang)
+void PowerWindow::applyLanguage(const QString& lang)
 {
     const bool cn = ::lang::chinese(lang);
     setWindowTitle(cn ? QStringLiteral("功率估算") : QStringLiteral("Power estimate"));
@@ -85,13 +85,13 @@ void PowerWindow::langselec(const QString& lang)
 
 void PowerWindow::refresh()
 {
-    const Project& p = m_form1.project;
+    const Project& p = m_mainWindow.project;
     std::vector<power::PortPower> ports = power::per_port(p, powerMa->value(), powerVolts->value());
     power::sort_by_peak(ports);
     model->setRowCount(0);
     for (const power::PortPower& pp : ports) {
         // Named as the controller tree names them.
-        const QString controller = QStringLiteral("%1[%2]").arg(p.Tcontroller[size_t(pp.controller)]->t_name).arg(pp.controller + 1);
+        const QString controller = QStringLiteral("%1[%2]").arg(p.controllers[size_t(pp.controller)]->modelName).arg(pp.controller + 1);
         model->appendRow({new QStandardItem(controller), new QStandardItem(QStringLiteral("P%1").arg(pp.port + 1)),
                           number(double(pp.points), 0), number(pp.fullWhite_mA, 1), number(pp.fullWhite_W, 2),
                           number(pp.peak_mA, 1), number(pp.peak_W, 2)});

@@ -6,12 +6,12 @@
 class QDoubleSpinBox;
 class QStandardItemModel;
 class QTableView;
-class TForm1;
+class MainWindow;
 
 class PowerWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit PowerWindow(TForm1& form1);
+    explicit PowerWindow(MainWindow& form1);
 
     QDoubleSpinBox* powerMa = nullptr;     // mA per channel at full value
     QDoubleSpinBox* powerVolts = nullptr;  // supply voltage
@@ -20,11 +20,11 @@ public:
 
     // Recomputes the table from the project.
     void refresh();
-    void langselec(const QString& lang);
+    void applyLanguage(const QString& lang);
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TForm1& m_form1;
+    MainWindow& m_mainWindow;
 };

@@ -80,41 +80,41 @@ SidePanel::SidePanel(Project& project, TimelinePanel& timeline, QWidget* parent)
     connect(TreeView2, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { TreeView2Change(node); });
 }
 
-void SidePanel::left_tree()
+void SidePanel::refreshControllerTree()
 {
     const QSignalBlocker quiet(TreeView1);
     TreeView1->clear();
-    for (size_t n = 0; n < m_project.Tcontroller.size(); ++n)
-        new QTreeWidgetItem(TreeView1, {QStringLiteral("%1[%2]").arg(m_project.Tcontroller[n]->t_name).arg(n + 1)});
+    for (size_t n = 0; n < m_project.controllers.size(); ++n)
+        new QTreeWidgetItem(TreeView1, {QStringLiteral("%1[%2]").arg(m_project.controllers[n]->modelName).arg(n + 1)});
 }
 
 void SidePanel::left_tree_ports()
 {
     const QSignalBlocker quiet(TreeView1);
     TreeView1->clear();
-    for (const auto& c : m_project.Tcontroller) {
-        auto* node = new QTreeWidgetItem(TreeView1, {c->t_name});
-        for (size_t p = 0; p < c->portlist.size(); ++p)
-            new QTreeWidgetItem(node, {QStringLiteral("P%1:%2").arg(p + 1).arg(c->portlist[p].dot.size())});
+    for (const auto& c : m_project.controllers) {
+        auto* node = new QTreeWidgetItem(TreeView1, {c->modelName});
+        for (size_t p = 0; p < c->ports.size(); ++p)
+            new QTreeWidgetItem(node, {QStringLiteral("P%1:%2").arg(p + 1).arg(c->ports[p].sprites.size())});
     }
 }
 
 bool SidePanel::scenesShown() const
 {
     const QTreeWidgetItem* current = TreeView2->currentItem();
-    return TreeView2->topLevelItemCount() == int(m_project.ZTcolor_list.size()) && current &&
-           TreeView2->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(current)) == m_project.ZTColor_n;
+    return TreeView2->topLevelItemCount() == int(m_project.scenes.size()) && current &&
+           TreeView2->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(current)) == m_project.currentSceneIndex;
 }
 
-void SidePanel::left_tree2()
+void SidePanel::refreshControllerTree2()
 {
     const QSignalBlocker quiet(TreeView2);
     TreeView2->clear();
-    const QString lg = lang();
+    const QString languageCode = lang();
     QTreeWidgetItem* current = nullptr;
-    for (int n = 0; n < int(m_project.ZTcolor_list.size()); ++n) {
-        auto* node = new QTreeWidgetItem(TreeView2, {Project::scene_label(n, lg)});
-        if (n == m_project.ZTColor_n)
+    for (int n = 0; n < int(m_project.scenes.size()); ++n) {
+        auto* node = new QTreeWidgetItem(TreeView2, {Project::sceneLabel(n, languageCode)});
+        if (n == m_project.currentSceneIndex)
             current = node;
     }
     if (current) {
@@ -139,7 +139,7 @@ void SidePanel::TreeView2Change(QTreeWidgetItem* node)
     if (!node || node->parent())
         return;
     const int n = TreeView2->indexOfTopLevelItem(node);
-    if (n < 0 || size_t(n) >= m_project.ZTcolor_list.size())
+    if (n < 0 || size_t(n) >= m_project.scenes.size())
         return;
     Button2->setText(node->text(0));
     m_project.chooseScene(n);

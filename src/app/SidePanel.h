@@ -27,12 +27,12 @@ public:
     std::function<QString()> lang = [] { return QStringLiteral("cn"); };
 
     // Controller tree: one node per controller of the layout.
-    void left_tree();
-    // Controller tree of a fresh canvas: one node t_name per controller and
+    void refreshControllerTree();
+    // Controller tree of a fresh canvas: one node modelName per controller and
     // one child "P<port+1>:<points>" per port.
     void left_tree_ports();
     // Scene tree.
-    void left_tree2();
+    void refreshControllerTree2();
     // Whether the scene tree shows the project's scenes and current scene.
     bool scenesShown() const;
     void b_cj_addClick();

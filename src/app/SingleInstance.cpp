@@ -1,5 +1,5 @@
 #include "app/SingleInstance.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -199,7 +199,7 @@ bool handedOver(const QStringList& args)
     return args.size() > 1 && handOver(args.at(1));
 }
 
-EditorServer* serve(TForm1& w)
+EditorServer* serve(MainWindow& w)
 {
     auto* server = new EditorServer(
         [&w](const QString& file) {

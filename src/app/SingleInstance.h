@@ -8,7 +8,7 @@
 
 class QLocalServer;
 class QLocalSocket;
-class TForm1;
+class MainWindow;
 
 namespace single {
 
@@ -58,6 +58,6 @@ bool handedOver(const QStringList& args);
 
 // Serves `w`: files from later starts open in it (after the unsaved-changes
 // question), the window raised. Null when another editor serves already.
-EditorServer* serve(TForm1& w);
+EditorServer* serve(MainWindow& w);
 
 }  // namespace single

@@ -1,8 +1,8 @@
 #include "app/TimelinePanel.h"
 #include "app/Icons.h"
-#include "app/StatusBar2.h"
+#include "app/StatusBar.h"
 #include "app/TimelineGrid.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/Project.h"
 #include "model/ViewSink.h"
 #include <QButtonGroup>
@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TimelinePanel::TimelinePanel(Project& project, StatusBar2& status, QWidget* parent)
+TimelinePanel::TimelinePanel(Project& project, StatusBar& status, QWidget* parent)
     : QWidget(parent), m_project(project), m_status(status)
 {
     setObjectName(QStringLiteral("Panel5"));
@@ -92,12 +92,12 @@ TimelinePanel::TimelinePanel(Project& project, StatusBar2& status, QWidget* pare
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(30);
-    tim_mov = new QTimer(this);
-    tim_mov->setObjectName(QStringLiteral("tim_mov"));
-    tim_mov->setInterval(500);
+    areaTimer = new QTimer(this);
+    areaTimer->setObjectName(QStringLiteral("tim_mov"));
+    areaTimer->setInterval(500);
 
     connect(Timer1, &QTimer::timeout, this, &TimelinePanel::Timer1Timer);
-    connect(tim_mov, &QTimer::timeout, this, &TimelinePanel::areaTick);
+    connect(areaTimer, &QTimer::timeout, this, &TimelinePanel::areaTick);
     connect(Button3, &QToolButton::clicked, this, &TimelinePanel::Button3Click);
     connect(Button4, &QToolButton::clicked, this, &TimelinePanel::stopClick);
     connect(Button5, &QToolButton::clicked, this, &TimelinePanel::FirstClick);
@@ -112,38 +112,38 @@ TimelinePanel::TimelinePanel(Project& project, StatusBar2& status, QWidget* pare
 
 int TimelinePanel::channel() const
 {
-    return m_project.tools().p_canvas.list_RGBWY_p;
+    return m_project.tools().canvas.editedChannel;
 }
 
 bool TimelinePanel::sceneEmpty() const
 {
-    return m_project.currentScene().ZTcolor.empty();
+    return m_project.currentScene().frames.empty();
 }
 
 void TimelinePanel::refresh()
 {
     m_project.recount();
-    StringGrid1->setColCount(m_project.TotalFrames);
-    StringGrid2->setColCount(m_project.TotalFrames);
-    ScrollBar1->setMaximum(std::max(0, m_project.TotalFrames - 1));
+    StringGrid1->setColCount(m_project.frameCountShown);
+    StringGrid2->setColCount(m_project.frameCountShown);
+    ScrollBar1->setMaximum(std::max(0, m_project.frameCountShown - 1));
     CellDraw();
-    m_status.setPanel(4, QStringLiteral("TotalFrames:%1").arg(m_project.TotalFrames));
+    m_status.setPanel(4, QStringLiteral("TotalFrames:%1").arg(m_project.frameCountShown));
 }
 
 bool TimelinePanel::CellDraw()
 {
     m_project.recount();
-    ScrollBar1->setMaximum(m_project.TotalFrames_d);
+    ScrollBar1->setMaximum(m_project.lastFrameNumber);
     StringGrid1->horizontalHeader()->viewport()->update();
-    StringGrid1->setEnabled(m_project.TotalFrames >= 2);
+    StringGrid1->setEnabled(m_project.frameCountShown >= 2);
     return true;
 }
 
 void TimelinePanel::reset()
 {
     Timer1->stop();
-    tim_mov->stop();
-    m_project.TotalFrames = 0;
+    areaTimer->stop();
+    m_project.frameCountShown = 0;
     // No columns: both cursors fall back to column 0 without showing anything.
     StringGrid1->setColCount(0);
     StringGrid2->setColCount(0);
@@ -162,7 +162,7 @@ void TimelinePanel::playClick()
 
 void TimelinePanel::Button3Click()
 {
-    tim_mov->stop();
+    areaTimer->stop();
     Timer1->start();
 }
 
@@ -185,10 +185,10 @@ void TimelinePanel::lastClick()
 
 void TimelinePanel::Timer1Timer()
 {
-    const int n = int(m_project.currentScene().ZTcolor.size());
+    const int n = int(m_project.currentScene().frames.size());
     if (n == 0)
         return;
-    const int d = m_project.TotalFrames_d;
+    const int d = m_project.lastFrameNumber;
     if (channel() == 0) {
         StringGrid1->moveTo(d, 1);
     } else {
@@ -196,14 +196,14 @@ void TimelinePanel::Timer1Timer()
         StringGrid2->setCol(d);
     }
     // The handler moved the playhead to the frame it showed; step past it.
-    m_project.TotalFrames_d += 1;
-    if (m_project.TotalFrames_d > n - 1)
-        m_project.TotalFrames_d = 0;
+    m_project.lastFrameNumber += 1;
+    if (m_project.lastFrameNumber > n - 1)
+        m_project.lastFrameNumber = 0;
 }
 
 void TimelinePanel::SpeedButton30Click()
 {
-    m_project.tools().p_canvas.list_RGBWY_p = 0;
+    m_project.tools().canvas.editedChannel = 0;
     SpeedButton30->setChecked(true);
     StringGrid1->setEnabled(true);
     StringGrid2->setEnabled(false);
@@ -211,7 +211,7 @@ void TimelinePanel::SpeedButton30Click()
 
 void TimelinePanel::SpeedButton31Click()
 {
-    m_project.tools().p_canvas.list_RGBWY_p = 1;
+    m_project.tools().canvas.editedChannel = 1;
     SpeedButton31->setChecked(true);
     StringGrid1->setEnabled(false);
     StringGrid2->setEnabled(true);
@@ -255,13 +255,13 @@ void TimelinePanel::StringGrid2SelectCell(int col, int)
 
 void TimelinePanel::selectFrame(int k)
 {
-    const auto& frames = m_project.currentScene().ZTcolor;
+    const auto& frames = m_project.currentScene().frames;
     // The grids can briefly be wider than the scene (before a refresh).
     if (frames.empty() || k < 0 || size_t(k) >= frames.size())
         return;
-    m_project.TotalFrames_d = k;
-    tim_mov->stop();
-    m_project.tools().p_state.set_key_down(k_null);
+    m_project.lastFrameNumber = k;
+    areaTimer->stop();
+    m_project.tools().toolState.setMode(ToolNone);
     showFrame(frames[size_t(k)]);
 }
 
@@ -270,12 +270,12 @@ void TimelinePanel::showFrame(const Frame& frame)
     const bool white = channel() == 1;
     switch (page()) {
     case 1:
-        m_project.show_frame_on_grid(frame, white);
-        m_project.sink().updat_vabo_dot(m_project.z_pbackdot->z_back_dot.dot);
+        m_project.showFrameOnGrid(frame, white);
+        m_project.sink().updateSprites(m_project.engine->gridCells.sprites);
         break;
     case 2:
-        if (!m_project.Tcontroller_color.empty())
-            m_project.show_frame_on_playback(frame, white);
+        if (!m_project.playbackControllers.empty())
+            m_project.showFrameOnPlayback(frame, white);
         break;
     default:
         break;

@@ -9,13 +9,13 @@ class Project;
 class QScrollBar;
 class QTimer;
 class QToolButton;
-class StatusBar2;
+class StatusBar;
 class TimelineGrid;
 
 class TimelinePanel : public QWidget {
     Q_OBJECT
 public:
-    TimelinePanel(Project& project, StatusBar2& status, QWidget* parent = nullptr);
+    TimelinePanel(Project& project, StatusBar& status, QWidget* parent = nullptr);
 
     QToolButton* layer = nullptr;
     QToolButton* SpeedButton30 = nullptr;  // RGB channels
@@ -25,7 +25,7 @@ public:
     TimelineGrid* StringGrid2 = nullptr;  // W
     QScrollBar* ScrollBar1 = nullptr;
     QTimer* Timer1 = nullptr;   // player, 30 ms
-    QTimer* tim_mov = nullptr;  // frame editor's area tick, 500 ms
+    QTimer* areaTimer = nullptr;  // frame editor's area tick, 500 ms
 
     // The main page shown: 0 design, 1 edit, 2 overview.
     std::function<int()> page = [] { return 0; };
@@ -76,5 +76,5 @@ private:
     void selectFrame(int k);
 
     Project& m_project;
-    StatusBar2& m_status;
+    StatusBar& m_status;
 };

@@ -1,9 +1,9 @@
 #include "app/ToolGuard.h"
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/TimelinePanel.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "model/Language.h"
 #include "model/Settings.h"
 #include <QAbstractButton>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-ToolGuard::ToolGuard(TForm1& form) : QObject(&form), m_form(form)
+ToolGuard::ToolGuard(MainWindow& form) : QObject(&form), m_form(form)
 {
     for (const QString& name : needGrid())
         if (QToolButton* b = m_form.tool(name))
@@ -30,7 +30,7 @@ void ToolGuard::enableBacked()
     for (const auto& [button, window] : backedByWindow())
         if (QToolButton* b = m_form.tool(button))
             b->setEnabled(m_form.toolWindow(window) != nullptr);
-    langselec(m_form.lg);
+    applyLanguage(m_form.languageCode);
 }
 
 const QList<std::pair<QString, QString>>& ToolGuard::backedByWindow()
@@ -70,7 +70,7 @@ bool ToolGuard::eventFilter(QObject* o, QEvent* e)
     const bool click = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
                        t == QEvent::MouseButtonRelease;
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
-    if ((!click && !key) || m_form.project.z_pbackdot->cellCount() > 0)
+    if ((!click && !key) || m_form.project.engine->cellCount() > 0)
         return QObject::eventFilter(o, e);
     // A disabled button gets no clicks, so no guidance either.
     if (auto* w = qobject_cast<QWidget*>(o); w && !w->isEnabled())
@@ -88,21 +88,21 @@ bool ToolGuard::eventFilter(QObject* o, QEvent* e)
     return true;
 }
 
-void ToolGuard::langselec(const QString& lg)
+void ToolGuard::applyLanguage(const QString& languageCode)
 {
     const settings::LangFile ini(m_form.paths().langFile);
     for (const QString& name : inert())
         if (auto* w = m_form.centralWidget()->findChild<QWidget*>(name))
-            w->setToolTip(ini.caption(QStringLiteral("tip_") + name, lg));
+            w->setToolTip(ini.caption(QStringLiteral("tip_") + name, languageCode));
     for (const auto& [button, window] : backedByWindow())
         if (QToolButton* b = m_form.tool(button); b && !b->isEnabled())
-            b->setToolTip(ini.caption(QStringLiteral("tip_") + button, lg) + ini.caption(QStringLiteral("tip_unavailable"), lg));
+            b->setToolTip(ini.caption(QStringLiteral("tip_") + button, languageCode) + ini.caption(QStringLiteral("tip_unavailable"), languageCode));
     updateHint();
 }
 
 void ToolGuard::updateHint()
 {
-    const bool empty = m_form.project.z_pbackdot->cellCount() == 0;
-    m_form.Panel3->setHint(empty ? lang::pick(m_form.lg, QStringLiteral("新建或打开项目"), QStringLiteral("New or open a project"))
+    const bool empty = m_form.project.engine->cellCount() == 0;
+    m_form.Panel3->setHint(empty ? lang::pick(m_form.languageCode, QStringLiteral("新建或打开项目"), QStringLiteral("New or open a project"))
                                  : QString());
 }

@@ -8,12 +8,12 @@
 #include <QStringList>
 #include <utility>
 
-class TForm1;
+class MainWindow;
 
 class ToolGuard : public QObject {
     Q_OBJECT
 public:
-    explicit ToolGuard(TForm1& form);
+    explicit ToolGuard(MainWindow& form);
 
     // Tool buttons that answer with the guidance while there is no grid.
     static const QStringList& needGrid();
@@ -25,8 +25,8 @@ public:
     // Enables each of them as its window exists (when the main window shows).
     void enableBacked();
 
-    // Tooltips of the inert controls and the canvas hint in language lg.
-    void langselec(const QString& lg);
+    // Tooltips of the inert controls and the canvas hint in language languageCode.
+    void applyLanguage(const QString& languageCode);
     // The empty canvas's hint, in the window's language.
     void updateHint();
 
@@ -34,5 +34,5 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    TForm1& m_form;
+    MainWindow& m_form;
 };

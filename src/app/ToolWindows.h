@@ -1,6 +1,6 @@
 #pragma once
 // Creates the tool windows once at start and registers them with the main
 // window under their class names.
-class TForm1;
+class MainWindow;
 
-void createToolWindows(TForm1& form1);
+void createToolWindows(MainWindow& form1);

@@ -4,7 +4,7 @@
 #include <QRegularExpressionValidator>
 #include <QString>
 
-// Gives a control (or an action) its name, which tests and langselec look up.
+// Gives a control (or an action) its name, which tests and applyLanguage look up.
 template <typename T>
 T* named(T* w, const QString& name)
 {

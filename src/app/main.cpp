@@ -1,5 +1,5 @@
 #include "app/SingleInstance.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/ToolWindows.h"
 #include "model/HugePageHeap.h"
 #include <QApplication>
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (single::handedOver(args))
         return 0;
-    TForm1 w;
+    MainWindow w;
     createToolWindows(w);
     single::serve(w);
     w.show();

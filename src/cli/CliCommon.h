@@ -9,7 +9,7 @@
 namespace cli {
 
 // Geometry of a window-less canvas.
-z_canvas_class headlessCanvas();
+CanvasGeometry headlessCanvas();
 // A show opened by a command. With keepShowsAtExit(true) (the program
 // itself, once its output is checked, exits right after the command) it is
 // left to the operating system to take back at exit: freeing a big show
@@ -28,9 +28,9 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err);
 // tavrino-cli export-sd … (CmdExportSd.cpp)
 int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err);
 // --order, --max and --pwm as export-sd takes them (CmdExportSd.cpp).
-std::array<ord_color, 4> parse_order(const QString& s, int RGB_Class);
+std::array<ChannelName, 4> parse_order(const QString& s, int lampType);
 std::array<uint8_t, 4> parse_max(const QString& s);
-sdout::ExportOptions output_options(const CliArgs& a, int RGB_Class);
+sdout::ExportOptions output_options(const CliArgs& a, int lampType);
 // tavrino-cli verify-sd … (CmdVerify.cpp)
 int cmdVerifySd(const CliArgs& a, QTextStream& out, QTextStream& err);
 // tavrino-cli pattern … (CmdPattern.cpp)

@@ -34,24 +34,24 @@ int cmdAnimation(const CliArgs& a, QTextStream& out, QTextStream& err)
                                .arg(end));
     auto p = load(path, err);
     if (hasScene) {
-        if (size_t(scene) >= p->ZTcolor_list.size())
+        if (size_t(scene) >= p->scenes.size())
             throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
                                    .arg(scene)
-                                   .arg(p->ZTcolor_list.size()));
-        p->ZTColor_n = scene;
+                                   .arg(p->scenes.size()));
+        p->currentSceneIndex = scene;
     }
     if (p->frame_size() <= 0)
         throw TavrinoError(QStringLiteral("The project's grid has no cells: no frames were imported"));
-    std::vector<Frame> frames = effects::import_animation(anim, start - 1, end - 1, p->p_grid.w, p->p_grid.h,
+    std::vector<Frame> frames = effects::import_animation(anim, start - 1, end - 1, p->grid.columns, p->grid.rows,
                                                           channel == QLatin1String("w"));
     const size_t added = frames.size();
-    p->appendFrames(QStringLiteral("Animation"), p->ZTColor_n, std::move(frames));
+    p->appendFrames(QStringLiteral("Animation"), p->currentSceneIndex, std::move(frames));
     effects::publish_frame_count(*p);
     projectfile::savePrj(*p);
     out << "Imported frames " << start << " to " << end << " of " << file << " (" << anim.N << " frames of "
         << anim.W << " x " << anim.H << ") as " << added << (added == 1 ? " frame" : " frames") << " into scene "
-        << p->ZTColor_n << " of " << path << "; the scene now has " << p->TotalFrames
-        << (p->TotalFrames == 1 ? " frame" : " frames") << Qt::endl;
+        << p->currentSceneIndex << " of " << path << "; the scene now has " << p->frameCountShown
+        << (p->frameCountShown == 1 ? " frame" : " frames") << Qt::endl;
     return 0;
 }
 

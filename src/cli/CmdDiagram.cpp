@@ -21,7 +21,7 @@ int cmdDiagram(const CliArgs& a, QTextStream& out, QTextStream& err)
 
     auto p = load(path, err);
     diagram::write(*p, target, format, controller);
-    const qint64 n = qint64(p->Tcontroller.size());
+    const qint64 n = qint64(p->controllers.size());
     out << "Wrote the wiring diagram of ";
     if (one)
         out << "controller " << controller;

@@ -5,7 +5,7 @@
 #include "document/NewProject.h"
 #include "document/ProjectFile.h"
 #include "model/Settings.h"
-#include "model/TIC_Class.h"
+#include "model/ChipFamily.h"
 #include <QFileInfo>
 
 namespace cli {
@@ -15,9 +15,9 @@ namespace {
 qint64 points_of(const Project& p)
 {
     qint64 n = 0;
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            n += qint64(port.dot.size());
+    for (const auto& c : p.controllers)
+        for (const auto& port : c->ports)
+            n += qint64(port.sprites.size());
     return n;
 }
 
@@ -25,38 +25,38 @@ qint64 points_of(const Project& p)
 ImportChoice import_choice(const CliArgs& a, const QString& outPath)
 {
     const settings::Config config = settings::readConfig(settings::configToRead());
-    const QString lg = a.text(QStringLiteral("lang"), config.lg);
-    if (lg != QLatin1String("cn") && lg != QLatin1String("en"))
-        throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(lg));
+    const QString languageCode = a.text(QStringLiteral("lang"), config.languageCode);
+    if (languageCode != QLatin1String("cn") && languageCode != QLatin1String("en"))
+        throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(languageCode));
     const QString model = a.text(QStringLiteral("model"));
-    const int t_num = model_index(model);
-    if (t_num < 0)
+    const int modelIndex = model_index(model);
+    if (modelIndex < 0)
         throw UsageError(QStringLiteral("--model: \"%1\" is not one of QX-W, QX-A, QX-B, QX-C, QX-D, QX-E").arg(model));
     const QString lamp = a.text(QStringLiteral("lamp"));
-    const int RGB_Class = lamp_index(lamp);
-    if (RGB_Class < 0)
+    const int lampType = lamp_index(lamp);
+    if (lampType < 0)
         throw UsageError(QStringLiteral("--lamp: \"%1\" is not RGB, RGBW or W").arg(lamp));
     const qint64 v = a.number(QStringLiteral("points-per-port"), 0, qint64(1) << 40);
     if (const QString why = config.modelNameProblems.value(model); !why.isEmpty())
         throw TavrinoError(why + QStringLiteral("; nothing was created"));
 
     ImportChoice choice;
-    choice.type = import_type(t_num, config.modelName(model), RGB_Class, v, a.text(QStringLiteral("note"), QString()));
+    choice.type = import_type(modelIndex, config.modelName(model), lampType, v, a.text(QStringLiteral("note"), QString()));
     choice.path = outPath;
     choice.skipOtherTexts = a.has(QStringLiteral("skip-other-texts"));
 
     const QString chipName = a.text(QStringLiteral("chip"));
     const QString catalogue = settings::dataFile(QStringLiteral("Con_icType.dll"));
-    const CatalogueResult cat = load_catalogue_file(catalogue, lg, model);
+    const CatalogueResult cat = loadChipCatalogueFile(catalogue, languageCode, model);
     if (!cat.modelFound)
         throw TavrinoError(QStringLiteral("没有IC型号联系厂家"));
-    if (!find_chip(cat.families, chipName, &choice.chip)) {
+    if (!findChip(cat.families, chipName, &choice.chip)) {
         QStringList names;
         for (const auto& fam : cat.families)
-            for (const ic_class& c : fam->ic_sub)
-                names << c.com_name;
+            for (const Chip& c : fam->chips)
+                names << c.name;
         throw TavrinoError(QStringLiteral("No chip \"%1\" for %2 in the %3 catalogue of \"%4\"; its chips are: %5")
-                               .arg(chipName, model, lg, catalogue, names.join(QStringLiteral(", "))));
+                               .arg(chipName, model, languageCode, catalogue, names.join(QStringLiteral(", "))));
     }
     return choice;
 }
@@ -81,8 +81,8 @@ int import_common(const CliArgs& a, QTextStream& out, QTextStream& err, bool dra
         err << "tavrino-cli: notice: " << n << Qt::endl;
     projectfile::savePrj(*r.project);
     const Project& p = *r.project;
-    out << "Imported " << source << " into " << outPath << ": " << p.p_grid.h << " x " << p.p_grid.w
-        << " cells, " << p.Tcontroller.size() << (p.Tcontroller.size() == 1 ? " controller, " : " controllers, ")
+    out << "Imported " << source << " into " << outPath << ": " << p.grid.rows << " x " << p.grid.columns
+        << " cells, " << p.controllers.size() << (p.controllers.size() == 1 ? " controller, " : " controllers, ")
         << points_of(p) << " points" << Qt::endl;
     return 0;
 }
@@ -105,12 +105,12 @@ int cmdExportDxf(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (a.positional().size() != 3)
         throw UsageError(QStringLiteral("export-dxf takes a project file and a drawing file name"));
     auto p = load(a.positional()[1], err);
-    if (p->Tcontroller.empty())
+    if (p->controllers.empty())
         throw TavrinoError(QStringLiteral("\"%1\" has no controllers: there is nothing to draw").arg(a.positional()[1]));
     const QString dxf = a.positional()[2];
     geoexport::save_dxf(*p, dxf);
-    out << "Exported " << points_of(*p) << " points of " << p->Tcontroller.size()
-        << (p->Tcontroller.size() == 1 ? " controller" : " controllers") << " to " << dxf << Qt::endl;
+    out << "Exported " << points_of(*p) << " points of " << p->controllers.size()
+        << (p->controllers.size() == 1 ? " controller" : " controllers") << " to " << dxf << Qt::endl;
     return 0;
 }
 
@@ -123,8 +123,8 @@ int cmdExportPicture(const CliArgs& a, QTextStream& out, QTextStream& err)
     auto p = load(a.positional()[1], err);
     const QString bmp = a.positional()[2];
     geoexport::save_picture(*p, bmp, spacing);
-    out << "Exported " << points_of(*p) << " points to " << bmp << " (" << qint64(p->p_grid.w) * spacing << " x "
-        << qint64(p->p_grid.h) * spacing << " px)" << Qt::endl;
+    out << "Exported " << points_of(*p) << " points to " << bmp << " (" << qint64(p->grid.columns) * spacing << " x "
+        << qint64(p->grid.rows) * spacing << " px)" << Qt::endl;
     return 0;
 }
 

@@ -54,11 +54,11 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
             << " missing colours are taken as black" << Qt::endl;
     auto p = load(path, err);
     if (hasScene) {
-        if (size_t(scene) >= p->ZTcolor_list.size())
+        if (size_t(scene) >= p->scenes.size())
             throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
                                    .arg(scene)
-                                   .arg(p->ZTcolor_list.size()));
-        p->ZTColor_n = scene;
+                                   .arg(p->scenes.size()));
+        p->currentSceneIndex = scene;
     }
     const uint8_t channel = channelName == QLatin1String("w") ? 1 : 0;
     effects::publish_frame_count(*p);
@@ -69,8 +69,8 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (written > 0)
         projectfile::savePrj(*p);
     out << "Wrote " << written << (written == 1 ? " frame" : " frames") << " (" << gen->name << ") into scene "
-        << p->ZTColor_n << " of " << path << "; the scene now has " << p->TotalFrames
-        << (p->TotalFrames == 1 ? " frame" : " frames");
+        << p->currentSceneIndex << " of " << path << "; the scene now has " << p->frameCountShown
+        << (p->frameCountShown == 1 ? " frame" : " frames");
     if (colours.empty())
         out << " (the colour list is empty)";
     out << Qt::endl;

@@ -11,7 +11,7 @@ namespace cli {
 
 // "GRB" (W implied last) or a permutation of all four letters, checked
 // against what the output dialog offers on each channel for the lamp type.
-std::array<ord_color, 4> parse_order(const QString& s, int RGB_Class)
+std::array<ChannelName, 4> parse_order(const QString& s, int lampType)
 {
     const QString letters = QStringLiteral("RGBW");
     QString text = s.toUpper();
@@ -23,7 +23,7 @@ std::array<ord_color, 4> parse_order(const QString& s, int RGB_Class)
             }
     }
     const auto colours = sdout::default_order();
-    std::array<ord_color, 4> ord;
+    std::array<ChannelName, 4> ord;
     bool ok = text.size() == 4;
     for (int j = 0; ok && j < 4; ++j) {
         const int id = int(letters.indexOf(text[j]));
@@ -34,10 +34,10 @@ std::array<ord_color, 4> parse_order(const QString& s, int RGB_Class)
     if (!ok)
         throw UsageError(QStringLiteral("--order: \"%1\" is not 3 or 4 different letters of R, G, B, W").arg(s));
     for (int j = 0; j < 4; ++j) {
-        const int offered = channel_order::list_size(RGB_Class, j);
+        const int offered = channel_order::list_size(lampType, j);
         if (offered > 0 && ord[size_t(j)].ID >= offered)
             throw UsageError(QStringLiteral("--order: lamp type %1 offers no %2 on channel %3")
-                                 .arg(QLatin1String(kLampTypes.at(size_t(RGB_Class))), ord[size_t(j)].name)
+                                 .arg(QLatin1String(kLampTypes.at(size_t(lampType))), ord[size_t(j)].name)
                                  .arg(j + 1));
     }
     return ord;
@@ -71,13 +71,13 @@ QString plural(qint64 n, const char* one, const char* many)
 
 }  // namespace
 
-sdout::ExportOptions output_options(const CliArgs& a, int RGB_Class)
+sdout::ExportOptions output_options(const CliArgs& a, int lampType)
 {
     sdout::ExportOptions o;
     if (a.has(QStringLiteral("order")))
-        o.output.rgb_ord = parse_order(a.text(QStringLiteral("order")), RGB_Class);
+        o.output.channelOrder = parse_order(a.text(QStringLiteral("order")), lampType);
     if (a.has(QStringLiteral("max")))
-        o.output.color_max = parse_max(a.text(QStringLiteral("max")));
+        o.output.colourMax = parse_max(a.text(QStringLiteral("max")));
     o.pwm = a.has(QStringLiteral("pwm"));
     return o;
 }
@@ -90,35 +90,35 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString path = a.positional()[1];
     const QString chosen = QFileInfo(a.positional()[2]).absoluteFilePath();
     auto p = load(path, err);
-    const tcontrooler_type& t = p->Tcontroller_t;
-    if (!sdout::is_known_model(t.t_num))
+    const ControllerType& t = p->controllerType;
+    if (!sdout::is_known_model(t.modelIndex))
         throw TavrinoError(QStringLiteral("%1: the controller model is not one of QX-W … QX-E; nothing to write").arg(path));
-    if (sdout::bytes_per_pixel(t.RGB_Class) == 0)
-        throw TavrinoError(QStringLiteral("%1: unknown lamp type %2; nothing to write").arg(path).arg(t.RGB_Class));
+    if (sdout::bytes_per_pixel(t.lampType) == 0)
+        throw TavrinoError(QStringLiteral("%1: unknown lamp type %2; nothing to write").arg(path).arg(t.lampType));
 
-    sdout::ExportOptions o = output_options(a, t.RGB_Class);
+    sdout::ExportOptions o = output_options(a, t.lampType);
     o.replaceForeign = a.has(QStringLiteral("replace-folders"));
 
     const settings::Config config = settings::readConfig(settings::configToRead());
-    const QString folder = sdout::output_folder(*p, chosen, config.z_path);
-    if (sdout::model_uses_zpath(t.t_num)) {
+    const QString folder = sdout::output_folder(*p, chosen, config.sdFolderName);
+    if (sdout::model_uses_zpath(t.modelIndex)) {
         // The folder named in config.ini is kept when it exists, as a "No" in
         // the dialog keeps it; it must be a plain folder inside OUTDIR.
-        const QString name = config.z_path.trimmed();
+        const QString name = config.sdFolderName.trimmed();
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
             name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
             throw TavrinoError(
-                QStringLiteral("The output folder name \"%1\" in config.ini is not a plain folder name").arg(config.z_path));
+                QStringLiteral("The output folder name \"%1\" in config.ini is not a plain folder name").arg(config.sdFolderName));
         const QFileInfo info(folder);
         if (info.isSymLink() || (info.exists() && !info.isDir()))
             throw TavrinoError(QStringLiteral("%1 is not a folder; nothing was written").arg(QDir::toNativeSeparators(folder)));
     }
-    if (!sdout::chip_accepted(t.t_num, p->P_ic.controllerID, p->P_ic.ff_chip))
-        err << "tavrino-cli: notice: " << QLatin1String(kControllerModels[size_t(t.t_num)].name)
-            << " does not take the chip " << p->P_ic.com_name << " (code " << p->P_ic.controllerID
+    if (!sdout::chip_accepted(t.modelIndex, p->chip.familyId, p->chip.firstChip))
+        err << "tavrino-cli: notice: " << QLatin1String(kControllerModels[size_t(t.modelIndex)].name)
+            << " does not take the chip " << p->chip.name << " (code " << p->chip.familyId
             << "); the files hold their headers only" << Qt::endl;
 
-    const sdout::FolderReplacement replaced = sdout::inspect_controller_folders(folder, p->Tcontroller.size());
+    const sdout::FolderReplacement replaced = sdout::inspect_controller_folders(folder, p->controllers.size());
     sdout::ExportResult r;
     try {
         r = sdout::out_bin(*p, folder, o);
@@ -138,7 +138,7 @@ int cmdExportSd(const CliArgs& a, QTextStream& out, QTextStream& err)
         err << "tavrino-cli: notice: points beyond the ports' positions are not in the files:\n"
             << sdout::overflow_text(lost, false) << Qt::endl;
     out << "Wrote " << plural(r.controllers, "controller", "controllers") << " × "
-        << plural(qint64(p->ZTcolor_list.size()), "scene", "scenes") << " (" << plural(r.files, "file", "files")
+        << plural(qint64(p->scenes.size()), "scene", "scenes") << " (" << plural(r.files, "file", "files")
         << ", " << plural(r.bytes, "byte", "bytes") << ") to " << QDir::toNativeSeparators(folder) << Qt::endl;
     return 0;
 }

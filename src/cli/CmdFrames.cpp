@@ -12,7 +12,7 @@ namespace {
 // Frame refusals are told in the language of config.ini, as the window would.
 QString language()
 {
-    return settings::readConfig(settings::configToRead()).lg;
+    return settings::readConfig(settings::configToRead()).languageCode;
 }
 
 constexpr qint64 kMaxNumber = qint64(1) << 40;
@@ -22,10 +22,10 @@ int sceneOption(const CliArgs& a, const Project& p, const QString& name, int def
     if (!a.has(name))
         return def;
     const qint64 n = a.number(name, 0, kMaxNumber);
-    if (n >= qint64(p.ZTcolor_list.size()))
+    if (n >= qint64(p.scenes.size()))
         throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
                                .arg(n)
-                               .arg(p.ZTcolor_list.size()));
+                               .arg(p.scenes.size()));
     return int(n);
 }
 
@@ -62,11 +62,11 @@ int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
         // 0 would delete the range, which is "frames delete"'s job.
         const qint64 m = mul ? a.number(QStringLiteral("times"), 1, frames::kMaxFrames) : 0;
         auto p = load(path, err);
-        const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->ZTColor_n);
-        auto& list = p->ZTcolor_list[size_t(scene)].ZTcolor;
+        const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->currentSceneIndex);
+        auto& list = p->scenes[size_t(scene)].frames;
         const qint64 lo = std::min(s, e), hi = std::max(s, e);
         if (mul)
-            frames::multiply_dialog(list, p->ZTcolor_copy, s, e, m);
+            frames::multiply_dialog(list, p->frameClipboard, s, e, m);
         else
             frames::delete_dialog(list, s, e);
         projectfile::savePrj(*p);
@@ -86,15 +86,15 @@ int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
     const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
     const PastePlace place = pastePlace(a);
     auto p = load(path, err);
-    const int from = sceneOption(a, *p, QStringLiteral("scene"), p->ZTColor_n);
+    const int from = sceneOption(a, *p, QStringLiteral("scene"), p->currentSceneIndex);
     const int into = sceneOption(a, *p, QStringLiteral("into-scene"), from);
-    auto& source = p->ZTcolor_list[size_t(from)].ZTcolor;
-    auto& target = p->ZTcolor_list[size_t(into)].ZTcolor;
+    auto& source = p->scenes[size_t(from)].frames;
+    auto& target = p->scenes[size_t(into)].frames;
     if (cut)
-        frames::cut_dialog(source, p->ZTcolor_copy, s, e);
+        frames::cut_dialog(source, p->frameClipboard, s, e);
     else
-        frames::copy_dialog(source, p->ZTcolor_copy, s, e);
-    const qint64 n = qint64(p->ZTcolor_copy.size());
+        frames::copy_dialog(source, p->frameClipboard, s, e);
+    const qint64 n = qint64(p->frameClipboard.size());
     const QString side = place.before ? QStringLiteral("before") : QStringLiteral("after");
     if (n == 0) {
         // Only a copy whose end lies before its start gets here: it copies
@@ -103,7 +103,7 @@ int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
             << Qt::endl;
         return 0;
     }
-    frames::paste_dialog(target, p->ZTcolor_copy, place.k, place.before, p->frame_size());
+    frames::paste_dialog(target, p->frameClipboard, place.k, place.before, p->frame_size());
     projectfile::savePrj(*p);
     const qint64 lo = cut ? std::min(s, e) : s, hi = cut ? std::max(s, e) : e;
     out << (cut ? "Cut" : "Copied") << " frames " << lo << " to " << hi << " (" << n << " " << frameWord(n)
@@ -146,8 +146,8 @@ int whiteCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
     const qint64 s = a.number(QStringLiteral("from"), 0, kMaxNumber);
     const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
     auto p = load(path, err);
-    const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->ZTColor_n);
-    auto& list = p->ZTcolor_list[size_t(scene)].ZTcolor;
+    const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->currentSceneIndex);
+    auto& list = p->scenes[size_t(scene)].frames;
     const qint64 lo = std::min(s, e), hi = std::max(s, e);
     frames::convert_white(list, rule->rule, lo - 1, hi - 1, false);
     projectfile::savePrj(*p);

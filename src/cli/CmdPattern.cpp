@@ -21,19 +21,19 @@ int cmdPattern(const CliArgs& a, QTextStream& out, QTextStream& err)
 
     auto p = load(path, err);
     if (hasScene) {
-        if (size_t(scene) >= p->ZTcolor_list.size())
+        if (size_t(scene) >= p->scenes.size())
             throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
                                    .arg(scene)
-                                   .arg(p->ZTcolor_list.size()));
-        p->ZTColor_n = scene;
+                                   .arg(p->scenes.size()));
+        p->currentSceneIndex = scene;
     }
     const int added = testpattern::append(*p, kind);
     effects::publish_frame_count(*p);
     if (added > 0)
         projectfile::savePrj(*p);
     out << "Appended " << added << (added == 1 ? " frame" : " frames") << " (" << testpattern::kind_name(kind)
-        << ") to scene " << p->ZTColor_n << " of " << path << "; the scene now has " << p->TotalFrames
-        << (p->TotalFrames == 1 ? " frame" : " frames");
+        << ") to scene " << p->currentSceneIndex << " of " << path << "; the scene now has " << p->frameCountShown
+        << (p->frameCountShown == 1 ? " frame" : " frames");
     if (added == 0)
         out << " (no wired points)";
     out << Qt::endl;

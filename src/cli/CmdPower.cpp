@@ -37,8 +37,8 @@ int cmdPower(const CliArgs& a, QTextStream& out, QTextStream& err)
     const double mA = positive(a, "ma", 20.0, 0.1, 1000.0);
     const double volts = positive(a, "volts", 5.0, 0.1, 1000.0);
     auto p = load(a.positional()[1], err);
-    if (power::channels_of(p->Tcontroller_t.RGB_Class) == 0)
-        throw TavrinoError(QStringLiteral("%1: unknown lamp type %2").arg(a.positional()[1]).arg(p->Tcontroller_t.RGB_Class));
+    if (power::channels_of(p->controllerType.lampType) == 0)
+        throw TavrinoError(QStringLiteral("%1: unknown lamp type %2").arg(a.positional()[1]).arg(p->controllerType.lampType));
     const std::vector<power::PortPower> ports = power::per_port(*p, mA, volts);
     out << "power: " << fixed(mA, 1) << " mA per channel at full value, " << fixed(volts, 1) << " V" << Qt::endl;
     for (const power::PortPower& pp : ports) {

@@ -83,24 +83,24 @@ int cmdText(const CliArgs& a, QTextStream& out, QTextStream& err)
 
     auto p = load(path, err);
     if (hasScene) {
-        if (size_t(scene) >= p->ZTcolor_list.size())
+        if (size_t(scene) >= p->scenes.size())
             throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
                                    .arg(scene)
-                                   .arg(p->ZTcolor_list.size()));
-        p->ZTColor_n = scene;
+                                   .arg(p->scenes.size()));
+        p->currentSceneIndex = scene;
     }
     if (text.isEmpty())
         throw TavrinoError(QStringLiteral("The text is empty: no frames were captured"));
     if (p->frame_size() <= 0)
         throw TavrinoError(QStringLiteral("The project's grid has no cells: no frames were captured"));
-    std::vector<Frame> frames = effects::capture_text(p->p_grid.w, p->p_grid.h, text, m, look, ticks);
+    std::vector<Frame> frames = effects::capture_text(p->grid.columns, p->grid.rows, text, m, look, ticks);
     const size_t added = frames.size();
-    p->appendFrames(QStringLiteral("Text"), p->ZTColor_n, std::move(frames));
+    p->appendFrames(QStringLiteral("Text"), p->currentSceneIndex, std::move(frames));
     effects::publish_frame_count(*p);
     projectfile::savePrj(*p);
     out << "Captured " << added << (added == 1 ? " frame" : " frames") << " of text (" << dir->name << ", "
-        << look.font.family() << " " << look.font.pixelSize() << " px) into scene " << p->ZTColor_n << " of " << path
-        << "; the scene now has " << p->TotalFrames << (p->TotalFrames == 1 ? " frame" : " frames") << Qt::endl;
+        << look.font.family() << " " << look.font.pixelSize() << " px) into scene " << p->currentSceneIndex << " of " << path
+        << "; the scene now has " << p->frameCountShown << (p->frameCountShown == 1 ? " frame" : " frames") << Qt::endl;
     return 0;
 }
 

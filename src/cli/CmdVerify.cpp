@@ -16,9 +16,9 @@ int cmdVerifySd(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString path = a.positional()[1];
     const QString chosen = QFileInfo(a.positional()[2]).absoluteFilePath();
     auto p = load(path, err);
-    const sdout::ExportOptions o = output_options(a, p->Tcontroller_t.RGB_Class);
+    const sdout::ExportOptions o = output_options(a, p->controllerType.lampType);
     const settings::Config config = settings::readConfig(settings::configToRead());
-    const QString folder = sdout::output_folder(*p, chosen, config.z_path);
+    const QString folder = sdout::output_folder(*p, chosen, config.sdFolderName);
     if (!QFileInfo(folder).isDir())
         throw TavrinoError(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));
 

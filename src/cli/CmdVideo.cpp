@@ -19,11 +19,11 @@ bool choose_scene_and_channel(const CliArgs& a, Project& p)
 {
     if (a.has(QStringLiteral("scene"))) {
         const int scene = int(a.number(QStringLiteral("scene"), 0, 1 << 30));
-        if (size_t(scene) >= p.ZTcolor_list.size())
+        if (size_t(scene) >= p.scenes.size())
             throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
                                    .arg(scene)
-                                   .arg(p.ZTcolor_list.size()));
-        p.ZTColor_n = scene;
+                                   .arg(p.scenes.size()));
+        p.currentSceneIndex = scene;
     }
     effects::publish_frame_count(p);
     return a.text(QStringLiteral("channel"), QStringLiteral("rgb")) == QLatin1String("w");
@@ -95,7 +95,7 @@ int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err)
 
     auto p = load(path, err);
     const bool white = choose_scene_and_channel(a, *p);
-    const int gridW = p->p_grid.w, gridH = p->p_grid.h;
+    const int gridW = p->grid.columns, gridH = p->grid.rows;
 
     // Analysis: the frame count and the pixel step.
     std::optional<media::MediaFile> opened;
@@ -111,7 +111,7 @@ int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw TavrinoError(QStringLiteral("\"%1\" holds no video frames").arg(movie));
     const int end = int(a.has(QStringLiteral("end")) ? a.number(QStringLiteral("end"), 0, 1 << 30) : std::min<int64_t>(count, 1 << 30));
     const int step = reference ? media::pixel_step(size.width(), size.height(), gridW, gridH) : 1;
-    media::check_capture_memory(media::capture_frame_bound(count, start, end, multiple) + int64_t(p->currentScene().ZTcolor.size()),
+    media::check_capture_memory(media::capture_frame_bound(count, start, end, multiple) + int64_t(p->currentScene().frames.size()),
                                 gridW, gridH, media::available_memory());
 
     // Capture.
@@ -124,7 +124,7 @@ int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err)
     s.multiple = multiple;
     s.whiteChannel = white;
     int counter = 0;
-    auto& frames = p->currentScene().ZTcolor;
+    auto& frames = p->currentScene().frames;
     media::VideoCapturePass pass(s, counter, int(frames.size()));
     // Counting read the file to its end: decode from a fresh opening.
     opened.reset();
@@ -150,8 +150,8 @@ int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err)
         projectfile::savePrj(*p);
     out << "Captured " << pass.captured() << " of " << last << " video frames (" << size.width() << " x " << size.height()
         << (step > 1 ? QStringLiteral(", pixel step %1").arg(step) : QString()) << ") as " << written
-        << (written == 1 ? " frame" : " frames") << " into scene " << p->ZTColor_n << " of " << path
-        << "; the scene now has " << p->TotalFrames << (p->TotalFrames == 1 ? " frame" : " frames") << Qt::endl;
+        << (written == 1 ? " frame" : " frames") << " into scene " << p->currentSceneIndex << " of " << path
+        << "; the scene now has " << p->frameCountShown << (p->frameCountShown == 1 ? " frame" : " frames") << Qt::endl;
     return 0;
 }
 
@@ -189,9 +189,9 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (!save.isEmpty())
         output_guard(*p).check(save);
     const bool white = choose_scene_and_channel(a, *p);
-    const int gridW = p->p_grid.w, gridH = p->p_grid.h;
+    const int gridW = p->grid.columns, gridH = p->grid.rows;
     const int64_t frameCount = int64_t(seconds) * 15;
-    media::check_capture_memory(frameCount + int64_t(p->currentScene().ZTcolor.size()), gridW, gridH,
+    media::check_capture_memory(frameCount + int64_t(p->currentScene().frames.size()), gridW, gridH,
                                 media::available_memory());
 
     media::ScreenCaptureSettings s;
@@ -204,7 +204,7 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
     auto source = std::make_unique<media::ScreenCaptureSource>(s);
     const QSize encoded = source->recorder() ? source->recorder()->encodedSize() : QSize();
     media::FramePump pump(std::move(source));
-    auto& frames = p->currentScene().ZTcolor;
+    auto& frames = p->currentScene().frames;
     Progress progress(err);
     media::DeliveredFrame f;
     int added = 0;
@@ -220,8 +220,8 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (added > 0)
         projectfile::savePrj(*p);
     out << "Captured " << added << (added == 1 ? " frame" : " frames") << " of " << size.width() << " x "
-        << size.height() << " at " << at.x() << "," << at.y() << " on " << display << " into scene " << p->ZTColor_n
-        << " of " << path << "; the scene now has " << p->TotalFrames << (p->TotalFrames == 1 ? " frame" : " frames");
+        << size.height() << " at " << at.x() << "," << at.y() << " on " << display << " into scene " << p->currentSceneIndex
+        << " of " << path << "; the scene now has " << p->frameCountShown << (p->frameCountShown == 1 ? " frame" : " frames");
     if (!save.isEmpty()) {
         out << "; recorded " << save << " (" << encoded.width() << " x " << encoded.height();
         if (encoded != QSize(gridW, gridH))

@@ -3,7 +3,7 @@
 #include "model/Language.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
 #include "document/ProjectFile.h"
@@ -12,7 +12,7 @@
 #include "model/FrameStore.h"
 #include "model/SafeWrite.h"
 #include "model/Settings.h"
-#include "model/TIC_Class.h"
+#include "model/ChipFamily.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
@@ -22,10 +22,10 @@
 
 namespace cli {
 
-z_canvas_class headlessCanvas()
+CanvasGeometry headlessCanvas()
 {
-    z_canvas_class c;
-    c.cir_size = 8;
+    CanvasGeometry c;
+    c.pointSize = 8;
     return c;
 }
 
@@ -49,7 +49,7 @@ ShowPtr load(const QString& path, QTextStream& err)
     projectfile::LoadResult r = projectfile::open_checked(path, headlessCanvas());
     // The window shows each box as it comes; here each says its piece once,
     // in the language of config.ini.
-    const bool english = !lang::chinese(settings::readConfig(settings::configToRead()).lg);
+    const bool english = !lang::chinese(settings::readConfig(settings::configToRead()).languageCode);
     QStringList said;
     for (const QString& n : r.notices) {
         if (said.contains(n))
@@ -134,9 +134,9 @@ QString commandUsage(const QString& cmd)
 qint64 pointCount(const Project& p)
 {
     qint64 n = 0;
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            n += qint64(port.dot.size());
+    for (const auto& c : p.controllers)
+        for (const auto& port : c->ports)
+            n += qint64(port.sprites.size());
     return n;
 }
 
@@ -155,23 +155,23 @@ int cmdNew(const CliArgs& a, QTextStream& out)
     const settings::Config config = settings::readConfig(settings::configToRead());
     NewProjectRequest r;
     const bool langGiven = a.has(QStringLiteral("lang"));
-    r.lg = a.text(QStringLiteral("lang"), config.lg);
-    if (r.lg != QLatin1String("cn") && r.lg != QLatin1String("en")) {
+    r.languageCode = a.text(QStringLiteral("lang"), config.languageCode);
+    if (r.languageCode != QLatin1String("cn") && r.languageCode != QLatin1String("en")) {
         if (langGiven)
-            throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.lg));
+            throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.languageCode));
         throw TavrinoError(QStringLiteral("\"%1\": [language] lang is \"%2\", which is not cn or en; give --lang")
-                               .arg(settings::configToRead(), r.lg));
+                               .arg(settings::configToRead(), r.languageCode));
     }
     const QString model = a.text(QStringLiteral("model"));
-    r.t_num = model_index(model);
-    if (r.t_num < 0)
+    r.modelIndex = model_index(model);
+    if (r.modelIndex < 0)
         throw UsageError(QStringLiteral("--model: \"%1\" is not one of QX-W, QX-A, QX-B, QX-C, QX-D, QX-E").arg(model));
     if (const QString why = config.modelNameProblems.value(model); !why.isEmpty())
         throw TavrinoError(why + QStringLiteral("; nothing was created"));
-    r.t_name = config.modelName(model);
+    r.modelName = config.modelName(model);
     const QString lamp = a.text(QStringLiteral("lamp"));
-    r.RGB_Class = lamp_index(lamp);
-    if (r.RGB_Class < 0)
+    r.lampType = lamp_index(lamp);
+    if (r.lampType < 0)
         throw UsageError(QStringLiteral("--lamp: \"%1\" is not RGB, RGBW or W").arg(lamp));
     // Range checks beyond the digits are the new-project rules'.
     r.rows = int(a.number(QStringLiteral("rows"), 0, 1 << 30));
@@ -182,28 +182,28 @@ int cmdNew(const CliArgs& a, QTextStream& out)
 
     const QString chipName = a.text(QStringLiteral("chip"));
     const QString catalogue = settings::dataFile(QStringLiteral("Con_icType.dll"));
-    const CatalogueResult cat = load_catalogue_file(catalogue, r.lg, model);
+    const CatalogueResult cat = loadChipCatalogueFile(catalogue, r.languageCode, model);
     if (!cat.modelFound)
         throw TavrinoError(QStringLiteral("没有IC型号联系厂家: the %1 catalogue of \"%2\" has no model \"%3\"")
-                               .arg(r.lg, catalogue, model));
-    if (!find_chip(cat.families, chipName, &r.chip)) {
+                               .arg(r.languageCode, catalogue, model));
+    if (!findChip(cat.families, chipName, &r.chip)) {
         QStringList names;
         for (const auto& fam : cat.families)
-            for (const ic_class& c : fam->ic_sub)
-                names << c.com_name;
+            for (const Chip& c : fam->chips)
+                names << c.name;
         throw TavrinoError(QStringLiteral("No chip \"%1\" for %2 in the %3 catalogue of \"%4\"; its chips are: %5")
-                               .arg(chipName, model, r.lg, catalogue, names.join(QStringLiteral(", "))));
+                               .arg(chipName, model, r.languageCode, catalogue, names.join(QStringLiteral(", "))));
     }
-    if (r.chip.com_name == dmx512ChipName())
+    if (r.chip.name == dmx512ChipName())
         r.pointsPerPort = kDmx512PointsPerPort;
 
     Project p;
     new_project(p, r, headlessCanvas());
     projectfile::savePrj(p);
-    const tcontrooler_type& t = p.Tcontroller_t;
-    out << "Created " << outPath << ": " << r.rows << " x " << r.cols << " cells, " << model << ", " << t.port_n
-        << (t.port_n == 1 ? " port" : " ports") << " of " << t.port_nmax_t << " points (hardware " << t.port_nmax
-        << "), " << lampName(t.RGB_Class) << ", chip " << r.chip.com_name << Qt::endl;
+    const ControllerType& t = p.controllerType;
+    out << "Created " << outPath << ": " << r.rows << " x " << r.cols << " cells, " << model << ", " << t.portsPerController
+        << (t.portsPerController == 1 ? " port" : " ports") << " of " << t.pointsPerPortTyped << " points (hardware " << t.pointsPerPort
+        << "), " << lampName(t.lampType) << ", chip " << r.chip.name << Qt::endl;
     return 0;
 }
 
@@ -214,8 +214,8 @@ int cmdWire(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString path = a.positional()[1];
     const QString kind = a.positional()[2];
     auto p = load(path, err);
-    Tp_back_dot& e = *p->z_pbackdot;
-    const int h = p->p_grid.h, w = p->p_grid.w;
+    LayoutEngine& e = *p->engine;
+    const int h = p->grid.rows, w = p->grid.columns;
     const qint64 before = pointCount(*p);
     auto inGrid = [&](QPoint c, int maxX, int maxY, const char* name) {
         if (c.x() > maxX || c.y() > maxY)
@@ -234,7 +234,7 @@ int cmdWire(const CliArgs& a, QTextStream& out, QTextStream& err)
         const QPoint t = a.pair(QStringLiteral("to"), QLatin1Char(','));
         inGrid(s, w, h, "from");
         inGrid(t, w, h, "to");
-        e.set_auto(mode, Tp_back_dot::drag_corner(s, t), s, t);
+        e.wireAreaRange(mode, LayoutEngine::drag_corner(s, t), s, t);
         what = QStringLiteral("area");
     } else if (kind == QLatin1String("module")) {
         a.allowOnly({"mode", "corner", "at", "size", "own-port"});
@@ -257,16 +257,16 @@ int cmdWire(const CliArgs& a, QTextStream& out, QTextStream& err)
         a.allowOnly({"at"});
         const QPoint s = a.pair(QStringLiteral("at"), QLatin1Char(','));
         inGrid(s, w - 1, h - 1, "at");
-        e.add_onedot(s);
+        e.addSinglePoint(s);
         what = QStringLiteral("point");
     } else {
         throw UsageError(QStringLiteral("wire: \"%1\" is not area, module or point").arg(kind));
     }
     const qint64 added = pointCount(*p) - before;
     projectfile::savePrj(*p);
-    const tcontrooler_type& t = p->Tcontroller_t;
+    const ControllerType& t = p->controllerType;
     out << "Wired " << added << (added == 1 ? " point" : " points") << " (" << what << ") in " << path
-        << "; next: controller " << t.d_point << ", port " << t.d_port << Qt::endl;
+        << "; next: controller " << t.cursorController << ", port " << t.cursorPort << Qt::endl;
     return 0;
 }
 
@@ -276,33 +276,33 @@ int cmdInfo(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (a.positional().size() != 2)
         throw UsageError(QStringLiteral("info takes one project file"));
     auto p = load(a.positional()[1], err);
-    const tcontrooler_type& t = p->Tcontroller_t;
-    const QString model = t.t_num >= 0 && t.t_num < int(kControllerModels.size())
-                              ? QLatin1String(kControllerModels[size_t(t.t_num)].name)
+    const ControllerType& t = p->controllerType;
+    const QString model = t.modelIndex >= 0 && t.modelIndex < int(kControllerModels.size())
+                              ? QLatin1String(kControllerModels[size_t(t.modelIndex)].name)
                               : QStringLiteral("?");
     out << "project: " << a.positional()[1] << Qt::endl;
-    out << "grid: " << p->p_grid.h << " rows x " << p->p_grid.w << " columns" << Qt::endl;
-    out << "model: " << model << " (" << t.t_name << "), " << t.port_n << (t.port_n == 1 ? " port" : " ports")
-        << " per controller, " << t.port_nmax_t
-        << " points per port, hardware limit " << t.port_nmax << Qt::endl;
-    out << "lamp: " << lampName(t.RGB_Class) << Qt::endl;
-    out << "chip: " << p->P_ic.com_name << " (code " << p->P_ic.controllerID << ")" << Qt::endl;
-    out << "controllers: " << p->Tcontroller.size() << ", points: " << pointCount(*p) << Qt::endl;
-    for (size_t c = 0; c < p->Tcontroller.size(); ++c)
-        for (size_t port = 0; port < p->Tcontroller[c]->portlist.size(); ++port)
-            out << "controller " << c << " port " << port << ": " << p->Tcontroller[c]->portlist[port].dot.size()
+    out << "grid: " << p->grid.rows << " rows x " << p->grid.columns << " columns" << Qt::endl;
+    out << "model: " << model << " (" << t.modelName << "), " << t.portsPerController << (t.portsPerController == 1 ? " port" : " ports")
+        << " per controller, " << t.pointsPerPortTyped
+        << " points per port, hardware limit " << t.pointsPerPort << Qt::endl;
+    out << "lamp: " << lampName(t.lampType) << Qt::endl;
+    out << "chip: " << p->chip.name << " (code " << p->chip.familyId << ")" << Qt::endl;
+    out << "controllers: " << p->controllers.size() << ", points: " << pointCount(*p) << Qt::endl;
+    for (size_t c = 0; c < p->controllers.size(); ++c)
+        for (size_t port = 0; port < p->controllers[c]->ports.size(); ++port)
+            out << "controller " << c << " port " << port << ": " << p->controllers[c]->ports[port].sprites.size()
                 << " points" << Qt::endl;
-    for (size_t s = 0; s < p->ZTcolor_list.size(); ++s)
-        out << "scene " << s << ": " << p->ZTcolor_list[s].ZTcolor.size() << " frames" << Qt::endl;
+    for (size_t s = 0; s < p->scenes.size(); ++s)
+        out << "scene " << s << ": " << p->scenes[s].frames.size() << " frames" << Qt::endl;
     qint64 frameBytes = 0;
-    for (const auto& scene : p->ZTcolor_list)
-        frameBytes += qint64(scene.ZTcolor.size()) * p->frame_size() * qint64(sizeof(t_color));
+    for (const auto& scene : p->scenes)
+        frameBytes += qint64(scene.frames.size()) * p->frame_size() * qint64(sizeof(Colour));
     const framestore::Stats store = framestore::stats();
     out << "frame bytes: " << frameBytes << " (scene files mapped: " << store.mappedBytes << ")" << Qt::endl;
     out << "resident memory after opening: " << framestore::resident_bytes() / 1024 << " KiB (peak "
         << framestore::peak_resident_bytes() / 1024 << " KiB)" << Qt::endl;
-    if (!t.beiz.isEmpty())
-        out << "notes: " << t.beiz << Qt::endl;
+    if (!t.remark.isEmpty())
+        out << "notes: " << t.remark << Qt::endl;
     return 0;
 }
 
@@ -334,17 +334,17 @@ int cmdRender(const CliArgs& a, QTextStream& out, QTextStream& err)
 
 QImage render_frame(const Project& p, int scene, int frame, int cell)
 {
-    if (scene < 0 || size_t(scene) >= p.ZTcolor_list.size())
+    if (scene < 0 || size_t(scene) >= p.scenes.size())
         throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
                                .arg(scene)
-                               .arg(p.ZTcolor_list.size()));
-    const auto& frames = p.ZTcolor_list[size_t(scene)].ZTcolor;
+                               .arg(p.scenes.size()));
+    const auto& frames = p.scenes[size_t(scene)].frames;
     if (frame < 0 || size_t(frame) >= frames.size())
         throw TavrinoError(QStringLiteral("Scene %1 has no frame %2; it has %3 (counted from 0)")
                                .arg(scene)
                                .arg(frame)
                                .arg(frames.size()));
-    const int h = p.p_grid.h, w = p.p_grid.w;
+    const int h = p.grid.rows, w = p.grid.columns;
     if (qint64(h) * cell > 32768 || qint64(w) * cell > 32768)
         throw TavrinoError(QStringLiteral("A picture of %1 × %2 cells at %3 px per cell is too large").arg(w).arg(h).arg(cell));
     const Frame& f = frames[size_t(frame)];
@@ -353,21 +353,21 @@ QImage render_frame(const Project& p, int scene, int frame, int cell)
     QPainter painter(&img);
     painter.setPen(Qt::NoPen);
     painter.setRenderHint(QPainter::Antialiasing, cell > 3);
-    const bool whiteOnly = p.Tcontroller_t.RGB_Class == kLampW;
+    const bool whiteOnly = p.controllerType.lampType == kLampW;
     const qreal radius = cell > 3 ? cell * 0.4 : cell / 2.0;
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            for (const z_back_Tcontroller& L : port.dot_cs) {
-                const int idx = Project::frame_index(L, w);
+    for (const auto& c : p.controllers)
+        for (const auto& port : c->ports)
+            for (const CellRecord& L : port.points) {
+                const int idx = Project::cellIndexOf(L, w);
                 if (idx < 0 || size_t(idx) >= f.size())
                     continue;
-                const t_color col = f[size_t(idx)];
+                const Colour col = f[size_t(idx)];
                 painter.setBrush(whiteOnly ? QColor(col.w, col.w, col.w) : QColor(col.r, col.g, col.b));
-                const QPointF centre((int(L.dot_t.x) + 0.5) * cell, (int(L.dot_t.y) + 0.5) * cell);
+                const QPointF centre((int(L.cellPos.x) + 0.5) * cell, (int(L.cellPos.y) + 0.5) * cell);
                 if (cell > 3)
                     painter.drawEllipse(centre, radius, radius);
                 else
-                    painter.drawRect(QRectF(int(L.dot_t.x) * cell, int(L.dot_t.y) * cell, cell, cell));
+                    painter.drawRect(QRectF(int(L.cellPos.x) * cell, int(L.cellPos.y) * cell, cell, cell));
             }
     painter.end();
     return img;

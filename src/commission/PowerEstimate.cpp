@@ -18,7 +18,7 @@ struct Run {
 };
 
 // Sum of the bytes kept by `mask` over n cells.
-uint64_t channel_sum(const t_color* c, int64_t n, uint32_t mask)
+uint64_t channel_sum(const Colour* c, int64_t n, uint32_t mask)
 {
     uint64_t s = 0;
     int64_t i = 0;
@@ -44,9 +44,9 @@ uint64_t channel_sum(const t_color* c, int64_t n, uint32_t mask)
 
 }  // namespace
 
-int channels_of(int RGB_Class)
+int channels_of(int lampType)
 {
-    switch (RGB_Class) {
+    switch (lampType) {
     case 0: return 3;
     case 1: return 4;
     case 2: return 1;
@@ -56,18 +56,18 @@ int channels_of(int RGB_Class)
 
 std::vector<PortPower> per_port(const Project& p, double mA, double volts)
 {
-    const int lamp = p.Tcontroller_t.RGB_Class;
+    const int lamp = p.controllerType.lampType;
     const int channels = channels_of(lamp);
-    // t_color::value() holds r in the low byte and w in the high one.
+    // Colour::value() holds r in the low byte and w in the high one.
     const uint32_t mask = lamp == 0 ? 0x00FFFFFFu : lamp == 1 ? 0xFFFFFFFFu : lamp == 2 ? 0xFF000000u : 0u;
-    const int w = p.p_grid.w;
+    const int w = p.grid.columns;
     const int64_t cells = p.frame_size();
 
     std::vector<PortPower> out;
     std::vector<std::pair<int64_t, int>> points;  // (cell, port index)
-    for (size_t c = 0; c < p.Tcontroller.size(); ++c)
-        for (size_t B = 0; B < p.Tcontroller[c]->portlist.size(); ++B) {
-            const auto& dots = p.Tcontroller[c]->portlist[B].dot_cs;
+    for (size_t c = 0; c < p.controllers.size(); ++c)
+        for (size_t B = 0; B < p.controllers[c]->ports.size(); ++B) {
+            const auto& dots = p.controllers[c]->ports[B].points;
             PortPower pp;
             pp.controller = int(c);
             pp.port = int(B);
@@ -76,8 +76,8 @@ std::vector<PortPower> per_port(const Project& p, double mA, double volts)
             pp.fullWhite_mA = double(pp.points) * channels * mA;
             pp.fullWhite_W = pp.fullWhite_mA / 1000.0 * volts;
             const int index = int(out.size());
-            for (const z_back_Tcontroller& rec : dots) {
-                const int64_t idx = Project::frame_index(rec, w);
+            for (const CellRecord& rec : dots) {
+                const int64_t idx = Project::cellIndexOf(rec, w);
                 if (idx >= 0 && idx < cells)
                     points.emplace_back(idx, index);
             }
@@ -96,8 +96,8 @@ std::vector<PortPower> per_port(const Project& p, double mA, double volts)
     }
 
     std::vector<uint64_t> sums(out.size()), peak(out.size());
-    for (size_t s = 0; s < p.ZTcolor_list.size(); ++s) {
-        const auto& frames = p.ZTcolor_list[s].ZTcolor;
+    for (size_t s = 0; s < p.scenes.size(); ++s) {
+        const auto& frames = p.scenes[s].frames;
         for (size_t k = 0; k < frames.size(); ++k) {
             const Frame& f = frames[k];
             const int64_t n = int64_t(f.size());

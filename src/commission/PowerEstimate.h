@@ -22,8 +22,8 @@ struct PortPower {
     double peak_W = 0;
 };
 
-// Channels a lamp draws current on: 3, 4, 1 by RGB_Class; 0 for anything else.
-int channels_of(int RGB_Class);
+// Channels a lamp draws current on: 3, 4, 1 by lampType; 0 for anything else.
+int channels_of(int lampType);
 
 // Every port of every controller of the layout, in controller and port
 // order, for mA per channel at full value and the supply voltage. The peak

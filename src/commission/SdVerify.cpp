@@ -230,7 +230,7 @@ bool verify_file(const VerifyJob& job, const Opener& open, Difference& d, std::v
         return differ(Difference::Kind::Unreadable);
     }
     std::array<uint8_t, kHeaderSize> want = head;
-    if (g.t_num != kQxW && headLen > 0) {
+    if (g.modelIndex != kQxW && headLen > 0) {
         // K = 0 leaves the marker in byte 0 and the fields at 0x5A.
         const int K = head[0] == 0x5A ? 0 : head[0];
         if (K > 63) {
@@ -241,7 +241,7 @@ bool verify_file(const VerifyJob& job, const Opener& open, Difference& d, std::v
         want[0] = uint8_t(K);
     }
     // The header counts the scene's frames even when the chip leaves them out.
-    set_header_fields(want, g, int64_t(frames.size()), job.p->P_ic.controllerID, job.p->P_ic.ff_chip, job.controller == 0);
+    set_header_fields(want, g, int64_t(frames.size()), job.p->chip.familyId, job.p->chip.firstChip, job.controller == 0);
     const int64_t hd = first_difference(want.data(), head.data(), headLen);
     if (hd >= 0) {
         d.offset = hd;
@@ -316,23 +316,23 @@ VerifyResult verify_card(Project& p, const QString& root, const Opener& open,
 {
     VerifyResult res;
     const FileGeometry g = geometry_of(p);
-    if (!is_known_model(g.t_num))
+    if (!is_known_model(g.modelIndex))
         throw TavrinoError(QStringLiteral("The controller model is not one of QX-W … QX-E; there are no SD files to compare"));
-    if (bytes_per_pixel(g.RGB_Class) == 0)
-        throw TavrinoError(QStringLiteral("Unknown lamp type %1; there are no SD files to compare").arg(g.RGB_Class));
-    p.tcontroller_to_color();
+    if (bytes_per_pixel(g.lampType) == 0)
+        throw TavrinoError(QStringLiteral("Unknown lamp type %1; there are no SD files to compare").arg(g.lampType));
+    p.rebuildPlaybackCopy();
 
-    const bool accepted = chip_accepted(g.t_num, p.P_ic.controllerID, p.P_ic.ff_chip);
+    const bool accepted = chip_accepted(g.modelIndex, p.chip.familyId, p.chip.firstChip);
     const int64_t L = std::max<int64_t>(g.L(), 0);
     const ExportSource source = export_source(p);
     std::vector<std::unique_ptr<FrameEncoder>> encoders;
     std::vector<VerifyJob> jobs;
     int64_t total = 0;
-    for (size_t q = 0; q < p.Tcontroller_color.size(); ++q) {
+    for (size_t q = 0; q < p.playbackControllers.size(); ++q) {
         encoders.push_back(std::make_unique<FrameEncoder>(source, int(q), opts));
         const QString dir = join(root, QString::number(q + 1));
-        for (size_t r = 0; r < p.ZTcolor_list.size(); ++r) {
-            const auto& frames = p.ZTcolor_list[r].ZTcolor;
+        for (size_t r = 0; r < p.scenes.size(); ++r) {
+            const auto& frames = p.scenes[r].frames;
             jobs.push_back({&g, &p, encoders.back().get(), &frames,
                             dir + QLatin1Char('/') + QString::number(r) + QStringLiteral(".bin"), int(q), int(r), accepted});
             total += kHeaderSize + (accepted ? int64_t(frames.size()) * L : 0);
@@ -397,7 +397,7 @@ VerifyResult verify_card(Project& p, const QString& root, const Opener& open,
             res.differences.push_back(found[i]);
         }
     }
-    find_unwritten(list, p.Tcontroller_color.size(), p.ZTcolor_list.size(), res);
+    find_unwritten(list, p.playbackControllers.size(), p.scenes.size(), res);
     return res;
 }
 

@@ -20,13 +20,13 @@ struct PortCells {
 std::vector<PortCells> ports_of(const Project& p)
 {
     std::vector<PortCells> out;
-    const int w = p.p_grid.w;
+    const int w = p.grid.columns;
     const int64_t n = p.frame_size();
-    for (size_t c = 0; c < p.Tcontroller.size(); ++c)
-        for (size_t B = 0; B < p.Tcontroller[c]->portlist.size(); ++B) {
+    for (size_t c = 0; c < p.controllers.size(); ++c)
+        for (size_t B = 0; B < p.controllers[c]->ports.size(); ++B) {
             PortCells pc{int(c), int(B), {}};
-            for (const z_back_Tcontroller& rec : p.Tcontroller[c]->portlist[B].dot_cs) {
-                const int64_t idx = Project::frame_index(rec, w);
+            for (const CellRecord& rec : p.controllers[c]->ports[B].points) {
+                const int64_t idx = Project::cellIndexOf(rec, w);
                 pc.cells.push_back(idx >= 0 && idx < n ? idx : -1);
             }
             out.push_back(std::move(pc));
@@ -61,11 +61,11 @@ QString kind_name(Kind k)
     return {};
 }
 
-t_color port_colour(int port, int RGB_Class)
+Colour port_colour(int port, int lampType)
 {
     // Colours an installer names at a glance, in an order that keeps
     // neighbouring ports far apart.
-    static const std::array<t_color, 8> colours{{{255, 0, 0, 0},
+    static const std::array<Colour, 8> colours{{{255, 0, 0, 0},
                                                  {0, 255, 0, 0},
                                                  {0, 0, 255, 0},
                                                  {255, 255, 0, 0},
@@ -74,14 +74,14 @@ t_color port_colour(int port, int RGB_Class)
                                                  {255, 255, 255, 0},
                                                  {255, 128, 0, 0}}};
     const size_t k = size_t(std::clamp(port, 0, 7));
-    if (RGB_Class == kW)
+    if (lampType == kW)
         return {0, 0, 0, uint8_t(255 - 28 * int(k))};  // 255, 227, … 59
     return colours[k];
 }
 
 std::vector<Frame> make_frames(const Project& p, Kind kind)
 {
-    const int lamp = p.Tcontroller_t.RGB_Class;
+    const int lamp = p.controllerType.lampType;
     const auto ports = ports_of(p);
     const size_t cells = size_t(std::max<int64_t>(p.frame_size(), 0));
     size_t count = 0;
@@ -93,13 +93,13 @@ std::vector<Frame> make_frames(const Project& p, Kind kind)
             count = std::max(count, pc.cells.size());
         break;
     }
-    const int64_t bytes = int64_t(count) * int64_t(cells) * int64_t(sizeof(t_color));
+    const int64_t bytes = int64_t(count) * int64_t(cells) * int64_t(sizeof(Colour));
     if (bytes > kMaxPatternBytes)
         throw TavrinoError(QStringLiteral("The %1 pattern would need %2 frames of %3 × %4 cells (%5 MB); at most %6 MB at once")
                                .arg(kind_name(kind))
                                .arg(count)
-                               .arg(p.p_grid.w)
-                               .arg(p.p_grid.h)
+                               .arg(p.grid.columns)
+                               .arg(p.grid.rows)
                                .arg(bytes >> 20)
                                .arg(kMaxPatternBytes >> 20));
 
@@ -109,7 +109,7 @@ std::vector<Frame> make_frames(const Project& p, Kind kind)
         for (const auto& pc : ports) {
             if (pc.cells.empty())
                 continue;
-            const t_color own = port_colour(pc.port, lamp);
+            const Colour own = port_colour(pc.port, lamp);
             switch (kind) {
             case Kind::Ports:
                 for (int64_t c : pc.cells)
@@ -123,7 +123,7 @@ std::vector<Frame> make_frames(const Project& p, Kind kind)
                 break;
             }
             case Kind::Rgbw: {
-                t_color col{};
+                Colour col{};
                 if (lamp == kW || k == 3)
                     col.w = 255;
                 else
@@ -143,7 +143,7 @@ int append(Project& p, Kind kind)
 {
     std::vector<Frame> frames = make_frames(p, kind);
     const int n = int(frames.size());
-    p.appendFrames(QStringLiteral("Test pattern"), p.ZTColor_n, std::move(frames));
+    p.appendFrames(QStringLiteral("Test pattern"), p.currentSceneIndex, std::move(frames));
     return n;
 }
 

@@ -23,10 +23,10 @@ QString kind_name(Kind);
 
 // Colour of port B (0..7) for a lamp type: eight different colours; on "W"
 // lamps eight different brightness levels of the W byte, none dark.
-t_color port_colour(int port, int RGB_Class);
+Colour port_colour(int port, int lampType);
 
 // The frames of the pattern for the project's wiring (its layout, all
-// controllers), one t_color per grid cell; cells without a point are dark.
+// controllers), one Colour per grid cell; cells without a point are dark.
 // Throws TavrinoError when they would not fit in memory at once.
 std::vector<Frame> make_frames(const Project&, Kind);
 

@@ -29,25 +29,25 @@ constexpr double kTitleShare = 0.09;   // of the height
 // diagram and on the lamps.
 QColor port_colour(int port)
 {
-    const t_color c = testpattern::port_colour(port, 0);
+    const Colour c = testpattern::port_colour(port, 0);
     return QColor(c.r, c.g, c.b);
 }
 
 QString controller_name(const Project& p, int c)
 {
     // As the controller tree names it.
-    return QStringLiteral("%1[%2]").arg(p.Tcontroller[size_t(c)]->t_name).arg(c + 1);
+    return QStringLiteral("%1[%2]").arg(p.controllers[size_t(c)]->modelName).arg(c + 1);
 }
 
 QString model_name(const Project& p)
 {
-    const int t = p.Tcontroller_t.t_num;
+    const int t = p.controllerType.modelIndex;
     return t >= 0 && t < int(kControllerModels.size()) ? QLatin1String(kControllerModels[size_t(t)].name) : QStringLiteral("?");
 }
 
 QString lamp_name(const Project& p)
 {
-    const int l = p.Tcontroller_t.RGB_Class;
+    const int l = p.controllerType.lampType;
     return l >= 0 && l < int(kLampTypes.size()) ? QLatin1String(kLampTypes[size_t(l)]) : QStringLiteral("?");
 }
 
@@ -91,7 +91,7 @@ bool format_from_path(const QString& path, Format* f)
 
 QString project_name(const Project& p)
 {
-    const QString base = QFileInfo(p.p_savepath).completeBaseName();
+    const QString base = QFileInfo(p.filePath).completeBaseName();
     return base.isEmpty() ? QStringLiteral("(unsaved project)") : base;
 }
 
@@ -102,7 +102,7 @@ Placement place(const Project& p, QSizeF page)
     const double top = m + kTitleShare * page.height();
     const double legendW = kLegendShare * page.width();
     const QRectF area(m, top, page.width() - 3 * m - legendW, page.height() - top - m);
-    const int w = std::max(1, p.p_grid.w), h = std::max(1, p.p_grid.h);
+    const int w = std::max(1, p.grid.columns), h = std::max(1, p.grid.rows);
     pl.cell = std::max(0.0, std::min(area.width() / w, area.height() / h));
     const QSizeF gs(pl.cell * w, pl.cell * h);
     pl.grid = QRectF(area.left() + (area.width() - gs.width()) / 2, area.top(), gs.width(), gs.height());
@@ -112,7 +112,7 @@ Placement place(const Project& p, QSizeF page)
 
 QSizeF picture_size(const Project& p)
 {
-    const int w = std::max(1, p.p_grid.w), h = std::max(1, p.p_grid.h);
+    const int w = std::max(1, p.grid.columns), h = std::max(1, p.grid.rows);
     const double cell = std::clamp(1400.0 / std::max(w, h), 3.0, 40.0);
     // The grid area of place() is the picture less margins, title and legend.
     const double gridW = cell * w, gridH = cell * h;
@@ -130,16 +130,16 @@ double point_radius(double cell)
     return std::max(0.8, 0.26 * cell);
 }
 
-QPointF centre_of(const Placement& pl, const z_back_Tcontroller& rec)
+QPointF centre_of(const Placement& pl, const CellRecord& rec)
 {
-    return pl.centre(std::trunc(double(rec.dot_t.x)), std::trunc(double(rec.dot_t.y)));
+    return pl.centre(std::trunc(double(rec.cellPos.x)), std::trunc(double(rec.cellPos.y)));
 }
 
 int64_t points_of(const Project& p, int c)
 {
     int64_t n = 0;
-    for (const auto& port : p.Tcontroller[size_t(c)]->portlist)
-        n += int64_t(port.dot_cs.size());
+    for (const auto& port : p.controllers[size_t(c)]->ports)
+        n += int64_t(port.points.size());
     return n;
 }
 
@@ -170,11 +170,11 @@ GreyLayer grey_layer(const Project& p, const Placement& pl, const std::function<
     g.setPen(Qt::NoPen);
     g.setBrush(QColor(190, 190, 190));
     const double r = point_radius(pl.cell) * kGreyShare;
-    for (const auto& ctl : p.Tcontroller)
-        for (const auto& port : ctl->portlist) {
-            for (const auto& rec : port.dot_cs)
+    for (const auto& ctl : p.controllers)
+        for (const auto& port : ctl->ports) {
+            for (const auto& rec : port.points)
                 g.drawEllipse(centre_of(pl, rec), r, r);
-            advance(int64_t(port.dot_cs.size()));
+            advance(int64_t(port.points.size()));
         }
     return layer;
 }
@@ -187,8 +187,8 @@ void paint(QPainter& g, const Project& p, int controller, QSizeF page, const Gre
 {
     const Placement pl = place(p, page);
     const double u = std::min(page.width(), page.height()) / 100.0;
-    const int w = p.p_grid.w, h = p.p_grid.h;
-    const int n = int(p.Tcontroller.size());
+    const int w = p.grid.columns, h = p.grid.rows;
+    const int n = int(p.controllers.size());
     g.save();
     g.setRenderHint(QPainter::Antialiasing, true);
     g.fillRect(QRectF(QPointF(0, 0), page), Qt::white);
@@ -207,7 +207,7 @@ void paint(QPainter& g, const Project& p, int controller, QSizeF page, const Gre
                    .arg(w)
                    .arg(h)
                    .arg(model_name(p))
-                   .arg(p.Tcontroller_t.port_n)
+                   .arg(p.controllerType.portsPerController)
                    .arg(lamp_name(p)));
 
     // Grid.
@@ -247,8 +247,8 @@ void paint(QPainter& g, const Project& p, int controller, QSizeF page, const Gre
         for (int c = 0; c < n; ++c) {
             if (c == controller)
                 continue;
-            for (const auto& port : p.Tcontroller[size_t(c)]->portlist)
-                for (const auto& rec : port.dot_cs)
+            for (const auto& port : p.controllers[size_t(c)]->ports)
+                for (const auto& rec : port.points)
                     g.drawEllipse(centre_of(pl, rec), r * kGreyShare, r * kGreyShare);
         }
     }
@@ -264,9 +264,9 @@ void paint(QPainter& g, const Project& p, int controller, QSizeF page, const Gre
     for (int c = 0; c < n; ++c) {
         if (controller >= 0 && c != controller)
             continue;
-        const auto& ports = p.Tcontroller[size_t(c)]->portlist;
+        const auto& ports = p.controllers[size_t(c)]->ports;
         for (size_t B = 0; B < ports.size(); ++B) {
-            const auto& dots = ports[B].dot_cs;
+            const auto& dots = ports[B].points;
             if (dots.empty())
                 continue;
             const QColor col = port_colour(int(B));
@@ -319,7 +319,7 @@ void paint(QPainter& g, const Project& p, int controller, QSizeF page, const Gre
     int lines = 1;
     for (int c = 0; c < n; ++c)
         if (controller < 0 || c == controller)
-            lines += 1 + int(p.Tcontroller[size_t(c)]->portlist.size());
+            lines += 1 + int(p.controllers[size_t(c)]->ports.size());
     const double lh = std::min(2.4 * u, pl.legend.height() / std::max(lines, 1));
     double y = pl.legend.top();
     g.setFont(font_px(lh * 0.7, true));
@@ -330,7 +330,7 @@ void paint(QPainter& g, const Project& p, int controller, QSizeF page, const Gre
     for (int c = 0; c < n; ++c) {
         if (controller >= 0 && c != controller)
             continue;
-        const auto& ports = p.Tcontroller[size_t(c)]->portlist;
+        const auto& ports = p.controllers[size_t(c)]->ports;
         const int64_t total = points_of(p, c);
         g.setFont(font_px(lh * 0.66, true));
         g.setPen(Qt::black);
@@ -345,7 +345,7 @@ void paint(QPainter& g, const Project& p, int controller, QSizeF page, const Gre
             g.drawRect(sw);
             g.setPen(Qt::black);
             g.drawText(QRectF(sw.right() + lh * 0.4, y, pl.legend.width() - lh * 2.2, lh), Qt::AlignLeft | Qt::AlignVCenter,
-                       QStringLiteral("P%1: %2 points").arg(B + 1).arg(ports[B].dot_cs.size()));
+                       QStringLiteral("P%1: %2 points").arg(B + 1).arg(ports[B].points.size()));
             y += lh;
         }
     }
@@ -361,7 +361,7 @@ void paint_page(QPainter& g, const Project& p, int controller, QSizeF page)
 
 void write(const Project& p, const QString& path, Format format, int controller, const ProgressFn& progress)
 {
-    const int n = int(p.Tcontroller.size());
+    const int n = int(p.controllers.size());
     if (controller >= n)
         throw TavrinoError(QStringLiteral("There is no controller %1; the project has %2 (counted from 0)").arg(controller).arg(n));
     const QString shown = QDir::toNativeSeparators(path);

@@ -15,14 +15,14 @@ class Project;
 struct NewProjectRequest {
     int rows = 32;                  // h
     int cols = 32;                  // w
-    int t_num = 2;                  // model index
-    QString t_name;                 // display name; the table name when empty
-    int RGB_Class = 0;              // lamp type
+    int modelIndex = 2;                  // model index
+    QString modelName;                 // display name; the table name when empty
+    int lampType = 0;              // lamp type
     int64_t pointsPerPort = 512;    // v, the typed per-port count
-    ic_class chip;                  // empty com_name: none chosen
+    Chip chip;                  // empty name: none chosen
     QString path;                   // project file path
-    QString notes;                  // beiz
-    QString lg = QStringLiteral("cn");
+    QString notes;                  // remark
+    QString languageCode = QStringLiteral("cn");
 };
 
 // A refusal with the text and box caption to show.
@@ -33,36 +33,36 @@ struct Refusal {
 
 // The checks of OK, in order: a chip is chosen, the counts are usable, the
 // "QX-A" size limit. On success fills the controller type (cursor at 0).
-std::optional<Refusal> check_new_project(const NewProjectRequest& r, tcontrooler_type* type = nullptr);
+std::optional<Refusal> check_new_project(const NewProjectRequest& r, ControllerType* type = nullptr);
 
-// Centres the grid in the canvas panel (w_width × w_height).
-void set_juzhong(z_canvas_class& c);
+// Centres the grid in the canvas panel (panelWidth × panelHeight).
+void centreGrid(CanvasGeometry& c);
 
 // Builds a blank project into p: releases and resets everything, centres a
 // grid of r.rows × r.cols at spacing 16 in the panel of `panel` (its other
 // fields are kept), builds the grid and frame loop, one controller of the
 // chosen type with its cursor at (0,0,0), and uploads the grid to p's view.
-// The geometry the grid was laid out with stays with the engine (p_zcanvas)
+// The geometry the grid was laid out with stays with the engine (layoutGeometry)
 // for the view to take (viewNewGrid).
 // Throws TavrinoError with the refusal's message when the checks fail; then
 // p is untouched. Returns the status text "[画布:h X w]".
-QString new_project(Project& p, const NewProjectRequest& r, const z_canvas_class& panel);
+QString new_project(Project& p, const NewProjectRequest& r, const CanvasGeometry& panel);
 
 // The picture variant: one cell per pixel of the picture (rows = height),
 // controller type, chip, path and notes taken as given (the import dialog
-// applies its own rules); the picture colours are kept in bmp_dat. Throws
+// applies its own rules); the picture colours are kept in pictureColours. Throws
 // TavrinoError for an empty or too large picture, leaving p untouched.
 // progress (cells built, in all) may cancel with OperationCancelled; p is
 // then half built, so build into a project of its own and swap it in.
-QString new_project_from_picture(Project& p, const QImage& picture, const tcontrooler_type& type,
-                                 const ic_class& chip, const QString& path, const z_canvas_class& panel,
+QString new_project_from_picture(Project& p, const QImage& picture, const ControllerType& type,
+                                 const Chip& chip, const QString& path, const CanvasGeometry& panel,
                                  const ProgressFn& progress = {});
 
 // The blank variant for a controller type and chip chosen elsewhere (the
 // main window's fresh canvas): grid of panel.h × panel.w. Throws
 // TavrinoError for a grid size out of range, leaving p untouched.
-QString new_blank_project(Project& p, const tcontrooler_type& type, const ic_class& chip, const QString& path,
-                          const z_canvas_class& panel, const ProgressFn& progress = {});
+QString new_blank_project(Project& p, const ControllerType& type, const Chip& chip, const QString& path,
+                          const CanvasGeometry& panel, const ProgressFn& progress = {});
 
 // Hands the grid's render list and the frame loop to the project's view.
 void upload_to_view(Project& p);

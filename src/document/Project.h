@@ -8,7 +8,7 @@
 // by beginGesture()/endGesture(), so a press-to-release gesture is one command.
 #include "effects/ColourEffects.h"
 #include "layout/LayoutData.h"
-#include "model/TIC_Class.h"
+#include "model/ChipFamily.h"
 #include "model/records.h"
 #include <QObject>
 #include <QPoint>
@@ -38,39 +38,39 @@ public:
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
 
-    ControllerList Tcontroller_color;  // playback copy, rebuilt from the layout
-    std::vector<tcolor_list_class> ZTcolor_list;
-    int32_t ZTColor_n = 0;
-    std::vector<Frame> ZTcolor_copy;   // frame clipboard
-    IcList Com_IC;
-    ic_class P_ic;
-    out_class output;
-    QString p_savepath;
-    int32_t TotalFrames = 0;
-    int32_t TotalFrames_d = 0;
+    ControllerList playbackControllers;  // playback copy, rebuilt from the layout
+    std::vector<Scene> scenes;
+    int32_t currentSceneIndex = 0;
+    std::vector<Frame> frameClipboard;   // frame clipboard
+    ChipFamilies chipFamilies;
+    Chip chip;
+    OutputSettings output;
+    QString filePath;
+    int32_t frameCountShown = 0;
+    int32_t lastFrameNumber = 0;
 
     // Empties everything and recreates one empty scene, a fresh engine and
     // input state (the model side of the editor reset).
     void reset();
 
     // Scenes.
-    tcolor_list_class& currentScene() { return ZTcolor_list.at(size_t(ZTColor_n)); }
-    int add_scene();              // returns the new current index
-    void delete_current_scene();  // the first scene is emptied, never removed
-    void choose_scene(int n);
-    static QString scene_label(int index, const QString& lg);
+    Scene& currentScene() { return scenes.at(size_t(currentSceneIndex)); }
+    int appendScene();              // returns the new current index
+    void removeCurrentScene();  // the first scene is emptied, never removed
+    void setCurrentScene(int n);
+    static QString sceneLabel(int index, const QString& languageCode);
 
     // Rebuilds the playback copy from the layout.
-    void tcontroller_to_color();
+    void rebuildPlaybackCopy();
 
     // Colour of a light point's cell in a frame (row-major, truncating lookup).
-    static int frame_index(const z_back_Tcontroller& rec, int w);
+    static int cellIndexOf(const CellRecord& rec, int w);
     // Shows a frame: edit page paints the grid cells, overview page the
     // playback copy. whiteChannel shows w as grey.
-    void show_frame_on_grid(const Frame& f, bool whiteChannel);
-    void show_frame_on_playback(const Frame& f, bool whiteChannel);
+    void showFrameOnGrid(const Frame& f, bool whiteChannel);
+    void showFrameOnPlayback(const Frame& f, bool whiteChannel);
 
-    int64_t frame_size() const { return int64_t(p_grid.h) * p_grid.w; }
+    int64_t frame_size() const { return int64_t(grid.rows) * grid.columns; }
 
     // ---- Edits -------------------------------------------------------------
     // What changed, as changed() reports it.
@@ -108,7 +108,7 @@ public:
     // Generators write into the current scene; the command keeps the frames
     // overwritten and the count appended. Returns the frames written.
     // channel: the one being edited (0 RGB, 1 W).
-    int runGenerator(effects::Generator g, Frame& t_canvs, const effects::ColourList& colours, int B,
+    int runGenerator(effects::Generator g, Frame& canvasFrame, const effects::ColourList& colours, int B,
                      uint8_t channel = 0);
     // Scenes: add (becomes current), delete the current one, choose one.
     int addScene();
@@ -140,11 +140,11 @@ public:
     int newFrameSeries() { return ++m_series; }
     void appendFramesInSeries(const QString& name, int scene, std::vector<Frame> frames, int series);
     // Output settings.
-    void setOutput(const out_class& o);
+    void setOutput(const OutputSettings& o);
     // A new blank project or a project file replaces the whole document and
     // starts a fresh history (its clean state). The file is read first; on
     // failure nothing changes.
-    QString newProject(const NewProjectRequest& r, const z_canvas_class& panel);
+    QString newProject(const NewProjectRequest& r, const CanvasGeometry& panel);
     projectfile::LoadResult load(const QString& path,
                                  const std::function<bool(qint64, qint64)>& progress = {});
 
@@ -170,7 +170,7 @@ public:
     qint64 historyBytes() const;
     static constexpr qint64 kDefaultHistoryBudget = qint64(1) << 30;
 
-    // TotalFrames and TotalFrames_d of the current scene (count; last frame,
+    // frameCountShown and lastFrameNumber of the current scene (count; last frame,
     // 0 when none). Every edit that changes the frames or the scene calls it.
     void recount();
 

@@ -44,46 +44,46 @@ int get16(const uchar* at)
     return at[0] * 256 + at[1];
 }
 
-void encode_point(const z_back_Tcontroller& L, const z_back_array_class& R, uchar* o)
+void encode_point(const CellRecord& L, const Sprite& R, uchar* o)
 {
-    put16(o + 0, trunc_value(L.pix.x));
-    put16(o + 2, trunc_value(L.pix.y));
+    put16(o + 0, trunc_value(L.canvasPos.x));
+    put16(o + 2, trunc_value(L.canvasPos.y));
     o[4] = 1;
     o[5] = colour_byte(R.color.r);
     o[6] = colour_byte(R.color.g);
     o[7] = colour_byte(R.color.b);
     o[8] = 0;
-    o[9] = L.d_size;
-    put16(o + 10, trunc_value(L.dot_t.x));
-    put16(o + 12, trunc_value(L.dot_t.y));
+    o[9] = L.pointSizeCode;
+    put16(o + 10, trunc_value(L.cellPos.x));
+    put16(o + 12, trunc_value(L.cellPos.y));
     o[14] = 1;
     o[15] = L.display ? 1 : 0;
     o[16] = L.Invalid ? 1 : 0;
-    o[17] = L.has_cir ? 1 : 0;
-    put16(o + 18, L.t_array.tcontoller_n);
-    put16(o + 20, L.t_array.port_n);
-    put16(o + 22, L.t_array.pix);
+    o[17] = L.hasPoint ? 1 : 0;
+    put16(o + 18, L.address.controller);
+    put16(o + 20, L.address.port);
+    put16(o + 22, L.address.position);
     put16(o + 24, L.layer);
     o[26] = 0;
     o[27] = 0;
 }
 
-void decode_point(const uchar* in, z_back_Tcontroller& L, z_back_array_class& R)
+void decode_point(const uchar* in, CellRecord& L, Sprite& R)
 {
     L = {};
     R = {};
-    L.pix = {float(get16(in + 0)), float(get16(in + 2)), 0.5f};
-    R.pix = L.pix;
+    L.canvasPos = {float(get16(in + 0)), float(get16(in + 2)), 0.5f};
+    R.pos = L.canvasPos;
     R.color = {byte_colour(in[5]), byte_colour(in[6]), byte_colour(in[7]), byte_colour(in[8])};
-    L.d_size = in[9];
-    L.dot_t = {float(get16(in + 10)), float(get16(in + 12)), 0.5f};
+    L.pointSizeCode = in[9];
+    L.cellPos = {float(get16(in + 10)), float(get16(in + 12)), 0.5f};
     L.display = in[15] == 1;
     L.Invalid = in[16] == 1;
-    L.has_cir = in[17] == 1;
-    L.t_array = {get16(in + 18), get16(in + 20), get16(in + 22)};
+    L.hasPoint = in[17] == 1;
+    L.address = {get16(in + 18), get16(in + 20), get16(in + 22)};
     L.layer = get16(in + 24);
-    L.d_color = {1, 1, 1, 0};
-    L.sel_bool = false;
+    L.colour = {1, 1, 1, 0};
+    L.selected = false;
 }
 
 bool DatFolderSource::folderExists() const

@@ -7,7 +7,7 @@
 #include "document/ProjectLoad.h"
 #include "document/ProjectOutputs.h"
 #include "layout/LayoutChanges.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ namespace {
 // and the view gets the new lists.
 void refresh_layout(Project& p)
 {
-    p.z_pbackdot->set_p_zcanvas(p.tools().p_canvas);
-    p.z_pbackdot->place_all(p.tools().p_canvas);
+    p.engine->setLayoutGeometry(p.tools().canvas);
+    p.engine->placeAll(p.tools().canvas);
     upload_to_view(p);
 }
 
@@ -24,7 +24,7 @@ void refresh_layout(Project& p)
 // layout command is about to take away or put back: it goes first.
 void drop_selection(Project& p)
 {
-    p.z_pbackdot->editor().drop_selection();
+    p.engine->editor().drop_selection();
 }
 
 class WiringCommand : public ProjectCommand {
@@ -64,7 +64,7 @@ private:
         m_delta.swap(m_p);
         // Undoing a delete or a move selects its points again, as they were
         // when it began.
-        if (!m_p.z_pbackdot->editor().selection_holds())
+        if (!m_p.engine->editor().selection_holds())
             drop_selection(m_p);
         refresh_layout(m_p);
     }
@@ -83,20 +83,20 @@ public:
         size_t n = sizeof *this;
         for (const auto* v : {&m_run.overwritten, &m_run.removed})
             for (const Frame& f : *v)
-                n += sizeof f + f.capacity() * sizeof(t_color);
+                n += sizeof f + f.capacity() * sizeof(Colour);
         return n;
     }
 
 private:
     void apply(bool forward) override
     {
-        auto& frames = m_p.ZTcolor_list.at(size_t(m_scene)).ZTcolor;
+        auto& frames = m_p.scenes.at(size_t(m_scene)).frames;
         if (forward)
             effects::redo_run(frames, m_run);
         else
             effects::undo_run(frames, m_run);
         // The frames changed in this scene: it is shown again.
-        m_p.ZTColor_n = m_scene;
+        m_p.currentSceneIndex = m_scene;
         m_p.recount();
     }
     void release() override { m_run = {}; }
@@ -110,7 +110,7 @@ class SceneCommand : public ProjectCommand {
 public:
     enum Kind { Add, Delete, Choose };
     SceneCommand(Project& p, const QString& name, Kind kind, int beforeN, int afterN, int index,
-                 tcolor_list_class removed)
+                 Scene removed)
         : ProjectCommand(p, name, Project::ScenesChange | Project::FramesChange), m_kind(kind), m_beforeN(beforeN),
           m_afterN(afterN), m_index(index), m_scene(std::move(removed))
     {
@@ -118,15 +118,15 @@ public:
     size_t bytes() const override
     {
         size_t n = sizeof *this;
-        for (const Frame& f : m_scene.ZTcolor)
-            n += sizeof f + f.capacity() * sizeof(t_color);
+        for (const Frame& f : m_scene.frames)
+            n += sizeof f + f.capacity() * sizeof(Colour);
         return n;
     }
 
 private:
     void apply(bool forward) override
     {
-        auto& list = m_p.ZTcolor_list;
+        auto& list = m_p.scenes;
         switch (m_kind) {
         case Add:
             if (forward)
@@ -151,18 +151,18 @@ private:
         case Choose:
             break;
         }
-        m_p.ZTColor_n = forward ? m_afterN : m_beforeN;
+        m_p.currentSceneIndex = forward ? m_afterN : m_beforeN;
         m_p.recount();
     }
     void release() override { m_scene = {}; }
     Kind m_kind;
     int m_beforeN, m_afterN, m_index;
-    tcolor_list_class m_scene;
+    Scene m_scene;
 };
 
 class OutputCommand : public ProjectCommand {
 public:
-    OutputCommand(Project& p, const out_class& other)
+    OutputCommand(Project& p, const OutputSettings& other)
         : ProjectCommand(p, QStringLiteral("Output settings"), Project::OutputChange), m_other(other)
     {
     }
@@ -175,7 +175,7 @@ public:
 private:
     void apply(bool) override { std::swap(m_other, m_p.output); }
     void release() override {}
-    out_class m_other;
+    OutputSettings m_other;
 };
 
 }  // namespace
@@ -184,19 +184,19 @@ private:
 
 void swap_documents(Project& a, Project& b)
 {
-    std::swap(a.Tcontroller, b.Tcontroller);
-    std::swap(a.Tcontroller_t, b.Tcontroller_t);
-    std::swap(a.p_grid, b.p_grid);
-    std::swap(a.select_dot, b.select_dot);
-    std::swap(a.bmp_dat, b.bmp_dat);
-    a.z_pbackdot->swap_grid(*b.z_pbackdot);
-    std::swap(a.Tcontroller_color, b.Tcontroller_color);
-    std::swap(a.ZTcolor_list, b.ZTcolor_list);
-    std::swap(a.ZTColor_n, b.ZTColor_n);
-    std::swap(a.P_ic, b.P_ic);
-    std::swap(a.p_savepath, b.p_savepath);
-    std::swap(a.TotalFrames, b.TotalFrames);
-    std::swap(a.TotalFrames_d, b.TotalFrames_d);
+    std::swap(a.controllers, b.controllers);
+    std::swap(a.controllerType, b.controllerType);
+    std::swap(a.grid, b.grid);
+    std::swap(a.selection, b.selection);
+    std::swap(a.pictureColours, b.pictureColours);
+    a.engine->swapGrid(*b.engine);
+    std::swap(a.playbackControllers, b.playbackControllers);
+    std::swap(a.scenes, b.scenes);
+    std::swap(a.currentSceneIndex, b.currentSceneIndex);
+    std::swap(a.chip, b.chip);
+    std::swap(a.filePath, b.filePath);
+    std::swap(a.frameCountShown, b.frameCountShown);
+    std::swap(a.lastFrameNumber, b.lastFrameNumber);
 }
 
 void Project::notify(uint32_t changes)
@@ -206,9 +206,9 @@ void Project::notify(uint32_t changes)
 
 void Project::recount()
 {
-    const size_t n = currentScene().ZTcolor.size();
-    TotalFrames = int32_t(n);
-    TotalFrames_d = n == 0 ? 0 : int32_t(n - 1);
+    const size_t n = currentScene().frames.size();
+    frameCountShown = int32_t(n);
+    lastFrameNumber = n == 0 ? 0 : int32_t(n - 1);
 }
 
 void Project::push(ProjectCommand* c)
@@ -268,14 +268,14 @@ void Project::redo()
 
 // ---- Layout ---------------------------------------------------------------
 
-static bool is_wiring_tool(key_lock k)
+static bool is_wiring_tool(ToolMode k)
 {
-    return k == k_dandian || k == k_mk || k == k_add_m1 || k == k_add_m2 || k == k_add_m3 || k == k_add_m4;
+    return k == ToolSinglePoint || k == ToolModule || k == ToolArea1 || k == ToolArea2 || k == ToolArea3 || k == ToolArea4;
 }
 
 void Project::beginGesture()
 {
-    beginGesture(is_wiring_tool(tools().p_state.get_key_value()) ? GestureKind::Wiring : GestureKind::Delta);
+    beginGesture(is_wiring_tool(tools().toolState.currentMode()) ? GestureKind::Wiring : GestureKind::Delta);
 }
 
 void Project::beginLayoutGesture()
@@ -290,12 +290,12 @@ void Project::beginGesture(GestureKind kind, int firstController)
     m_gesture = kind;
     if (kind == GestureKind::Wiring) {
         m_log = std::make_unique<WireLog>();
-        const int first = firstController >= 0 ? std::min(firstController, Tcontroller_t.d_point) : Tcontroller_t.d_point;
+        const int first = firstController >= 0 ? std::min(firstController, controllerType.cursorController) : controllerType.cursorController;
         m_heads = std::make_unique<WiringHeads>(WiringHeads::take(*this, size_t(std::max(first, 0))));
-        z_pbackdot->set_wire_log(m_log.get());
+        engine->set_wire_log(m_log.get());
     } else {
         m_journal = std::make_unique<LayoutJournal>(*this);
-        z_pbackdot->set_journal(m_journal.get());
+        engine->set_journal(m_journal.get());
     }
 }
 
@@ -306,7 +306,7 @@ void Project::endGesture(const QString& name)
     const GestureKind kind = m_gesture;
     m_gesture = GestureKind::None;
     if (kind == GestureKind::Wiring) {
-        z_pbackdot->set_wire_log(nullptr);
+        engine->set_wire_log(nullptr);
         WiringHeads after = WiringHeads::take(*this, m_heads->first);
         const bool moved = !m_log->cells.empty() || !after.sameAs(*m_heads);
         std::unique_ptr<WireLog> log = std::move(m_log);
@@ -314,7 +314,7 @@ void Project::endGesture(const QString& name)
         if (moved)
             push(new WiringCommand(*this, name, WiringChange(std::move(*before), std::move(after), std::move(*log))));
     } else {
-        z_pbackdot->set_journal(nullptr);
+        engine->set_journal(nullptr);
         std::unique_ptr<LayoutJournal> journal = std::move(m_journal);
         LayoutDelta delta = journal->finish(*this);
         journal.reset();
@@ -350,18 +350,18 @@ auto Project::asGesture(GestureKind kind, const QString& name, Fn fn, int firstC
 
 void Project::wireArea(int mode, int corner, QPoint s, QPoint e)
 {
-    asGesture(GestureKind::Wiring, QStringLiteral("Add area"), [&] { z_pbackdot->set_auto(mode, corner, s, e); });
+    asGesture(GestureKind::Wiring, QStringLiteral("Add area"), [&] { engine->wireAreaRange(mode, corner, s, e); });
 }
 
 bool Project::placeModule(QPoint s, QPoint size, int mode, int corner, bool ownPort)
 {
     return asGesture(GestureKind::Wiring, QStringLiteral("Add module"),
-                     [&] { return z_pbackdot->place_module(s, size, mode, corner, ownPort); });
+                     [&] { return engine->place_module(s, size, mode, corner, ownPort); });
 }
 
 void Project::addPoint(QPoint cell)
 {
-    asGesture(GestureKind::Wiring, QStringLiteral("Add point"), [&] { z_pbackdot->add_onedot(cell); });
+    asGesture(GestureKind::Wiring, QStringLiteral("Add point"), [&] { engine->addSinglePoint(cell); });
 }
 
 // "New port" and choosing a port in the tree only move the wiring cursor
@@ -369,48 +369,48 @@ void Project::addPoint(QPoint cell)
 // all the command keeps, as for a wiring without points.
 void Project::newPort()
 {
-    asGesture(GestureKind::Wiring, QStringLiteral("New port"), [&] { z_pbackdot->new_port(); },
-              std::max(Tcontroller_t.d_point, 0));
+    asGesture(GestureKind::Wiring, QStringLiteral("New port"), [&] { engine->new_port(); },
+              std::max(controllerType.cursorController, 0));
 }
 
 bool Project::deleteSelection()
 {
-    return asGesture(GestureKind::Delta, QStringLiteral("Delete"), [&] { return z_pbackdot->editor().delcirClick(); });
+    return asGesture(GestureKind::Delta, QStringLiteral("Delete"), [&] { return engine->editor().delcirClick(); });
 }
 
 void Project::treeClick(int controller, int port)
 {
     if (port >= 0) {
         asGesture(GestureKind::Wiring, QStringLiteral("Choose port"),
-                  [&] { z_pbackdot->editor().TreeView1Click(controller, port); }, std::max(controller, 0));
+                  [&] { engine->editor().TreeView1Click(controller, port); }, std::max(controller, 0));
         return;
     }
     asGesture(GestureKind::Delta, QStringLiteral("Select controller"),
-              [&] { z_pbackdot->editor().TreeView1Click(controller, port); });
+              [&] { engine->editor().TreeView1Click(controller, port); });
 }
 
 // ---- Frames and scenes ------------------------------------------------------
 
-int Project::runGenerator(effects::Generator g, Frame& t_canvs, const effects::ColourList& colours, int B,
+int Project::runGenerator(effects::Generator g, Frame& canvasFrame, const effects::ColourList& colours, int B,
                           uint8_t channel)
 {
     static const char* names[] = {"Push left", "Push right", "Push up", "Push down", "Whole canvas"};
     effects::GeneratorRun run;
-    const size_t before = currentScene().ZTcolor.size();
+    const size_t before = currentScene().frames.size();
     auto record = [&] {
         // What was appended, also when the run stopped part way.
-        run.appended = currentScene().ZTcolor.size() - std::min(before, currentScene().ZTcolor.size());
+        run.appended = currentScene().frames.size() - std::min(before, currentScene().frames.size());
         recount();
-        push(new GeneratorCommand(*this, QString::fromLatin1(names[int(g)]), ZTColor_n, std::move(run)));
+        push(new GeneratorCommand(*this, QString::fromLatin1(names[int(g)]), currentSceneIndex, std::move(run)));
         emit changed(FramesChange);
     };
     int written = 0;
     try {
-        written = effects::run_generator(g, frame_target(*this, channel), t_canvs, colours, B, &run);
+        written = effects::run_generator(g, frame_target(*this, channel), canvasFrame, colours, B, &run);
     } catch (...) {
         // Out of memory part way: the frames already written stay, and so
         // does the way back.
-        if (!run.overwritten.empty() || currentScene().ZTcolor.size() != before)
+        if (!run.overwritten.empty() || currentScene().frames.size() != before)
             record();
         throw;
     }
@@ -431,7 +431,7 @@ void Project::recordFrameEdit(const QString& name, int scene, effects::Generator
 
 void Project::appendFrames(const QString& name, int scene, std::vector<Frame> frames)
 {
-    auto& target = ZTcolor_list.at(size_t(scene)).ZTcolor;
+    auto& target = scenes.at(size_t(scene)).frames;
     effects::GeneratorRun run;
     run.first = target.size();
     run.appended = frames.size();
@@ -441,8 +441,8 @@ void Project::appendFrames(const QString& name, int scene, std::vector<Frame> fr
 
 int Project::addScene()
 {
-    const int before = ZTColor_n;
-    const int n = add_scene();
+    const int before = currentSceneIndex;
+    const int n = appendScene();
     recount();
     push(new SceneCommand(*this, QStringLiteral("Add scene"), SceneCommand::Add, before, n, n, {}));
     emit changed(ScenesChange | FramesChange);
@@ -451,38 +451,38 @@ int Project::addScene()
 
 void Project::deleteScene()
 {
-    const int before = ZTColor_n;
-    if (ZTColor_n > 0 && size_t(ZTColor_n) >= ZTcolor_list.size()) {
+    const int before = currentSceneIndex;
+    if (currentSceneIndex > 0 && size_t(currentSceneIndex) >= scenes.size()) {
         // A stale index: nothing is removed, the last scene becomes current.
-        delete_current_scene();
-        chooseScene(ZTColor_n);
+        removeCurrentScene();
+        chooseScene(currentSceneIndex);
         return;
     }
     // The removed scene (or the first scene's frames) moves into the command.
-    const int index = ZTColor_n > 0 ? ZTColor_n : -1;
-    tcolor_list_class removed = std::move(ZTcolor_list.at(size_t(std::max(index, 0))));
+    const int index = currentSceneIndex > 0 ? currentSceneIndex : -1;
+    Scene removed = std::move(scenes.at(size_t(std::max(index, 0))));
     if (index < 0)
-        ZTcolor_list.at(0).zt_n = removed.zt_n;
-    delete_current_scene();
+        scenes.at(0).frameCount = removed.frameCount;
+    removeCurrentScene();
     recount();
-    push(new SceneCommand(*this, QStringLiteral("Delete scene"), SceneCommand::Delete, before, ZTColor_n, index,
+    push(new SceneCommand(*this, QStringLiteral("Delete scene"), SceneCommand::Delete, before, currentSceneIndex, index,
                           std::move(removed)));
     emit changed(ScenesChange | FramesChange);
 }
 
 void Project::chooseScene(int n)
 {
-    const int before = ZTColor_n;
-    choose_scene(n);
+    const int before = currentSceneIndex;
+    setCurrentScene(n);
     recount();
     if (before != n)
         push(new SceneCommand(*this, QStringLiteral("Choose scene"), SceneCommand::Choose, before, n, n, {}));
     emit changed(ScenesChange | FramesChange);
 }
 
-void Project::setOutput(const out_class& o)
+void Project::setOutput(const OutputSettings& o)
 {
-    const out_class before = output;
+    const OutputSettings before = output;
     output = o;
     push(new OutputCommand(*this, before));
     emit changed(OutputChange);
@@ -490,7 +490,7 @@ void Project::setOutput(const out_class& o)
 
 // ---- Whole documents ------------------------------------------------------
 
-QString Project::newProject(const NewProjectRequest& r, const z_canvas_class& panel)
+QString Project::newProject(const NewProjectRequest& r, const CanvasGeometry& panel)
 {
     auto fresh = std::make_unique<Project>();
     const QString status = new_project(*fresh, r, panel);
@@ -504,7 +504,7 @@ QString Project::newProject(const NewProjectRequest& r, const z_canvas_class& pa
 
 projectfile::LoadResult Project::load(const QString& path, const std::function<bool(qint64, qint64)>& progress)
 {
-    projectfile::LoadResult r = projectfile::open_checked(path, tools().p_canvas, progress);
+    projectfile::LoadResult r = projectfile::open_checked(path, tools().canvas, progress);
     swap_documents(*this, *r.project);
     r.project.reset();
     viewNewGrid();
@@ -540,9 +540,9 @@ void Project::editedOutsideHistory(const QString& name)
 
 void Project::clearHistory()
 {
-    if (z_pbackdot) {
-        z_pbackdot->set_wire_log(nullptr);
-        z_pbackdot->set_journal(nullptr);
+    if (engine) {
+        engine->set_wire_log(nullptr);
+        engine->set_journal(nullptr);
     }
     m_gesture = GestureKind::None;
     m_log.reset();

@@ -2,7 +2,7 @@
 #include "document/ProjectFile.h"
 #include "layout/LayoutAdopt.h"
 #include "layout/LayoutCheck.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
 #include "document/ProjectFileIo.h"
@@ -31,12 +31,12 @@ constexpr qint64 kWriteBlock = qint64(4) << 20;
 
 qint64 frame_bytes(const Project& p)
 {
-    return p.frame_size() * qint64(sizeof(t_color));
+    return p.frame_size() * qint64(sizeof(Colour));
 }
 
 // The colour wiring gives point k of a port: the first point its own, the
 // others their controller's, which the port keeps as its colour.
-gl_color wired_colour(const tcontroller_cc& port, size_t k)
+GlColour wired_colour(const Port& port, size_t k)
 {
     return k == 0 ? kFirstPointColor : port.color;
 }
@@ -44,32 +44,32 @@ gl_color wired_colour(const tcontroller_cc& port, size_t k)
 // A selected point is drawn white; the selection keeps its own colour.
 void write_points(const Project& p, QIODevice& d, const QString& name, Progress& prog)
 {
-    const auto key = [](const Tcontroll_pix& a) { return std::tuple(a.tcontoller_n, a.port_n, a.pix); };
-    std::vector<std::pair<Tcontroll_pix, gl_color>> own;
-    own.reserve(p.select_dot.size());
-    for (const g_tclass& g : p.select_dot)
-        own.emplace_back(g.dot_cs.t_array, g.dot.color);
+    const auto key = [](const PointAddress& a) { return std::tuple(a.controller, a.port, a.position); };
+    std::vector<std::pair<PointAddress, GlColour>> own;
+    own.reserve(p.selection.size());
+    for (const SelectedPoint& g : p.selection)
+        own.emplace_back(g.cell.address, g.sprite.color);
     std::sort(own.begin(), own.end(), [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
-    const auto ownColour = [&](const Tcontroll_pix& a) -> const gl_color* {
+    const auto ownColour = [&](const PointAddress& a) -> const GlColour* {
         const auto it = std::lower_bound(own.begin(), own.end(), key(a),
                                          [&](const auto& e, const auto& k) { return key(e.first) < k; });
         return it != own.end() && it->first == a ? &it->second : nullptr;
     };
     std::vector<uchar> block;
-    const qint64 ports = p.Tcontroller_t.port_n;
-    for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci) {
-        const auto& c = p.Tcontroller[ci];
-        for (qint64 port = 0; port < ports && size_t(port) < c->portlist.size(); ++port) {
-            const tcontroller_cc& pc = c->portlist[size_t(port)];
-            const size_t n = std::min(pc.dot.size(), pc.dot_cs.size());
+    const qint64 ports = p.controllerType.portsPerController;
+    for (size_t ci = 0; ci < p.controllers.size(); ++ci) {
+        const auto& c = p.controllers[ci];
+        for (qint64 port = 0; port < ports && size_t(port) < c->ports.size(); ++port) {
+            const Port& pc = c->ports[size_t(port)];
+            const size_t n = std::min(pc.sprites.size(), pc.points.size());
             if (n == 0)
                 continue;
             block.resize(n * kPointRecordSize);
             for (size_t k = 0; k < n; ++k) {
-                const z_back_Tcontroller L = pc.dot_cs[k];
-                z_back_array_class R = pc.dot[k];
-                if (L.sel_bool) {
-                    const gl_color* kept = ownColour({int32_t(ci), int32_t(port), int32_t(k)});
+                const CellRecord L = pc.points[k];
+                Sprite R = pc.sprites[k];
+                if (L.selected) {
+                    const GlColour* kept = ownColour({int32_t(ci), int32_t(port), int32_t(k)});
                     R.color = kept ? *kept : wired_colour(pc, k);
                 }
                 encode_point(L, R, block.data() + k * kPointRecordSize);
@@ -82,12 +82,12 @@ void write_points(const Project& p, QIODevice& d, const QString& name, Progress&
 
 void write_picture(const Project& p, QIODevice& d, const QString& name, Progress& prog)
 {
-    const auto& cells = p.z_pbackdot->z_back_dot;
-    const size_t n = std::min(cells.dot_cs.size(), cells.dot.size());
+    const auto& cells = p.engine->gridCells;
+    const size_t n = std::min(cells.records.size(), cells.sprites.size());
     if (n == 0)
         return;
     // The picture colours, not what the edit page happens to show on the grid.
-    const bool picture = p.bmp_dat.size() == n;
+    const bool picture = p.pictureColours.size() == n;
     // In pieces: a whole-grid buffer would add 9 bytes a cell to the save's peak.
     constexpr size_t kPiece = 65536;
     std::vector<uchar> block(std::min(n, kPiece) * kPictureRecordSize);
@@ -96,10 +96,10 @@ void write_picture(const Project& p, QIODevice& d, const QString& name, Progress
         for (size_t i = 0; i < count; ++i) {
             const size_t k = from + i;
             uchar* o = block.data() + i * kPictureRecordSize;
-            const z_back_Tcontroller& L = cells.dot_cs[k];
-            const gl_color& col = picture ? p.bmp_dat[k].color : cells.dot[k].color;
-            put16(o, trunc_value(L.dot_t.x));
-            put16(o + 2, trunc_value(L.dot_t.y));
+            const CellRecord& L = cells.records[k];
+            const GlColour& col = picture ? p.pictureColours[k].color : cells.sprites[k].color;
+            put16(o, trunc_value(L.cellPos.x));
+            put16(o + 2, trunc_value(L.cellPos.y));
             o[4] = 0;
             o[5] = colour_byte(col.r);
             o[6] = colour_byte(col.g);
@@ -112,7 +112,7 @@ void write_picture(const Project& p, QIODevice& d, const QString& name, Progress
     }
 }
 
-void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d, const QString& name, Progress& prog)
+void write_scene(const Project& p, const Scene& scene, QIODevice& d, const QString& name, Progress& prog)
 {
     const qint64 fb = frame_bytes(p);
     const size_t entries = size_t(p.frame_size());
@@ -126,7 +126,7 @@ void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d,
     };
     auto* file = qobject_cast<QFileDevice*>(&d);
     bool copying = file && file->handle() >= 0;
-    const auto& frames = scene.ZTcolor;
+    const auto& frames = scene.frames;
     for (size_t k = 0; k < frames.size(); ++k) {
         const Frame& f = frames[k];
         const bool whole = f.size() == entries;
@@ -166,7 +166,7 @@ void write_scene(const Project& p, const tcolor_list_class& scene, QIODevice& d,
         // frames after it stay in step.
         const size_t at = block.size();
         block.resize(at + size_t(fb), 0);
-        std::memcpy(block.data() + at, f.data(), std::min(f.size(), entries) * sizeof(t_color));
+        std::memcpy(block.data() + at, f.data(), std::min(f.size(), entries) * sizeof(Colour));
         framestore::check(f);
         if (qint64(block.size()) >= kWriteBlock)
             flush();
@@ -182,7 +182,7 @@ void check_saveable(const Project& p, const QByteArray& t, const QString& textNa
         throw TavrinoError(QStringLiteral("\"%1\" was not saved: %2").arg(textName, why));
     };
     // Names are whole lines of the text file.
-    const std::pair<const char*, QString> names[] = {{"chip name", p.P_ic.com_name}, {"model name", p.Tcontroller_t.t_name}};
+    const std::pair<const char*, QString> names[] = {{"chip name", p.chip.name}, {"model name", p.controllerType.modelName}};
     for (const auto& [what, name] : names)
         if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
             refuse(QStringLiteral("the %1 \"%2\" holds a line break").arg(QLatin1String(what), name));
@@ -193,22 +193,22 @@ void check_saveable(const Project& p, const QByteArray& t, const QString& textNa
     } catch (const FileFormatError& e) {
         refuse(QStringLiteral("it would not load back: ") + e.message());
     }
-    const tcontrooler_type& type = p.Tcontroller_t;
-    if (back.chip.com_name != p.P_ic.com_name || back.type.t_name != type.t_name || back.h != p.p_grid.h
-        || back.w != p.p_grid.w || back.type.port_n != type.port_n || back.type.port_nmax != type.port_nmax
-        || back.type.port_nmax_t != type.port_nmax_t || size_t(back.controllers) != p.Tcontroller.size()
-        || back.sceneFrames.size() != p.ZTcolor_list.size())
+    const ControllerType& type = p.controllerType;
+    if (back.chip.name != p.chip.name || back.type.modelName != type.modelName || back.h != p.grid.rows
+        || back.w != p.grid.columns || back.type.portsPerController != type.portsPerController || back.type.pointsPerPort != type.pointsPerPort
+        || back.type.pointsPerPortTyped != type.pointsPerPortTyped || size_t(back.controllers) != p.controllers.size()
+        || back.sceneFrames.size() != p.scenes.size())
         refuse(QStringLiteral("its text would read back differently"));
-    for (size_t ci = 0; ci < p.Tcontroller.size(); ++ci)
-        for (const auto& port : p.Tcontroller[ci]->portlist)
-            for (const auto& L : port.dot_cs)
-                if (!(L.dot_t.x >= 0 && L.dot_t.x < float(p.p_grid.w) && L.dot_t.y >= 0 && L.dot_t.y < float(p.p_grid.h)))
+    for (size_t ci = 0; ci < p.controllers.size(); ++ci)
+        for (const auto& port : p.controllers[ci]->ports)
+            for (const auto& L : port.points)
+                if (!(L.cellPos.x >= 0 && L.cellPos.x < float(p.grid.columns) && L.cellPos.y >= 0 && L.cellPos.y < float(p.grid.rows)))
                     refuse(QStringLiteral("a point of controller %1 lies at column %2, row %3, outside the grid of %4 × %5 cells")
                                .arg(ci)
-                               .arg(double(L.dot_t.x))
-                               .arg(double(L.dot_t.y))
-                               .arg(p.p_grid.h)
-                               .arg(p.p_grid.w));
+                               .arg(double(L.cellPos.x))
+                               .arg(double(L.cellPos.y))
+                               .arg(p.grid.rows)
+                               .arg(p.grid.columns));
 }
 
 void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat, const ProgressFn& progress)
@@ -216,13 +216,13 @@ void save_project(const Project& p, QIODevice& text, const QString& textName, Da
     const QByteArray t = project_text(p);
     check_saveable(p, t, textName);
     qint64 total = t.size();
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            total += qint64(std::min(port.dot.size(), port.dot_cs.size())) * kPointRecordSize;
-    if (!p.bmp_dat.empty())
-        total += qint64(p.z_pbackdot->z_back_dot.dot.size()) * kPictureRecordSize;
-    for (const auto& scene : p.ZTcolor_list)
-        total += qint64(scene.ZTcolor.size()) * frame_bytes(p);
+    for (const auto& c : p.controllers)
+        for (const auto& port : c->ports)
+            total += qint64(std::min(port.sprites.size(), port.points.size())) * kPointRecordSize;
+    if (!p.pictureColours.empty())
+        total += qint64(p.engine->gridCells.sprites.size()) * kPictureRecordSize;
+    for (const auto& scene : p.scenes)
+        total += qint64(scene.frames.size()) * frame_bytes(p);
     Progress prog(progress, total, "save");
     prog.start();
 
@@ -230,11 +230,11 @@ void save_project(const Project& p, QIODevice& text, const QString& textName, Da
     prog.add(t.size());
 
     write_points(p, *dat.create(pointsFileName()), dat.pathOf(pointsFileName()), prog);
-    if (!p.bmp_dat.empty())
+    if (!p.pictureColours.empty())
         write_picture(p, *dat.create(pictureFileName()), dat.pathOf(pictureFileName()), prog);
-    for (size_t n = 0; n < p.ZTcolor_list.size(); ++n) {
+    for (size_t n = 0; n < p.scenes.size(); ++n) {
         const QString name = sceneFileName(qint64(n));
-        write_scene(p, p.ZTcolor_list[n], *dat.create(name), dat.pathOf(name), prog);
+        write_scene(p, p.scenes[n], *dat.create(name), dat.pathOf(name), prog);
     }
 }
 
@@ -247,12 +247,12 @@ namespace {
 // port the first point's colour and the others their controller's, which the
 // port line keeps. So a white point of a port whose line holds a wiring
 // colour gets the colour wiring gave it; any other white stays.
-void undo_selection_white(const uchar* in, size_t k, const gl_color& portColour, z_back_array_class& R)
+void undo_selection_white(const uchar* in, size_t k, const GlColour& portColour, Sprite& R)
 {
     if (in[5] != 255 || in[6] != 255 || in[7] != 255)
         return;
     // In whole steps, as the port line and the points file store colours.
-    const auto sameSteps = [](const gl_color& a, const gl_color& b) {
+    const auto sameSteps = [](const GlColour& a, const GlColour& b) {
         return colour_byte(a.r) == colour_byte(b.r) && colour_byte(a.g) == colour_byte(b.g)
                && colour_byte(a.b) == colour_byte(b.b);
     };
@@ -261,7 +261,7 @@ void undo_selection_white(const uchar* in, size_t k, const gl_color& portColour,
         controllers = controllers || sameSteps(controller_color(c), portColour);
     if (!controllers && !(k == 0 && sameSteps(kFirstPointColor, portColour)))
         return;
-    const gl_color wired = k == 0 ? kFirstPointColor : portColour;
+    const GlColour wired = k == 0 ? kFirstPointColor : portColour;
     R.color.r = byte_colour(colour_byte(wired.r));
     R.color.g = byte_colour(colour_byte(wired.g));
     R.color.b = byte_colour(colour_byte(wired.b));
@@ -270,7 +270,7 @@ void undo_selection_white(const uchar* in, size_t k, const gl_color& portColour,
 }  // namespace
 
 LoadResult load_project(const QByteArray& textBytes, const QString& textName, DatSource& dat,
-                        const z_canvas_class& geometry, const ProgressFn& progress)
+                        const CanvasGeometry& geometry, const ProgressFn& progress)
 {
     LoadResult result;
     const bool folder = dat.folderExists();
@@ -278,9 +278,9 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
     // Without the points file the port lines are skipped, so they do not end
     // up in the remark.
     const ProjectText text = parse_project_text(textBytes, textName, points != nullptr);
-    const tcontrooler_type& type = text.type;
+    const ControllerType& type = text.type;
     const qint64 cells = qint64(text.h) * text.w;
-    const qint64 frameBytes = cells * qint64(sizeof(t_color));
+    const qint64 frameBytes = cells * qint64(sizeof(Colour));
 
     // Check every binary file against what the text declares before building.
     qint64 pointBytesWanted = 0;
@@ -342,37 +342,37 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
 
     auto project = std::make_unique<Project>();
     Project& p = *project;
-    p.p_savepath = textName;
-    p.P_ic = text.chip;
-    p.Tcontroller_t = type;
-    p.Tcontroller_t.beiz.clear();
-    p.Tcontroller_t.d_point = p.Tcontroller_t.d_port = p.Tcontroller_t.pix = 0;
+    p.filePath = textName;
+    p.chip = text.chip;
+    p.controllerType = type;
+    p.controllerType.remark.clear();
+    p.controllerType.cursorController = p.controllerType.cursorPort = p.controllerType.cursorPoint = 0;
 
-    p.ZTcolor_list.clear();
+    p.scenes.clear();
     for (int32_t frames : text.sceneFrames) {
-        tcolor_list_class scene;
-        scene.zt_n = frames;
-        p.ZTcolor_list.push_back(std::move(scene));
+        Scene scene;
+        scene.frameCount = frames;
+        p.scenes.push_back(std::move(scene));
     }
     // The first scene always exists.
-    if (p.ZTcolor_list.empty())
-        p.ZTcolor_list.emplace_back();
+    if (p.scenes.empty())
+        p.scenes.emplace_back();
     result.statusText = QStringLiteral("[canvas:%1 X %2]").arg(text.h).arg(text.w);
 
-    z_canvas_class c = geometry;
-    c.h = text.h;
-    c.w = text.w;
-    c.jiange = 16;
-    c.can_w = int32_t(std::trunc(c.w * c.jiange));
-    c.can_h = int32_t(std::trunc(c.h * c.jiange));
-    c.m_layer_down = false;
-    set_juzhong(c);
-    p.p_grid = {text.h, text.w, 0};
-    Tp_back_dot& grid = *p.z_pbackdot;
-    grid.set_p_zcanvas(c);
-    grid.create_dot(c);
-    grid.create_line(c);
-    auto& gridCells = grid.z_back_dot.dot_cs;
+    CanvasGeometry c = geometry;
+    c.rows = text.h;
+    c.columns = text.w;
+    c.spacing = 16;
+    c.canvasColumns = int32_t(std::trunc(c.columns * c.spacing));
+    c.canvasRows = int32_t(std::trunc(c.rows * c.spacing));
+    c.stackedPlacement = false;
+    centreGrid(c);
+    p.grid = {text.h, text.w, 0};
+    LayoutEngine& grid = *p.engine;
+    grid.setLayoutGeometry(c);
+    grid.buildGrid(c);
+    grid.buildFrameLoop(c);
+    auto& gridCells = grid.gridCells.records;
 
     if (text.controllers > 0) {
         if (!folder)
@@ -384,11 +384,11 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
         const QString name = dat.pathOf(pointsFileName());
         std::vector<uchar> block;
         for (int32_t ci = 0; ci < text.controllers; ++ci) {
-            auto ctl = std::make_unique<TController_Class>(int(type.port_n), int(type.port_nmax), int(type.port_nmax_t),
-                                                           type.t_name);
-            for (int32_t pi = 0; pi < type.port_n; ++pi) {
-                const ProjectText::Port& decl = text.ports[size_t(ci * type.port_n + pi)];
-                tcontroller_cc& port = ctl->portlist[size_t(pi)];
+            auto ctl = std::make_unique<Controller>(int(type.portsPerController), int(type.pointsPerPort), int(type.pointsPerPortTyped),
+                                                           type.modelName);
+            for (int32_t pi = 0; pi < type.portsPerController; ++pi) {
+                const ProjectText::Port& decl = text.ports[size_t(ci * type.portsPerController + pi)];
+                Port& port = ctl->ports[size_t(pi)];
                 port.color = decl.color;
                 if (decl.count == 0)
                     continue;
@@ -397,15 +397,15 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                 if (got != qint64(block.size()))
                     throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, points->errorString()));
                 prog.add(got);
-                port.dot_cs.reserve(size_t(decl.count));
-                port.dot.resize(size_t(decl.count));
+                port.points.reserve(size_t(decl.count));
+                port.sprites.resize(size_t(decl.count));
                 for (int32_t k = 0; k < decl.count; ++k) {
-                    z_back_Tcontroller L;
-                    z_back_array_class& R = port.dot[size_t(k)];
+                    CellRecord L;
+                    Sprite& R = port.sprites[size_t(k)];
                     decode_point(block.data() + size_t(k) * kPointRecordSize, L, R);
                     undo_selection_white(block.data() + size_t(k) * kPointRecordSize, size_t(k), decl.color, R);
-                    port.dot_cs.push_back(L);
-                    const int col = int(L.dot_t.x), row = int(L.dot_t.y);
+                    port.points.push_back(L);
+                    const int col = int(L.cellPos.x), row = int(L.cellPos.y);
                     if (col >= text.w || row >= text.h)
                         throw FileFormatError(QStringLiteral("\"%1\": point %2 of controller %3 port %4 lies at column %5, "
                                                              "row %6, outside the grid of %7 × %8 cells")
@@ -419,13 +419,13 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                                                   .arg(text.w));
                 }
             }
-            p.Tcontroller.push_back(std::move(ctl));
+            p.controllers.push_back(std::move(ctl));
         }
 
         adopt_points(p);
     }
 
-    p.Tcontroller_t.beiz = text.remark;
+    p.controllerType.remark = text.remark;
 
     if (!folder)
         result.notices << QStringLiteral("没有布局信息");
@@ -435,7 +435,7 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
         if (read_up_to(*picture, reinterpret_cast<char*>(block.data()), qint64(block.size())) != qint64(block.size()))
             throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, picture->errorString()));
         prog.add(qint64(block.size()));
-        auto& render = grid.z_back_dot.dot;
+        auto& render = grid.gridCells.sprites;
         for (size_t k = 0; k < size_t(cells); ++k) {
             const uchar* in = block.data() + k * kPictureRecordSize;
             const int col = get16(in), row = get16(in + 2);
@@ -447,15 +447,15 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
                                           .arg(row)
                                           .arg(k % size_t(text.w))
                                           .arg(k / size_t(text.w)));
-            gridCells[k].dot_t = {float(col), float(row), 0};
+            gridCells[k].cellPos = {float(col), float(row), 0};
             render[k].color = {byte_colour(in[5]), byte_colour(in[6]), byte_colour(in[7]), byte_colour(in[8])};
         }
-        p.bmp_dat = render;
+        p.pictureColours = render;
     }
 
-    for (size_t n = 0; n < p.ZTcolor_list.size(); ++n) {
-        tcolor_list_class& scene = p.ZTcolor_list[n];
-        if (scene.zt_n == 0)
+    for (size_t n = 0; n < p.scenes.size(); ++n) {
+        Scene& scene = p.scenes[n];
+        if (scene.frameCount == 0)
             continue;
         if (!folder)
             result.notices << QStringLiteral("没有布局信息");
@@ -463,23 +463,23 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
         if (!f)
             continue;
         const QString name = dat.pathOf(sceneFileName(qint64(n)));
-        scene.ZTcolor.reserve(size_t(scene.zt_n));
+        scene.frames.reserve(size_t(scene.frameCount));
         // A file on disk is mapped: the frames are paged in when looked at.
         if (const QString local = dat.localFile(sceneFileName(qint64(n))); !local.isEmpty()) {
-            framestore::Block* block = framestore::map_file(local, size_t(scene.zt_n) * size_t(frameBytes));
-            auto* at = reinterpret_cast<t_color*>(block->base());
+            framestore::Block* block = framestore::map_file(local, size_t(scene.frameCount) * size_t(frameBytes));
+            auto* at = reinterpret_cast<Colour*>(block->base());
             framestore::retain(block);
             const std::unique_ptr<framestore::Block, void (*)(framestore::Block*)> hold(block, framestore::release);
-            for (int32_t k = 0; k < scene.zt_n; ++k)
-                scene.ZTcolor.push_back(Frame::inBlock(block, at + size_t(k) * size_t(cells), size_t(cells)));
-            prog.add(qint64(scene.zt_n) * frameBytes);
+            for (int32_t k = 0; k < scene.frameCount; ++k)
+                scene.frames.push_back(Frame::inBlock(block, at + size_t(k) * size_t(cells), size_t(cells)));
+            prog.add(qint64(scene.frameCount) * frameBytes);
             continue;
         }
-        for (int32_t k = 0; k < scene.zt_n; ++k) {
+        for (int32_t k = 0; k < scene.frameCount; ++k) {
             Frame frame(static_cast<size_t>(cells));
             if (read_up_to(*f, reinterpret_cast<char*>(frame.data()), frameBytes) != frameBytes)
                 throw FileFormatError(QStringLiteral("Cannot read frame %1 of \"%2\": %3").arg(k).arg(name, f->errorString()));
-            scene.ZTcolor.push_back(std::move(frame));
+            scene.frames.push_back(std::move(frame));
             prog.add(frameBytes);
         }
     }
@@ -490,9 +490,9 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
         throw FileFormatError(QStringLiteral("\"%1\": the light points do not agree with the grid: %2")
                                   .arg(dat.pathOf(pointsFileName()), problems.join(QStringLiteral("; "))));
 
-    p.ZTColor_n = 0;
-    p.TotalFrames = int32_t(p.ZTcolor_list[0].ZTcolor.size());
-    p.TotalFrames_d = 0;
+    p.currentSceneIndex = 0;
+    p.frameCountShown = int32_t(p.scenes[0].frames.size());
+    p.lastFrameNumber = 0;
     result.project = std::move(project);
     return result;
 }

@@ -35,19 +35,19 @@ int get16(const uchar* at);
 
 // One 28-byte point record from a port's logic and render record, and back
 // (the reader's defaults for the fields the record does not carry).
-void encode_point(const z_back_Tcontroller& L, const z_back_array_class& R, uchar* out);
-void decode_point(const uchar* in, z_back_Tcontroller& L, z_back_array_class& R);
+void encode_point(const CellRecord& L, const Sprite& R, uchar* out);
+void decode_point(const uchar* in, CellRecord& L, Sprite& R);
 
 // The text file's contents as read.
 struct ProjectText {
-    ic_class chip;
+    Chip chip;
     int32_t h = 0, w = 0;
-    tcontrooler_type type;  // t_name, t_num, RGB_Class, port_n, port_nmax, port_nmax_t
+    ControllerType type;  // modelName, modelIndex, lampType, port_n, pointsPerPort, pointsPerPortTyped
     int32_t controllers = 0;
-    std::vector<int32_t> sceneFrames;  // zt_n per scene
+    std::vector<int32_t> sceneFrames;  // frameCount per scene
     struct Port {
         int32_t count = 0;
-        gl_color color;
+        GlColour color;
     };
     std::vector<Port> ports;  // controllers × port_n, in file order; empty when skipped
     QString remark;
@@ -139,9 +139,9 @@ struct LoadResult {
 // view takes the geometry the grid was laid out with (viewNewGrid), and it
 // uploads it to its view (upload_to_view).
 LoadResult load_project(const QByteArray& text, const QString& textName, DatSource& dat,
-                        const z_canvas_class& geometry, const ProgressFn& progress = {});
+                        const CanvasGeometry& geometry, const ProgressFn& progress = {});
 
-// File versions. savePrj writes the project to its p_savepath (or `path`):
+// File versions. savePrj writes the project to its filePath (or `path`):
 // every file is written beside its target and flushed, then a journal naming
 // them all is put in place, then they are renamed over their targets. A save
 // that fails or is cancelled before the journal leaves the previous project
@@ -154,11 +154,11 @@ LoadResult load_project(const QByteArray& text, const QString& textName, DatSour
 // names, a "dat" that is a link is refused.
 void savePrj(const Project& p, const ProgressFn& progress = {});
 void savePrj(const Project& p, const QString& path, const ProgressFn& progress = {});
-// Opens a project file (a link is resolved once: p_savepath of the result and
+// Opens a project file (a link is resolved once: filePath of the result and
 // its "dat" folder are the link's target's). A save of it that died is
 // finished or cleaned away first; a journal beside it that is not ours is
 // left alone and reported among the notices.
-LoadResult open(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress = {});
+LoadResult open(const QString& path, const CanvasGeometry& geometry, const ProgressFn& progress = {});
 
 // Pieces of the above, for the command line and tests.
 bool isRegularFile(const QString& path);

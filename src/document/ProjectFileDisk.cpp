@@ -1,6 +1,6 @@
 // Saving and opening a project on disk: the staged all-or-nothing save, and
 // swapping a loaded project into the open one.
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/DataOwner.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
@@ -229,7 +229,7 @@ void setCommitHook(std::function<void(int)> hook)
 
 void savePrj(const Project& p, const ProgressFn& progress)
 {
-    savePrj(p, p.p_savepath, progress);
+    savePrj(p, p.filePath, progress);
 }
 
 void savePrj(const Project& p, const QString& requested, const ProgressFn& progress)
@@ -269,7 +269,7 @@ void savePrj(const Project& p, const QString& requested, const ProgressFn& progr
 namespace {
 
 // Reads the project's files as they are.
-LoadResult readProject(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress)
+LoadResult readProject(const QString& path, const CanvasGeometry& geometry, const ProgressFn& progress)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -286,7 +286,7 @@ LoadResult readProject(const QString& path, const z_canvas_class& geometry, cons
 
 }  // namespace
 
-LoadResult open(const QString& requested, const z_canvas_class& geometry, const ProgressFn& progress)
+LoadResult open(const QString& requested, const CanvasGeometry& geometry, const ProgressFn& progress)
 {
     const QString path = resolvedProjectPath(requested);
     if (QFileInfo::exists(path) && !isRegularFile(path))
@@ -337,27 +337,27 @@ LoadResult open(const QString& requested, const z_canvas_class& geometry, const 
 void adopt(Project& target, Project& loaded)
 {
     target.reset();
-    target.p_grid = loaded.p_grid;
-    target.Tcontroller_t = loaded.Tcontroller_t;
-    target.P_ic = loaded.P_ic;
-    target.p_savepath = loaded.p_savepath;
-    target.bmp_dat = std::move(loaded.bmp_dat);
-    target.ZTcolor_list = std::move(loaded.ZTcolor_list);
-    target.ZTColor_n = loaded.ZTColor_n;
-    target.TotalFrames = loaded.TotalFrames;
-    target.TotalFrames_d = loaded.TotalFrames_d;
-    target.Tcontroller = std::move(loaded.Tcontroller);
+    target.grid = loaded.grid;
+    target.controllerType = loaded.controllerType;
+    target.chip = loaded.chip;
+    target.filePath = loaded.filePath;
+    target.pictureColours = std::move(loaded.pictureColours);
+    target.scenes = std::move(loaded.scenes);
+    target.currentSceneIndex = loaded.currentSceneIndex;
+    target.frameCountShown = loaded.frameCountShown;
+    target.lastFrameNumber = loaded.lastFrameNumber;
+    target.controllers = std::move(loaded.controllers);
 
     // The grid moves whole: points find their cell lists by their cell.
-    Tp_back_dot& to = *target.z_pbackdot;
-    to.swap_grid(*loaded.z_pbackdot);
+    LayoutEngine& to = *target.engine;
+    to.swapGrid(*loaded.engine);
     target.viewNewGrid();
     loaded.reset();
 }
 
 LoadResult open_into(Project& target, const QString& path, const ProgressFn& progress)
 {
-    LoadResult r = open(path, target.tools().p_canvas, progress);
+    LoadResult r = open(path, target.tools().canvas, progress);
     adopt(target, *r.project);
     r.project.reset();
     upload_to_view(target);

@@ -31,7 +31,7 @@ public:
     {
         size_t n = sizeof *this + m_held.capacity() * sizeof(Frame);
         for (const Frame& f : m_held)
-            n += f.capacity() * sizeof(t_color);
+            n += f.capacity() * sizeof(Colour);
         return n;
     }
     int id() const override { return m_series > 0 ? 2 : -1; }
@@ -49,7 +49,7 @@ public:
 private:
     void apply(bool) override
     {
-        auto& frames = m_p.ZTcolor_list.at(size_t(m_scene)).ZTcolor;
+        auto& frames = m_p.scenes.at(size_t(m_scene)).frames;
         const auto b = frames.begin() + Diff(m_at);
         FrameList out(std::make_move_iterator(b), std::make_move_iterator(b + Diff(m_live)));
         frames.erase(b, b + Diff(m_live));
@@ -57,7 +57,7 @@ private:
                       std::make_move_iterator(m_held.end()));
         m_live = int64_t(m_held.size());
         m_held = std::move(out);
-        m_p.ZTColor_n = m_scene;
+        m_p.currentSceneIndex = m_scene;
         m_p.recount();
     }
     void release() override { m_held = {}; }
@@ -84,13 +84,13 @@ public:
 private:
     void apply(bool forward) override
     {
-        auto& frames = m_p.ZTcolor_list.at(size_t(m_scene)).ZTcolor;
+        auto& frames = m_p.scenes.at(size_t(m_scene)).frames;
         FrameList none;  // the history leaves the clipboard alone
         if (forward)
             frames::multiply(frames, none, m_at, m_at + m_count - 1, m_times);
         else
             frames::undo_multiply(frames, none, frames::MultiplyChange{m_at, m_count, m_times, {}, {}});
-        m_p.ZTColor_n = m_scene;
+        m_p.currentSceneIndex = m_scene;
         m_p.recount();
     }
     void release() override {}
@@ -108,82 +108,82 @@ void finish(Project& p)
 
 void Project::copyFrames(int64_t first, int64_t last)
 {
-    frames::copy_frames(currentScene().ZTcolor, ZTcolor_copy, first, last);
+    frames::copy_frames(currentScene().frames, frameClipboard, first, last);
 }
 
 void Project::cutFrames(int64_t a, int64_t b)
 {
-    auto& scene = currentScene().ZTcolor;
-    frames::CutChange c = frames::cut_frames(scene, ZTcolor_copy, a, b);
+    auto& scene = currentScene().frames;
+    frames::CutChange c = frames::cut_frames(scene, frameClipboard, a, b);
     // The command keeps the frames themselves (a scene file's frames stay
     // where the file has them); the clipboard gets copies.
     FrameList copies;
     try {
-        copies = ZTcolor_copy;
+        copies = frameClipboard;
     } catch (...) {
-        frames::undo_cut(scene, ZTcolor_copy, std::move(c));
+        frames::undo_cut(scene, frameClipboard, std::move(c));
         throw;
     }
-    std::swap(copies, ZTcolor_copy);
-    push(new SpliceCommand(*this, QStringLiteral("Cut frames"), ZTColor_n, c.at, 0, std::move(copies)));
+    std::swap(copies, frameClipboard);
+    push(new SpliceCommand(*this, QStringLiteral("Cut frames"), currentSceneIndex, c.at, 0, std::move(copies)));
     finish(*this);
 }
 
 void Project::deleteFrames(int64_t first, int64_t last)
 {
-    frames::DeleteChange d = frames::del(currentScene().ZTcolor, first, last);
+    frames::DeleteChange d = frames::del(currentScene().frames, first, last);
     if (!d.removed.empty())
-        push(new SpliceCommand(*this, QStringLiteral("Delete frames"), ZTColor_n, d.at, 0, std::move(d.removed)));
+        push(new SpliceCommand(*this, QStringLiteral("Delete frames"), currentSceneIndex, d.at, 0, std::move(d.removed)));
     finish(*this);
 }
 
 void Project::deleteTypedFrames(int64_t s, int64_t e)
 {
-    frames::DeleteChange d = frames::delete_dialog(currentScene().ZTcolor, s, e);
+    frames::DeleteChange d = frames::delete_dialog(currentScene().frames, s, e);
     if (!d.removed.empty())
-        push(new SpliceCommand(*this, QStringLiteral("Delete frames"), ZTColor_n, d.at, 0, std::move(d.removed)));
+        push(new SpliceCommand(*this, QStringLiteral("Delete frames"), currentSceneIndex, d.at, 0, std::move(d.removed)));
     finish(*this);
 }
 
 void Project::pasteFrames(int64_t at)
 {
-    const frames::InsertChange c = frames::pase(currentScene().ZTcolor, ZTcolor_copy, at, frame_size());
+    const frames::InsertChange c = frames::pase(currentScene().frames, frameClipboard, at, frame_size());
     if (c.count > 0)
-        push(new SpliceCommand(*this, QStringLiteral("Paste frames"), ZTColor_n, c.at, c.count, {}));
+        push(new SpliceCommand(*this, QStringLiteral("Paste frames"), currentSceneIndex, c.at, c.count, {}));
     finish(*this);
 }
 
 void Project::pasteTypedFrames(int64_t n, bool before)
 {
     const frames::InsertChange c =
-        frames::paste_dialog(currentScene().ZTcolor, ZTcolor_copy, n, before, frame_size());
+        frames::paste_dialog(currentScene().frames, frameClipboard, n, before, frame_size());
     if (c.count > 0)
-        push(new SpliceCommand(*this, QStringLiteral("Paste frames"), ZTColor_n, c.at, c.count, {}));
+        push(new SpliceCommand(*this, QStringLiteral("Paste frames"), currentSceneIndex, c.at, c.count, {}));
     finish(*this);
 }
 
 void Project::multiplyFrames(int64_t a, int64_t b, int64_t times)
 {
-    frames::MultiplyChange c = frames::multiply(currentScene().ZTcolor, ZTcolor_copy, a, b, times);
+    frames::MultiplyChange c = frames::multiply(currentScene().frames, frameClipboard, a, b, times);
     if (c.times == 0)
-        push(new SpliceCommand(*this, QStringLiteral("Multiply frames"), ZTColor_n, c.at, 0, std::move(c.removed)));
+        push(new SpliceCommand(*this, QStringLiteral("Multiply frames"), currentSceneIndex, c.at, 0, std::move(c.removed)));
     else if (c.times > 1)
-        push(new MultiplyCommand(*this, ZTColor_n, c.at, c.count, c.times));
+        push(new MultiplyCommand(*this, currentSceneIndex, c.at, c.count, c.times));
     finish(*this);
 }
 
 void Project::convertWhite(frames::WhiteRule rule, int64_t first, int64_t last)
 {
-    frames::WhiteChange w = frames::convert_white(currentScene().ZTcolor, rule, first, last, true);
+    frames::WhiteChange w = frames::convert_white(currentScene().frames, rule, first, last, true);
     effects::GeneratorRun run;
     run.first = size_t(w.first);
     run.overwritten = std::move(w.before);
-    recordFrameEdit(QStringLiteral("Colour channel"), ZTColor_n, std::move(run));
+    recordFrameEdit(QStringLiteral("Colour channel"), currentSceneIndex, std::move(run));
 }
 
 void Project::appendFramesInSeries(const QString& name, int scene, std::vector<Frame> frames, int series)
 {
-    auto& target = ZTcolor_list.at(size_t(scene)).ZTcolor;
+    auto& target = scenes.at(size_t(scene)).frames;
     const int64_t at = int64_t(target.size()), count = int64_t(frames.size());
     target.insert(target.end(), std::make_move_iterator(frames.begin()), std::make_move_iterator(frames.end()));
     if (count > 0)

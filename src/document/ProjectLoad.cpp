@@ -13,14 +13,14 @@ void check_loaded(const Project& p, const QString& fileName)
 }
 
 LoadResult load_checked(const QByteArray& text, const QString& textName, DatSource& dat,
-                        const z_canvas_class& geometry, const ProgressFn& progress)
+                        const CanvasGeometry& geometry, const ProgressFn& progress)
 {
     LoadResult r = load_project(text, textName, dat, geometry, progress);
     check_loaded(*r.project, textName);
     return r;
 }
 
-LoadResult open_checked(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress)
+LoadResult open_checked(const QString& path, const CanvasGeometry& geometry, const ProgressFn& progress)
 {
     LoadResult r = open(path, geometry, progress);
     check_loaded(*r.project, path);

@@ -12,7 +12,7 @@ namespace projectfile {
 void check_loaded(const Project& p, const QString& fileName);
 
 LoadResult load_checked(const QByteArray& text, const QString& textName, DatSource& dat,
-                        const z_canvas_class& geometry, const ProgressFn& progress = {});
-LoadResult open_checked(const QString& path, const z_canvas_class& geometry, const ProgressFn& progress = {});
+                        const CanvasGeometry& geometry, const ProgressFn& progress = {});
+LoadResult open_checked(const QString& path, const CanvasGeometry& geometry, const ProgressFn& progress = {});
 
 }  // namespace projectfile

@@ -5,11 +5,11 @@
 OutputGuard output_guard(const Project& p)
 {
     OutputGuard g;
-    if (!p.p_savepath.isEmpty()) {
-        g.guardFile(p.p_savepath);
-        g.guardFolderFiles(projectfile::datFolder(p.p_savepath));
+    if (!p.filePath.isEmpty()) {
+        g.guardFile(p.filePath);
+        g.guardFolderFiles(projectfile::datFolder(p.filePath));
         // A project opened through a link may keep its data beside either name.
-        const QString real = QFileInfo(p.p_savepath).canonicalFilePath();
+        const QString real = QFileInfo(p.filePath).canonicalFilePath();
         if (!real.isEmpty())
             g.guardFolderFiles(projectfile::datFolder(real));
     }
@@ -18,39 +18,39 @@ OutputGuard output_guard(const Project& p)
 
 effects::FrameTarget frame_target(Project& p, uint8_t channel)
 {
-    return {p.currentScene().ZTcolor, p.p_grid.h, p.p_grid.w, channel, p.TotalFrames_d};
+    return {p.currentScene().frames, p.grid.rows, p.grid.columns, channel, p.lastFrameNumber};
 }
 
 namespace effects {
 
-int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
+int lmove(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel)
 {
-    return lmove(frame_target(p, channel), t_canvs, colours, B);
+    return lmove(frame_target(p, channel), canvasFrame, colours, B);
 }
 
-int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
+int rmove(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel)
 {
-    return rmove(frame_target(p, channel), t_canvs, colours, B);
+    return rmove(frame_target(p, channel), canvasFrame, colours, B);
 }
 
-int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
+int umove(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel)
 {
-    return umove(frame_target(p, channel), t_canvs, colours, B);
+    return umove(frame_target(p, channel), canvasFrame, colours, B);
 }
 
-int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
+int dmove(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel)
 {
-    return dmove(frame_target(p, channel), t_canvs, colours, B);
+    return dmove(frame_target(p, channel), canvasFrame, colours, B);
 }
 
-int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
+int wholeGridEffect(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel)
 {
-    return zt(frame_target(p, channel), t_canvs, colours, B);
+    return wholeGridEffect(frame_target(p, channel), canvasFrame, colours, B);
 }
 
-int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel)
+int run_generator(Generator g, Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel)
 {
-    return run_generator(g, frame_target(p, channel), t_canvs, colours, B);
+    return run_generator(g, frame_target(p, channel), canvasFrame, colours, B);
 }
 
 void publish_frame_count(Project& p)
@@ -66,17 +66,17 @@ ExportSource export_source(const Project& p)
 {
     // The writers read the layout's own ports: a playback copy of millions of
     // points would only double the export's memory.
-    return {p.Tcontroller_t, p.P_ic, p.ZTcolor_list, p.Tcontroller, p.p_grid.h, p.p_grid.w};
+    return {p.controllerType, p.chip, p.scenes, p.controllers, p.grid.rows, p.grid.columns};
 }
 
 FileGeometry geometry_of(const Project& p)
 {
-    return geometry_of(p.Tcontroller_t);
+    return geometry_of(p.controllerType);
 }
 
-QString output_folder(const Project& p, const QString& chosen, const QString& z_path)
+QString output_folder(const Project& p, const QString& chosen, const QString& sdFolderName)
 {
-    return output_folder(p.Tcontroller_t, chosen, z_path);
+    return output_folder(p.controllerType, chosen, sdFolderName);
 }
 
 ExportResult out_bin(Project& p, const QString& folder, const ExportOptions& opts)
@@ -102,9 +102,9 @@ std::vector<PortOverflow> ports_beyond_positions(const Project& p)
 {
     std::vector<PortOverflow> out;
     const int64_t M = geometry_of(p).M;
-    for (size_t c = 0; c < p.Tcontroller.size(); ++c)
-        for (size_t port = 0; port < p.Tcontroller[c]->portlist.size(); ++port) {
-            const int64_t n = int64_t(p.Tcontroller[c]->portlist[port].dot_cs.size());
+    for (size_t c = 0; c < p.controllers.size(); ++c)
+        for (size_t port = 0; port < p.controllers[c]->ports.size(); ++port) {
+            const int64_t n = int64_t(p.controllers[c]->ports[port].points.size());
             if (n > M)
                 out.push_back({int(c), int(port), n, M});
         }

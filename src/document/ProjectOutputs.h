@@ -19,14 +19,14 @@ namespace effects {
 // A generator run straight into the current scene, outside the history (the
 // command line and tests; the windows go through Project's edit). channel:
 // the one being edited (0 RGB, 1 W).
-int lmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
-int rmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
-int umove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
-int dmove(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
-int zt(Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
-int run_generator(Generator g, Project& p, Frame& t_canvs, const ColourList& colours, int B, uint8_t channel = 0);
+int lmove(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel = 0);
+int rmove(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel = 0);
+int umove(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel = 0);
+int dmove(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel = 0);
+int wholeGridEffect(Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel = 0);
+int run_generator(Generator g, Project& p, Frame& canvasFrame, const ColourList& colours, int B, uint8_t channel = 0);
 
-// TotalFrames and TotalFrames_d as the timeline refresh leaves them (frame
+// frameCountShown and lastFrameNumber as the timeline refresh leaves them (frame
 // count of the current scene; last frame, 0 when none), for callers without a
 // timeline.
 void publish_frame_count(Project& p);
@@ -36,7 +36,7 @@ namespace sdout {
 // The project as the writers read it; the playback copy as it stands.
 ExportSource export_source(const Project& p);
 FileGeometry geometry_of(const Project& p);
-QString output_folder(const Project& p, const QString& chosen, const QString& z_path);
+QString output_folder(const Project& p, const QString& chosen, const QString& sdFolderName);
 // Rebuilds the playback copy from the layout (the files must follow the
 // layout as it is now, not as the overview last showed it), then writes,
 // guarding the project's own files (output_guard) unless opts has a guard.

@@ -107,34 +107,34 @@ QByteArray project_text(const Project& p)
     QString s;
     auto line = [&](const QString& v) { s += v + crlf; };
     auto num = [&](qint64 v) { line(QString::number(v)); };
-    const tcontrooler_type& t = p.Tcontroller_t;
-    num(p.P_ic.ID);
-    line(p.P_ic.com_name);
-    num(p.P_ic.controllerID);
-    num(p.P_ic.ff_chip);
-    num(p.p_grid.h);
-    num(p.p_grid.w);
-    line(t.t_name);
-    num(t.t_num);
-    num(t.RGB_Class);
-    num(t.port_n);
-    num(t.port_nmax);
-    num(t.port_nmax_t);
-    num(qint64(p.Tcontroller.size()));
-    num(qint64(p.ZTcolor_list.size()));
-    for (const auto& scene : p.ZTcolor_list)
-        num(qint64(scene.ZTcolor.size()));
-    for (const auto& c : p.Tcontroller)
-        for (qint64 port = 0; port < t.port_n; ++port) {
-            const tcontroller_cc* pc = size_t(port) < c->portlist.size() ? &c->portlist[size_t(port)] : nullptr;
-            num(pc ? qint64(std::min(pc->dot.size(), pc->dot_cs.size())) : 0);
-            const gl_color col = pc ? pc->color : gl_color{};
+    const ControllerType& t = p.controllerType;
+    num(p.chip.ID);
+    line(p.chip.name);
+    num(p.chip.familyId);
+    num(p.chip.firstChip);
+    num(p.grid.rows);
+    num(p.grid.columns);
+    line(t.modelName);
+    num(t.modelIndex);
+    num(t.lampType);
+    num(t.portsPerController);
+    num(t.pointsPerPort);
+    num(t.pointsPerPortTyped);
+    num(qint64(p.controllers.size()));
+    num(qint64(p.scenes.size()));
+    for (const auto& scene : p.scenes)
+        num(qint64(scene.frames.size()));
+    for (const auto& c : p.controllers)
+        for (qint64 port = 0; port < t.portsPerController; ++port) {
+            const Port* pc = size_t(port) < c->ports.size() ? &c->ports[size_t(port)] : nullptr;
+            num(pc ? qint64(std::min(pc->sprites.size(), pc->points.size())) : 0);
+            const GlColour col = pc ? pc->color : GlColour{};
             // A colour read from the far end of the line's range comes back
             // a step beyond it through float rounding: keep it readable.
             for (float v : {col.r, col.g, col.b, col.a})
                 num(std::clamp<qint64>(trunc_value(double(v) * 255.0), kInt32Min, kInt32Max));
         }
-    s += t.beiz;
+    s += t.remark;
     return gbk::encode(s);
 }
 
@@ -143,9 +143,9 @@ ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName,
     LineReader in(split_lines(gbk::decode(bytes)), fileName);
     ProjectText r;
     r.chip.ID = int32_t(in.number(QStringLiteral("chip entry"), kInt32Min, kInt32Max));
-    r.chip.com_name = in.text(QStringLiteral("chip name"));
-    r.chip.controllerID = int32_t(in.number(QStringLiteral("chip code"), kInt32Min, kInt32Max));
-    r.chip.ff_chip = int32_t(in.number(QStringLiteral("chip class"), kInt32Min, kInt32Max));
+    r.chip.name = in.text(QStringLiteral("chip name"));
+    r.chip.familyId = int32_t(in.number(QStringLiteral("chip code"), kInt32Min, kInt32Max));
+    r.chip.firstChip = int32_t(in.number(QStringLiteral("chip class"), kInt32Min, kInt32Max));
     r.h = int32_t(in.number(QStringLiteral("grid rows"), 0, kMaxGridSide));
     r.w = int32_t(in.number(QStringLiteral("grid columns"), 0, kMaxGridSide));
     const qint64 cells = qint64(r.h) * r.w;
@@ -156,14 +156,14 @@ ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName,
                                   .arg(r.h)
                                   .arg(r.w)
                                   .arg(kMaxGridCells));
-    tcontrooler_type& t = r.type;
-    t.t_name = in.text(QStringLiteral("model name"));
-    t.t_num = int32_t(in.number(QStringLiteral("model index"), 0, qint64(kControllerModels.size()) - 1));
-    t.RGB_Class = int32_t(in.number(QStringLiteral("lamp type"), 0, qint64(kLampTypes.size()) - 1));
-    t.port_n = in.number(QStringLiteral("ports per controller"), 1, 8);
+    ControllerType& t = r.type;
+    t.modelName = in.text(QStringLiteral("model name"));
+    t.modelIndex = int32_t(in.number(QStringLiteral("model index"), 0, qint64(kControllerModels.size()) - 1));
+    t.lampType = int32_t(in.number(QStringLiteral("lamp type"), 0, qint64(kLampTypes.size()) - 1));
+    t.portsPerController = in.number(QStringLiteral("ports per controller"), 1, 8);
     // The hardware count is the typed count times the lamp factor (at most 3).
-    t.port_nmax = in.number(QStringLiteral("pixels per port"), 0, kMaxPointsPerPort * 3);
-    t.port_nmax_t = in.number(QStringLiteral("points per port"), 0, kMaxPointsPerPort);
+    t.pointsPerPort = in.number(QStringLiteral("pixels per port"), 0, kMaxPointsPerPort * 3);
+    t.pointsPerPortTyped = in.number(QStringLiteral("points per port"), 0, kMaxPointsPerPort);
     r.controllers = int32_t(in.number(QStringLiteral("controller count"), 0, kMaxControllers));
     const qint64 scenes = in.number(QStringLiteral("scene count"), 0, std::min<qint64>(kMaxScenes, in.remaining() - 1));
     r.sceneFrames.reserve(size_t(scenes));
@@ -171,7 +171,7 @@ ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName,
         r.sceneFrames.push_back(
             int32_t(in.number(QStringLiteral("frame count of scene %1").arg(n), 0, kInt32Max)));
 
-    const qint64 portCount = qint64(r.controllers) * t.port_n;
+    const qint64 portCount = qint64(r.controllers) * t.portsPerController;
     if (portLines) {
         if (in.remaining() < portCount * 5)
             throw FileFormatError(QStringLiteral("The project file \"%1\" ends before the port lines of its %2 controllers")
@@ -182,7 +182,7 @@ ProjectText parse_project_text(const QByteArray& bytes, const QString& fileName,
         r.ports.reserve(size_t(portCount));
         for (qint64 i = 0; i < portCount; ++i) {
             const QString where =
-                QStringLiteral("controller %1 port %2").arg(i / t.port_n).arg(i % t.port_n);
+                QStringLiteral("controller %1 port %2").arg(i / t.portsPerController).arg(i % t.portsPerController);
             ProjectText::Port port;
             port.count = int32_t(in.number(QStringLiteral("point count of %1").arg(where), 0, maxPoints));
             points += port.count;

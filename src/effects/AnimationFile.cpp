@@ -118,12 +118,12 @@ void animation_to_grid(const AnimationFile& a, int k, int w, int h, bool white, 
 {
     const size_t n = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
     if (w <= 0 || h <= 0 || k < 0 || k >= a.N) {
-        out.assign(n, t_color{});
+        out.assign(n, Colour{});
         return;
     }
     // Every cell is written below: no zero fill when the size fits.
     if (out.size() != n)
-        out.assign(n, t_color{});
+        out.assign(n, Colour{});
     // Column lookup once; each file row is converted once and its cells
     // gathered; grid rows that take the same file row are copies.
     std::vector<int> srcX(static_cast<size_t>(w));
@@ -131,13 +131,13 @@ void animation_to_grid(const AnimationFile& a, int k, int w, int h, bool white, 
         srcX[size_t(x)] = int(int64_t(x) * a.W / w);
     std::vector<uint32_t> fileRow(static_cast<size_t>(a.W));
     const uint8_t* frame = a.frameBytes(k);
-    t_color* cells = out.data();
+    Colour* cells = out.data();
     int lastSrcY = -1;
     for (int y = 0; y < h; ++y) {
-        t_color* row = cells + size_t(y) * size_t(w);
+        Colour* row = cells + size_t(y) * size_t(w);
         const int sy = int(int64_t(y) * a.H / h);
         if (sy == lastSrcY) {
-            std::memcpy(row, row - w, size_t(w) * sizeof(t_color));
+            std::memcpy(row, row - w, size_t(w) * sizeof(Colour));
             continue;
         }
         lastSrcY = sy;
@@ -153,7 +153,7 @@ void animation_to_grid(const AnimationFile& a, int k, int w, int h, bool white, 
         }
         const int* sx = srcX.data();
         for (int x = 0; x < w; ++x)
-            row[x] = t_color::fromValue(conv[sx[x]]);
+            row[x] = Colour::fromValue(conv[sx[x]]);
     }
 }
 

@@ -24,7 +24,7 @@ void reverse_into(Ramps& ramps)
 
 }  // namespace
 
-Ramps tiaose_s(int N)
+Ramps rampStartColour(int N)
 {
     const int s = step_of(N);
     // Which of r, g, b carry the level, per ramp pair.
@@ -46,7 +46,7 @@ Ramps tiaose_s(int N)
     return ramps;
 }
 
-Ramps tiaose_f(int N)
+Ramps rampEndColour(int N)
 {
     const int s = step_of(N);
     int R = 0, G = 0, B = 0;
@@ -76,7 +76,7 @@ Ramps tiaose_f(int N)
     return ramps;
 }
 
-ColourList gradient(t_color start, t_color end, int N)
+ColourList gradient(Colour start, Colour end, int N)
 {
     const int s = step_of(N);
     const std::array<int, 3> from{start.r, start.g, start.b};
@@ -99,7 +99,7 @@ ColourList gradient(t_color start, t_color end, int N)
     return out;
 }
 
-t_color custom_colour(int r, int g, int b, t_color shape3, uint8_t channel)
+Colour custom_colour(int r, int g, int b, Colour shape3, uint8_t channel)
 {
     if (channel == 1) {
         const bool grey = shape3.r == shape3.g && shape3.g == shape3.b;
@@ -111,34 +111,34 @@ t_color custom_colour(int r, int g, int b, t_color shape3, uint8_t channel)
 
 void ColourEditor::N1()
 {
-    dangqing_index = kAppend;
-    dangqian_js = int(Tcolortlist.size());
+    insertAt = kAppend;
+    currentFrameNumber = int(Tcolortlist.size());
 }
 
 void ColourEditor::N2(int column)
 {
-    dangqing_index = kInsertBefore;
-    dangqian_js = column;
+    insertAt = kInsertBefore;
+    currentFrameNumber = column;
 }
 
 void ColourEditor::N3(int column)
 {
-    dangqing_index = kInsertAfter;
-    dangqian_js = column + 1;
+    insertAt = kInsertAfter;
+    currentFrameNumber = column + 1;
 }
 
 int ColourEditor::selected_column() const
 {
-    return std::max(0, std::min(dangqian_js, int(Tcolortlist.size()) - 1));
+    return std::max(0, std::min(currentFrameNumber, int(Tcolortlist.size()) - 1));
 }
 
 void ColourEditor::prepare_insert()
 {
     const int count = int(Tcolortlist.size());
-    if (dangqing_index == kAppend)
-        dangqian_js = count;
+    if (insertAt == kAppend)
+        currentFrameNumber = count;
     else
-        dangqian_js = std::clamp(dangqian_js, 0, count);
+        currentFrameNumber = std::clamp(currentFrameNumber, 0, count);
 }
 
 ColourEditor::Added ColourEditor::add_single_ramp(const Ramps& ramps, int k, uint8_t channel)
@@ -148,12 +148,12 @@ ColourEditor::Added ColourEditor::add_single_ramp(const Ramps& ramps, int k, uin
         return Added::NeedWhite;
     prepare_insert();
     if (channel == 1) {
-        for (const t_color& c : ramp)
+        for (const Colour& c : ramp)
             Tcolortlist.push_back({0, 0, 0, c.r});
         return Added::Ok;
     }
-    Tcolortlist.insert(Tcolortlist.begin() + dangqian_js, ramp.begin(), ramp.end());
-    dangqian_js += int(ramp.size());
+    Tcolortlist.insert(Tcolortlist.begin() + currentFrameNumber, ramp.begin(), ramp.end());
+    currentFrameNumber += int(ramp.size());
     return Added::Ok;
 }
 
@@ -164,7 +164,7 @@ void ColourEditor::add_full_ramp(const Ramps& ramps, int k)
     Tcolortlist.insert(Tcolortlist.end(), ramp.begin(), ramp.end());
 }
 
-void ColourEditor::add_gradient(t_color start, t_color end, int N)
+void ColourEditor::add_gradient(Colour start, Colour end, int N)
 {
     const ColourList g = gradient(start, end, N);
     prepare_insert();
@@ -179,21 +179,21 @@ void ColourEditor::check_room(int64_t n) const
                                .arg(kMaxColours));
 }
 
-void ColourEditor::add_custom(t_color c, int n)
+void ColourEditor::add_custom(Colour c, int n)
 {
     if (n <= 0)
         return;
     check_room(n);
     prepare_insert();
-    Tcolortlist.insert(Tcolortlist.begin() + dangqian_js, size_t(n), c);
+    Tcolortlist.insert(Tcolortlist.begin() + currentFrameNumber, size_t(n), c);
 }
 
 void ColourEditor::insert_colours(const ColourList& colours)
 {
     check_room(int64_t(colours.size()));
     prepare_insert();
-    Tcolortlist.insert(Tcolortlist.begin() + dangqian_js, colours.begin(), colours.end());
-    dangqian_js += int(colours.size());
+    Tcolortlist.insert(Tcolortlist.begin() + currentFrameNumber, colours.begin(), colours.end());
+    currentFrameNumber += int(colours.size());
 }
 
 void ColourEditor::delete_columns(int first, int last, bool sceneEmpty)
@@ -208,21 +208,21 @@ void ColourEditor::delete_columns(int first, int last, bool sceneEmpty)
     if (first <= last)
         Tcolortlist.erase(Tcolortlist.begin() + first, Tcolortlist.begin() + last + 1);
     if (Tcolortlist.empty() && sceneEmpty)
-        std::fill(t_canvs.begin(), t_canvs.end(), t_color{});
-    dangqian_js = std::min(dangqian_js, int(Tcolortlist.size()));
+        std::fill(canvasFrame.begin(), canvasFrame.end(), Colour{});
+    currentFrameNumber = std::min(currentFrameNumber, int(Tcolortlist.size()));
 }
 
 void ColourEditor::clear(bool sceneEmpty)
 {
     Tcolortlist.clear();
-    dangqian_js = 0;
+    currentFrameNumber = 0;
     if (sceneEmpty)
-        std::fill(t_canvs.begin(), t_canvs.end(), t_color{});
+        std::fill(canvasFrame.begin(), canvasFrame.end(), Colour{});
 }
 
 void ColourEditor::resize_canvas(int h, int w)
 {
-    t_canvs.resize(size_t(std::max(0, h)) * size_t(std::max(0, w)));
+    canvasFrame.resize(size_t(std::max(0, h)) * size_t(std::max(0, w)));
 }
 
 }  // namespace effects

@@ -14,7 +14,7 @@ class QIODevice;
 
 namespace effects {
 
-using ColourList = std::vector<t_color>;
+using ColourList = std::vector<Colour>;
 using Ramps = std::array<ColourList, 14>;
 
 // Choices of the colour fineness box; N is the entry count of every ramp.
@@ -23,26 +23,26 @@ inline constexpr int kDefaultFineness = 32;
 
 // Single-colour ramps: 0..6 rise (red, green, blue, yellow, magenta, cyan,
 // white), 7..13 are the same ramps falling. N must be 1..256.
-Ramps tiaose_s(int N);
+Ramps rampStartColour(int N);
 // Full-colour ramps: 0..6 walk the hue circle from shared running values,
 // 7..13 are the same ramps reversed. N must be 1..256.
-Ramps tiaose_f(int N);
+Ramps rampEndColour(int N);
 // Ramps 6 and 13 of the single-colour set are the white ones.
 inline bool is_white_ramp(int k) { return k == 6 || k == 13; }
 
 // Two-colour gradient from start to end in steps of 256 div N; starts one step
 // after start and always ends exactly at end (a single entry when equal).
-ColourList gradient(t_color start, t_color end, int N);
+ColourList gradient(Colour start, Colour end, int N);
 
 // The custom colour: (r, g, b) each modulo 256 on the RGB channel (channel 0);
 // on the W channel (0, 0, 0, W) with W the red byte of shape3 when shape3 is
 // grey, else 0.
-t_color custom_colour(int r, int g, int b, t_color shape3, uint8_t channel);
+Colour custom_colour(int r, int g, int b, Colour shape3, uint8_t channel);
 
 // Most colours the list holds: as many as a colour-list file may carry.
 inline constexpr int64_t kMaxColours = int64_t(1) << 24;
 
-// Insert modes (dangqing_index).
+// Insert modes (insertAt).
 enum InsertMode : int { kAppend = 0, kInsertBefore = 1, kInsertAfter = 2 };
 
 // The selected colours and where the next insertion goes: the state of the
@@ -50,9 +50,9 @@ enum InsertMode : int { kAppend = 0, kInsertBefore = 1, kInsertAfter = 2 };
 class ColourEditor {
 public:
     ColourList Tcolortlist;  // the selected colours, in order
-    int dangqian_js = 0;     // insert position, an index into Tcolortlist
-    int dangqing_index = 0;  // insert mode (InsertMode)
-    Frame t_canvs;           // work canvas, h * w, row-major
+    int currentFrameNumber = 0;     // insert position, an index into Tcolortlist
+    int insertAt = 0;  // insert mode (InsertMode)
+    Frame canvasFrame;           // work canvas, h * w, row-major
 
     // Insert modes. column is the list grid's current column (0-based).
     void N1();                // append: position := count
@@ -63,18 +63,18 @@ public:
     int selected_column() const;
 
     enum class Added { Ok, NeedWhite };
-    // A single-colour ramp k of ramps (tiaose_s): on the RGB channel inserted
+    // A single-colour ramp k of ramps (rampStartColour): on the RGB channel inserted
     // at the insert position, which advances past it. On the W channel only
     // the white ramps add, appended as (0, 0, 0, L); any other ramp adds
     // nothing and returns NeedWhite (the caller shows the message).
     Added add_single_ramp(const Ramps& ramps, int k, uint8_t channel);
-    // A full-colour ramp k (tiaose_f): appended; insert position unchanged.
+    // A full-colour ramp k (rampEndColour): appended; insert position unchanged.
     void add_full_ramp(const Ramps& ramps, int k);
     // The gradient (see gradient()): appended; insert position unchanged.
-    void add_gradient(t_color start, t_color end, int N);
+    void add_gradient(Colour start, Colour end, int N);
     // c inserted n times at the insert position, which does not move.
     // Throws TavrinoError, adding nothing, when the list would pass kMaxColours.
-    void add_custom(t_color c, int n);
+    void add_custom(Colour c, int n);
     // Colours of a loaded file, inserted in order at the insert position,
     // which advances past them. Throws like add_custom.
     void insert_colours(const ColourList& colours);
@@ -120,7 +120,7 @@ bool save_txt(const QString& path, const ColourList& colours);   // false (no fi
 enum class SaveKind { None, Txt, Cli };
 SaveKind save_kind(const QString& fileName);
 
-// Generators. Each writes B frames into a scene from the work canvas t_canvs
+// Generators. Each writes B frames into a scene from the work canvas canvasFrame
 // (resized to the grid when it does not fit), cycling through colours from
 // index 0; nothing happens when colours is empty or B <= 0. Return: frames
 // written. A beat whose new frames would need more than kMaxNewFrameBytes
@@ -133,7 +133,7 @@ struct FrameTarget {
     int h = 0;
     int w = 0;
     uint8_t channel = 0;     // the channel being edited: 0 RGB, 1 W
-    int64_t playhead = 0;    // TotalFrames_d: where the left push starts
+    int64_t playhead = 0;    // lastFrameNumber: where the left push starts
     int64_t frame_size() const { return int64_t(h) * w; }
 };
 
@@ -149,14 +149,14 @@ struct GeneratorRun {
 
 // Left push (channel-aware, from the playhead, overwriting then appending);
 // the others append.
-int lmove(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
-int rmove(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
-int umove(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
-int dmove(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
-int zt(const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int lmove(const FrameTarget& t, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int rmove(const FrameTarget& t, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int umove(const FrameTarget& t, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int dmove(const FrameTarget& t, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run = nullptr);
+int wholeGridEffect(const FrameTarget& t, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run = nullptr);
 
 enum class Generator { Left, Right, Up, Down, Whole };
-int run_generator(Generator g, const FrameTarget& t, Frame& t_canvs, const ColourList& colours, int B,
+int run_generator(Generator g, const FrameTarget& t, Frame& canvasFrame, const ColourList& colours, int B,
                   GeneratorRun* run = nullptr);
 
 // Takes a run back (the appended frames go, the overwritten ones return) and

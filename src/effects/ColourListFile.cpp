@@ -44,7 +44,7 @@ ColourList read_cli(QIODevice& dev, const QString& fileName, qint64* padded)
                                   .arg(fileName).arg(n).arg(kMaxCliColours));
     // A short file leaves its missing records as zero colours.
     ColourList out(static_cast<size_t>(n));
-    static_assert(sizeof(t_color) == 4);
+    static_assert(sizeof(Colour) == 4);
     const qint64 want = qint64(n) * 4;
     qint64 got = 0;
     while (got < want) {

@@ -9,21 +9,21 @@ namespace effects {
 
 namespace {
 
-constexpr uint32_t kRgbMask = 0x00FFFFFFu;  // r, g, b of a little-endian t_color value
+constexpr uint32_t kRgbMask = 0x00FFFFFFu;  // r, g, b of a little-endian Colour value
 constexpr uint32_t kWMask = 0xFF000000u;
 
-inline uint32_t load(const t_color* c)
+inline uint32_t load(const Colour* c)
 {
     uint32_t v;
     std::memcpy(&v, c, 4);
     return v;
 }
 
-inline void store(t_color* c, uint32_t v) { std::memcpy(static_cast<void*>(c), &v, 4); }
+inline void store(Colour* c, uint32_t v) { std::memcpy(static_cast<void*>(c), &v, 4); }
 
 // dst := (dst & keep) | (src & ~keep) for n cells; dst and src may be the same
 // row shifted left by one cell, as the forward walk reads ahead of its writes.
-inline void merge(t_color* dst, const t_color* src, size_t n, uint32_t keep)
+inline void merge(Colour* dst, const Colour* src, size_t n, uint32_t keep)
 {
     for (size_t x = 0; x < n; ++x)
         store(dst + x, (load(dst + x) & keep) | (load(src + x) & ~keep));
@@ -32,7 +32,7 @@ inline void merge(t_color* dst, const t_color* src, size_t n, uint32_t keep)
 // Frames are kept uncompressed; refuse a run that cannot fit before it starts.
 void check_budget(const FrameTarget& p, int B)
 {
-    const int64_t bytes = int64_t(std::max(B, 0)) * std::max<int64_t>(0, p.frame_size()) * int64_t(sizeof(t_color));
+    const int64_t bytes = int64_t(std::max(B, 0)) * std::max<int64_t>(0, p.frame_size()) * int64_t(sizeof(Colour));
     if (bytes > kMaxNewFrameBytes)
         throw TavrinoError(QStringLiteral("%1 frames of %2 × %3 cells would need %4 MB; at most %5 MB at once")
                                .arg(B)
@@ -42,11 +42,11 @@ void check_budget(const FrameTarget& p, int B)
                                .arg(kMaxNewFrameBytes >> 20));
 }
 
-void fit_canvas(const FrameTarget& p, Frame& t_canvs)
+void fit_canvas(const FrameTarget& p, Frame& canvasFrame)
 {
     const size_t cells = size_t(std::max<int64_t>(0, p.frame_size()));
-    if (t_canvs.size() != cells)
-        t_canvs.resize(cells);
+    if (canvasFrame.size() != cells)
+        canvasFrame.resize(cells);
 }
 
 struct Dims {
@@ -61,24 +61,24 @@ Dims dims(const FrameTarget& p)
 // Appends B frames, each built by next(previous frame, colour) in one pass;
 // the first previous frame is the work canvas, which takes the last one.
 template <typename Next>
-int append_frames(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run,
+int append_frames(const FrameTarget& p, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run,
                   Next next)
 {
     if (colours.empty())
         return 0;
     check_budget(p, B);
-    fit_canvas(p, t_canvs);
+    fit_canvas(p, canvasFrame);
     std::vector<Frame>& frames = p.frames;
     const int n = std::max(B, 0);
     if (run)
         *run = {frames.size(), {}, size_t(n), {}};
     // No reallocation below, so prev stays valid.
     frames.reserve(frames.size() + size_t(n));
-    const Frame* prev = &t_canvs;
+    const Frame* prev = &canvasFrame;
     size_t j = 0;
     for (int k = 0; k < n; ++k) {
         Frame f;
-        f.reserve(t_canvs.size());
+        f.reserve(canvasFrame.size());
         next(*prev, colours[j], f);
         frames.push_back(std::move(f));
         prev = &frames.back();
@@ -86,19 +86,19 @@ int append_frames(const FrameTarget& p, Frame& t_canvs, const ColourList& colour
             j = 0;
     }
     if (n > 0)
-        t_canvs = frames.back();
+        canvasFrame = frames.back();
     frames.shrink_to_fit();
     return n;
 }
 
 }  // namespace
 
-int lmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
+int lmove(const FrameTarget& p, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run)
 {
     if (colours.empty())
         return 0;
     check_budget(p, B);
-    fit_canvas(p, t_canvs);
+    fit_canvas(p, canvasFrame);
     const auto [w, h] = dims(p);
     const uint8_t channel = p.channel;
     // The bytes the push moves; the others come from the frame it overwrites.
@@ -115,17 +115,17 @@ int lmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B
     }
     frames.reserve(std::max(frames.size(), i + size_t(n)));
     size_t j = 0;
-    t_color* canvas = t_canvs.data();
+    Colour* canvas = canvasFrame.data();
     for (int k = 0; k < n; ++k, ++i) {
         const bool exists = i < frames.size();
         if (channel <= 1 && w > 0) {
             if (exists) {
                 const Frame& f = frames[i];
-                merge(canvas, f.data(), std::min(f.size(), t_canvs.size()), moved);
+                merge(canvas, f.data(), std::min(f.size(), canvasFrame.size()), moved);
             }
             const uint32_t feed = load(&colours[j]) & moved;
             for (size_t row = 0; row < h; ++row) {
-                t_color* r = canvas + row * w;
+                Colour* r = canvas + row * w;
                 merge(r, r + 1, w - 1, ~moved);
                 store(r + w - 1, (load(r + w - 1) & ~moved) | feed);
             }
@@ -136,18 +136,18 @@ int lmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B
             // The old frame moves into the record instead of being copied.
             if (run)
                 run->overwritten.push_back(std::move(frames[i]));
-            frames[i] = t_canvs;
+            frames[i] = canvasFrame;
         } else
-            frames.push_back(t_canvs);
+            frames.push_back(canvasFrame);
     }
     frames.shrink_to_fit();
     return n;
 }
 
-int rmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
+int rmove(const FrameTarget& p, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, run, [w, h](const Frame& prev, t_color colour, Frame& f) {
+    return append_frames(p, canvasFrame, colours, B, run, [w, h](const Frame& prev, Colour colour, Frame& f) {
         if (w == 0)
             return;
         for (size_t row = 0; row < h; ++row) {
@@ -158,10 +158,10 @@ int rmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B
     });
 }
 
-int umove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
+int umove(const FrameTarget& p, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, run, [w, h](const Frame& prev, t_color colour, Frame& f) {
+    return append_frames(p, canvasFrame, colours, B, run, [w, h](const Frame& prev, Colour colour, Frame& f) {
         if (h == 0)
             return;
         f.insert(f.end(), prev.begin() + std::ptrdiff_t(w), prev.end());
@@ -169,10 +169,10 @@ int umove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B
     });
 }
 
-int dmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
+int dmove(const FrameTarget& p, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run)
 {
     const auto [w, h] = dims(p);
-    return append_frames(p, t_canvs, colours, B, run, [w, h](const Frame& prev, t_color colour, Frame& f) {
+    return append_frames(p, canvasFrame, colours, B, run, [w, h](const Frame& prev, Colour colour, Frame& f) {
         if (h == 0)
             return;
         f.insert(f.end(), w, colour);
@@ -180,21 +180,21 @@ int dmove(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B
     });
 }
 
-int zt(const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B, GeneratorRun* run)
+int wholeGridEffect(const FrameTarget& p, Frame& canvasFrame, const ColourList& colours, int B, GeneratorRun* run)
 {
-    return append_frames(p, t_canvs, colours, B, run,
-                         [](const Frame& prev, t_color colour, Frame& f) { f.assign(prev.size(), colour); });
+    return append_frames(p, canvasFrame, colours, B, run,
+                         [](const Frame& prev, Colour colour, Frame& f) { f.assign(prev.size(), colour); });
 }
 
-int run_generator(Generator g, const FrameTarget& p, Frame& t_canvs, const ColourList& colours, int B,
+int run_generator(Generator g, const FrameTarget& p, Frame& canvasFrame, const ColourList& colours, int B,
                   GeneratorRun* run)
 {
     switch (g) {
-    case Generator::Left: return lmove(p, t_canvs, colours, B, run);
-    case Generator::Right: return rmove(p, t_canvs, colours, B, run);
-    case Generator::Up: return umove(p, t_canvs, colours, B, run);
-    case Generator::Down: return dmove(p, t_canvs, colours, B, run);
-    case Generator::Whole: return zt(p, t_canvs, colours, B, run);
+    case Generator::Left: return lmove(p, canvasFrame, colours, B, run);
+    case Generator::Right: return rmove(p, canvasFrame, colours, B, run);
+    case Generator::Up: return umove(p, canvasFrame, colours, B, run);
+    case Generator::Down: return dmove(p, canvasFrame, colours, B, run);
+    case Generator::Whole: return wholeGridEffect(p, canvasFrame, colours, B, run);
     }
     return 0;
 }

@@ -31,19 +31,19 @@ QFont default_text_font()
 void TextScroll::resize(int w, int h)
 {
     if (w <= 0 || h <= 0) {
-        m_wbmp = QImage();
-        m_word_color.assign(0, t_color{});
+        m_textBitmap = QImage();
+        m_textColour.assign(0, Colour{});
         return;
     }
-    if (m_wbmp.width() != w || m_wbmp.height() != h)
-        m_wbmp = QImage(w, h, QImage::Format_RGB32);
-    m_word_color.assign(size_t(w) * size_t(h), t_color{});
+    if (m_textBitmap.width() != w || m_textBitmap.height() != h)
+        m_textBitmap = QImage(w, h, QImage::Format_RGB32);
+    m_textColour.assign(size_t(w) * size_t(h), Colour{});
 }
 
 void TextScroll::clear(const QColor& background)
 {
-    if (!m_wbmp.isNull())
-        m_wbmp.fill(background);
+    if (!m_textBitmap.isNull())
+        m_textBitmap.fill(background);
 }
 
 void TextScroll::measure(const QString& text, const QFont& font)
@@ -52,14 +52,14 @@ void TextScroll::measure(const QString& text, const QFont& font)
     const QFontMetrics fm(font);
     const int64_t firstLength = characters(m_string.value(0)).size();
     for (const QString& line : m_string) {
-        word_w = std::max<int64_t>(word_w, fm.horizontalAdvance(line));
-        word_h = std::max<int64_t>(word_h, int64_t(fm.height()) * firstLength);
+        textWidth = std::max<int64_t>(textWidth, fm.horizontalAdvance(line));
+        textHeight = std::max<int64_t>(textHeight, int64_t(fm.height()) * firstLength);
     }
 }
 
 bool TextScroll::tick(const TextMotion& m, const TextLook& look)
 {
-    if (m_wbmp.isNull() || m_string.join(QString()).isEmpty())
+    if (m_textBitmap.isNull() || m_string.join(QString()).isEmpty())
         return false;
     draw(m, look);
     step(m);
@@ -69,12 +69,12 @@ bool TextScroll::tick(const TextMotion& m, const TextLook& look)
 
 void TextScroll::draw(const TextMotion& m, const TextLook& look)
 {
-    m_wbmp.fill(look.background);
-    QPainter p(&m_wbmp);
+    m_textBitmap.fill(look.background);
+    QPainter p(&m_textBitmap);
     p.setFont(look.font);
     p.setPen(look.color);
     const QFontMetrics fm(look.font);
-    const int64_t W = m_wbmp.width(), H = m_wbmp.height();
+    const int64_t W = m_textBitmap.width(), H = m_textBitmap.height();
     const int lineH = fm.height();
     // Each piece sits on a box of the background, as an opaque text cell.
     auto put = [&](int64_t x, int64_t y, const QString& s) {
@@ -90,7 +90,7 @@ void TextScroll::draw(const TextMotion& m, const TextLook& look)
     switch (m.direction) {
     case TextDirection::Left:
     case TextDirection::Right: {
-        const int64_t x = m.direction == TextDirection::Left ? W + mjs : mjs - word_w;
+        const int64_t x = m.direction == TextDirection::Left ? W + scrollOffset : scrollOffset - textWidth;
         for (qsizetype i = 0; i < m_string.size(); ++i)
             put(x, int64_t(i) * lineH + m.offset, m_string[i]);
         break;
@@ -103,7 +103,7 @@ void TextScroll::draw(const TextMotion& m, const TextLook& look)
                 continue;
             const int64_t x = int64_t(i) * fm.horizontalAdvance(chars[0]) + m.offset;
             for (qsizetype j = 0; j < chars.size(); ++j) {
-                const int64_t y = m.direction == TextDirection::Up ? H + mjs + int64_t(j) * lineH : mjs - int64_t(j) * lineH;
+                const int64_t y = m.direction == TextDirection::Up ? H + scrollOffset + int64_t(j) * lineH : scrollOffset - int64_t(j) * lineH;
                 put(x, y, chars[j]);
             }
         }
@@ -113,40 +113,40 @@ void TextScroll::draw(const TextMotion& m, const TextLook& look)
 
 void TextScroll::step(const TextMotion& m)
 {
-    if (ztj < m.speed) {
-        ++ztj;
+    if (ticksSinceMove < m.speed) {
+        ++ticksSinceMove;
         return;
     }
-    ztj = 0;
-    const int64_t W = m_wbmp.width(), H = m_wbmp.height();
+    ticksSinceMove = 0;
+    const int64_t W = m_textBitmap.width(), H = m_textBitmap.height();
     switch (m.direction) {
     case TextDirection::Left:
-        if (--mjs < -(W + word_w))
-            mjs = 0;
+        if (--scrollOffset < -(W + textWidth))
+            scrollOffset = 0;
         break;
     case TextDirection::Right:
-        if (++mjs > W + word_w)
-            mjs = 0;
+        if (++scrollOffset > W + textWidth)
+            scrollOffset = 0;
         break;
     case TextDirection::Up:
-        if (--mjs < -(H + word_h))
-            mjs = 0;
+        if (--scrollOffset < -(H + textHeight))
+            scrollOffset = 0;
         break;
     case TextDirection::Down:
-        if (++mjs > H + word_h)
-            mjs = 0;
+        if (++scrollOffset > H + textHeight)
+            scrollOffset = 0;
         break;
     }
 }
 
 void TextScroll::convert()
 {
-    const int W = m_wbmp.width(), H = m_wbmp.height();
-    t_color* out = m_word_color.data();
+    const int W = m_textBitmap.width(), H = m_textBitmap.height();
+    Colour* out = m_textColour.data();
     for (int y = 0; y < H; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(m_wbmp.constScanLine(y));
+        const auto* row = reinterpret_cast<const QRgb*>(m_textBitmap.constScanLine(y));
         for (int x = 0; x < W; ++x)
-            *out++ = t_color{uint8_t(qRed(row[x])), uint8_t(qGreen(row[x])), uint8_t(qBlue(row[x])), 0};
+            *out++ = Colour{uint8_t(qRed(row[x])), uint8_t(qGreen(row[x])), uint8_t(qBlue(row[x])), 0};
     }
 }
 
@@ -160,7 +160,7 @@ std::vector<Frame> capture_text(int w, int h, const QString& text, const TextMot
     for (int k = 0; k < ticks; ++k) {
         if (!s.tick(m, look))
             break;
-        frames.push_back(s.word_color());
+        frames.push_back(s.textColour());
     }
     return frames;
 }

@@ -39,43 +39,43 @@ class TextScroll {
 public:
     // The picture of the grid (w x h); a grid without cells draws nothing.
     void resize(int w, int h);
-    int width() const { return m_wbmp.width(); }
-    int height() const { return m_wbmp.height(); }
+    int width() const { return m_textBitmap.width(); }
+    int height() const { return m_textBitmap.height(); }
 
-    // Splits the text into lines and measures them with font. word_w and
-    // word_h only grow: the window keeps them while it exists.
+    // Splits the text into lines and measures them with font. textWidth and
+    // textHeight only grow: the window keeps them while it exists.
     void measure(const QString& text, const QFont& font);
     // Back to the entry edge.
     void restart()
     {
-        mjs = 0;
-        ztj = 0;
+        scrollOffset = 0;
+        ticksSinceMove = 0;
     }
     // Fills the picture with the background.
     void clear(const QColor& background);
     // One tick: draws the lines at the current offset, then lets the text
     // rest or move one pixel (wrapping at the far end), and converts the
-    // picture into word_color. False, drawing nothing, when the text is
+    // picture into textColour. False, drawing nothing, when the text is
     // empty or the grid has no cells.
     bool tick(const TextMotion& m, const TextLook& look);
 
-    const QImage& wbmp() const { return m_wbmp; }
+    const QImage& textBitmap() const { return m_textBitmap; }
     // The picture as canvas colours (w = 0), w x h entries, row-major.
-    const Frame& word_color() const { return m_word_color; }
+    const Frame& textColour() const { return m_textColour; }
 
     QStringList m_string;  // the lines, as last measured
-    int64_t word_w = 0;    // the widest line in pixels
-    int64_t word_h = 0;    // first character's height times the first line's length, the largest
-    int64_t mjs = 0;       // scroll offset in pixels
-    int ztj = 0;           // ticks since the text last moved
+    int64_t textWidth = 0;    // the widest line in pixels
+    int64_t textHeight = 0;    // first character's height times the first line's length, the largest
+    int64_t scrollOffset = 0;       // scroll offset in pixels
+    int ticksSinceMove = 0;           // ticks since the text last moved
 
 private:
     void draw(const TextMotion& m, const TextLook& look);
     void step(const TextMotion& m);
     void convert();
 
-    QImage m_wbmp;
-    Frame m_word_color;
+    QImage m_textBitmap;
+    Frame m_textColour;
 };
 
 // Runs `ticks` ticks from the entry edge with a fresh measure and returns the

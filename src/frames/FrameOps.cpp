@@ -114,7 +114,7 @@ InsertChange pase(FrameList& scene, const FrameList& clipboard, int64_t jiep, in
         if (int64_t(f.size()) != frameSize)
             throw FrameRefusal(
                 Refusal{.problem = Problem::GridChanged, .have = int64_t(f.size()), .want = frameSize});
-    check_growth(scene, int64_t(clipboard.size()), frameSize * int64_t(sizeof(t_color)));
+    check_growth(scene, int64_t(clipboard.size()), frameSize * int64_t(sizeof(Colour)));
     FrameList copies(clipboard);
     put(scene, jiep, std::move(copies));
     return {jiep, int64_t(clipboard.size())};
@@ -144,7 +144,7 @@ MultiplyChange multiply(FrameList& scene, FrameList& clipboard, int64_t a, int64
         times = 0;
     int64_t rangeBytes = 0;
     for (int64_t k = 0; k < n; ++k)
-        rangeBytes += int64_t(scene[size_t(lo + k)].size() * sizeof(t_color));
+        rangeBytes += int64_t(scene[size_t(lo + k)].size() * sizeof(Colour));
     if (times > 1) {
         const bool tooMany = times - 1 > (kMaxFrames - int64_t(scene.size())) / n;
         const bool tooBig = rangeBytes > 0 && times - 1 > kMaxNewBytes / rangeBytes;

@@ -4,9 +4,9 @@
 
 namespace frames {
 
-QString field_name(Field f, const QString& lg)
+QString field_name(Field f, const QString& languageCode)
 {
-    const bool cn = lang::chinese(lg);
+    const bool cn = lang::chinese(languageCode);
     switch (f) {
     case Field::Start:
         return cn ? QStringLiteral("开始") : QStringLiteral("start");
@@ -20,9 +20,9 @@ QString field_name(Field f, const QString& lg)
     return {};
 }
 
-QString refusal_text(const Refusal& r, const QString& lg)
+QString refusal_text(const Refusal& r, const QString& languageCode)
 {
-    const bool cn = lang::chinese(lg);
+    const bool cn = lang::chinese(languageCode);
     switch (r.problem) {
     case Problem::FrameOutside:
         if (r.count == 0)
@@ -58,11 +58,11 @@ QString refusal_text(const Refusal& r, const QString& lg)
                         .arg(r.have)
                         .arg(r.want);
     case Problem::EmptyField:
-        return cn ? QStringLiteral("“%1”为空，请输入数字").arg(field_name(r.field, lg))
-                  : QStringLiteral("The field \"%1\" is empty: enter a number").arg(field_name(r.field, lg));
+        return cn ? QStringLiteral("“%1”为空，请输入数字").arg(field_name(r.field, languageCode))
+                  : QStringLiteral("The field \"%1\" is empty: enter a number").arg(field_name(r.field, languageCode));
     case Problem::NotANumber:
-        return cn ? QStringLiteral("“%1”只能输入数字").arg(field_name(r.field, lg))
-                  : QStringLiteral("The field \"%1\" takes digits only").arg(field_name(r.field, lg));
+        return cn ? QStringLiteral("“%1”只能输入数字").arg(field_name(r.field, languageCode))
+                  : QStringLiteral("The field \"%1\" takes digits only").arg(field_name(r.field, languageCode));
     case Problem::TooLarge:
         return cn ? QStringLiteral("操作后花样将有 %1 帧，超过上限 %2 帧或内存上限，未执行").arg(r.have).arg(r.want)
                   : QStringLiteral("The scene would have %1 frames, more than the limit of %2 frames or of memory; "

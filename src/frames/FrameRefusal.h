@@ -1,7 +1,7 @@
 #pragma once
 // Why a frame operation was refused, with its text in both languages. The
 // operations check everything first and throw FrameRefusal before changing
-// anything; the caller shows text(lg).
+// anything; the caller shows text(languageCode).
 #include "model/errors.h"
 #include <cstdint>
 
@@ -30,14 +30,14 @@ struct Refusal {
 };
 
 // "cn" gives Chinese, anything else English.
-QString refusal_text(const Refusal& r, const QString& lg);
-QString field_name(Field f, const QString& lg);
+QString refusal_text(const Refusal& r, const QString& languageCode);
+QString field_name(Field f, const QString& languageCode);
 
 class FrameRefusal : public TavrinoError {
 public:
     explicit FrameRefusal(const Refusal& r) : TavrinoError(refusal_text(r, QStringLiteral("en"))), m_r(r) {}
     const Refusal& refusal() const { return m_r; }
-    QString text(const QString& lg) const { return refusal_text(m_r, lg); }
+    QString text(const QString& languageCode) const { return refusal_text(m_r, languageCode); }
 
 private:
     Refusal m_r;

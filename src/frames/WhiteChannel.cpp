@@ -8,7 +8,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "cells are read as little-endian words");
 
-// One cell as the word r | g << 8 | b << 16 | w << 24 (t_color::value()).
+// One cell as the word r | g << 8 | b << 16 | w << 24 (Colour::value()).
 // Branch-free so the loop vectorises.
 template <WhiteRule R>
 inline uint32_t rule(uint32_t v)
@@ -26,7 +26,7 @@ inline uint32_t rule(uint32_t v)
 }
 
 template <WhiteRule R>
-void convert(t_color* cells, size_t n)
+void convert(Colour* cells, size_t n)
 {
     unsigned char* p = reinterpret_cast<unsigned char*>(cells);
     for (size_t i = 0; i < n; ++i) {

@@ -1,6 +1,6 @@
 // Normalisation, labels, chain following and the layout built from them.
-#include "geometry/DXF_Class.h"
-#include "layout/Tp_back_dot.h"
+#include "geometry/DxfReader.h"
+#include "layout/LayoutEngine.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
 #include "model/errors.h"
@@ -119,7 +119,7 @@ QString num(double v)
 
 }  // namespace
 
-QString DXF_Class::textPlace(const dxf_txt& t) const
+QString DxfReader::textPlace(const DxfText& t) const
 {
     return QStringLiteral("\"%1\" at (%2, %3), line %4 of \"%5\"")
         .arg(t.txt, num(t.x), num(t.y))
@@ -127,24 +127,24 @@ QString DXF_Class::textPlace(const dxf_txt& t) const
         .arg(m_fileName);
 }
 
-void DXF_Class::normalise()
+void DxfReader::normalise()
 {
     const QString diameter = QStringLiteral("the diameter of the circle in .dxf file is < 1.0,please change it as >=1.0");
-    if (d_cir.empty())
+    if (circles.empty())
         throw FileFormatError(QStringLiteral("\"%1\" has no circle (no CIRCLE or ELLIPSE in its ENTITIES section): "
                                              "there are no light points to import")
                                   .arg(m_fileName));
-    if (CircuBanjing < 0.5) {
-        if (CircuBanjing == 0)
+    if (circleRadius < 0.5) {
+        if (circleRadius == 0)
             throw FileFormatError(QStringLiteral("\"%1\" has ellipses but no CIRCLE; the chains are matched within the "
                                                  "radius of the last circle: %2")
                                       .arg(m_fileName, diameter));
         throw FileFormatError(QStringLiteral("\"%1\": the last circle has the radius %2; %3")
-                                  .arg(m_fileName, num(CircuBanjing), diameter));
+                                  .arg(m_fileName, num(circleRadius), diameter));
     }
 
     double xmin = FLT_MAX, ymin = FLT_MAX, xmax = -FLT_MAX, ymax = -FLT_MAX;
-    for (const dxf_cir& c : d_cir) {
+    for (const DxfCircle& c : circles) {
         xmin = std::min(xmin, c.x);
         xmax = std::max(xmax, c.x);
         ymin = std::min(ymin, c.y);
@@ -157,7 +157,7 @@ void DXF_Class::normalise()
     // Drawing y runs upwards, grid rows downwards: flip against ymin, then
     // shift the flipped box to the origin.
     double fmin = FLT_MAX, fmax = -FLT_MAX;
-    for (const dxf_cir& c : d_cir) {
+    for (const DxfCircle& c : circles) {
         const double f = ymin - c.y;
         fmin = std::min(fmin, f);
         fmax = std::max(fmax, f);
@@ -172,21 +172,21 @@ void DXF_Class::normalise()
                                   .arg(kMaxGridCells));
     m_h = int(hd);
     m_w = int(wd);
-    m_cell.resize(d_cir.size());
-    for (size_t i = 0; i < d_cir.size(); ++i) {
-        const double cx = d_cir[i].x - xmin + 0.001;
-        const double cy = (ymin - d_cir[i].y) - fmin + 0.001;
+    m_cell.resize(circles.size());
+    for (size_t i = 0; i < circles.size(); ++i) {
+        const double cx = circles[i].x - xmin + 0.001;
+        const double cy = (ymin - circles[i].y) - fmin + 0.001;
         m_cell[i] = {int(std::clamp(dxf_round(cx), 0.0, double(m_w - 1))),
                      int(std::clamp(dxf_round(cy), 0.0, double(m_h - 1)))};
     }
     m_normalised = true;
 }
 
-void DXF_Class::parse_labels()
+void DxfReader::parse_labels()
 {
     QStringList skipped;
     qsizetype skippedCount = 0;
-    for (dxf_txt& t : d_txt) {
+    for (DxfText& t : texts) {
         const QString& s = t.txt;
         qsizetype pc = 0, pp = 0;  // 1-based, 0 when absent
         for (qsizetype i = 0; i < s.size(); ++i) {
@@ -240,9 +240,9 @@ void DXF_Class::parse_labels()
     }
 }
 
-void DXF_Class::txt_add_lin()
+void DxfReader::followChains()
 {
-    const double r = CircuBanjing;
+    const double r = circleRadius;
     auto near = [r](double ax, double ay, double bx, double by) {
         return std::abs(ax - bx) < r && std::abs(ay - by) < r;
     };
@@ -250,31 +250,31 @@ void DXF_Class::txt_add_lin()
     // normalisation keep every difference, and exported drawings (labels half
     // a unit off the points) then match exactly.
     PointIndex lineIdx(r), cirIdx(r);
-    for (size_t i = 0; i < d_line.size(); ++i) {
-        lineIdx.add(d_line[i].x1, d_line[i].y1, uint32_t(i));
-        lineIdx.add(d_line[i].x2, d_line[i].y2, uint32_t(i));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lineIdx.add(lines[i].x1, lines[i].y1, uint32_t(i));
+        lineIdx.add(lines[i].x2, lines[i].y2, uint32_t(i));
     }
-    for (size_t i = 0; i < d_cir.size(); ++i)
-        cirIdx.add(d_cir[i].x, d_cir[i].y, uint32_t(i));
+    for (size_t i = 0; i < circles.size(); ++i)
+        cirIdx.add(circles[i].x, circles[i].y, uint32_t(i));
     lineIdx.build();
     cirIdx.build();
-    std::vector<char> lineAlive(d_line.size(), 1), cirAlive(d_cir.size(), 1);
+    std::vector<char> lineAlive(lines.size(), 1), cirAlive(circles.size(), 1);
 
     // Ports 1 .. 1024 in turn, texts of one port in text order.
     std::vector<size_t> order;
-    for (size_t i = 0; i < d_txt.size(); ++i)
-        if (d_txt[i].p >= 1 && d_txt[i].p <= 1024)
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i].p >= 1 && texts[i].p <= 1024)
             order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return d_txt[a].p < d_txt[b].p; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return texts[a].p < texts[b].p; });
 
     for (const size_t ti : order) {
-        dxf_txt& t = d_txt[ti];
+        DxfText& t = texts[ti];
         double px = t.x, py = t.y;
         for (;;) {
             const int64_t li = lineIdx.first(px, py, [&](uint32_t id) { return lineAlive[id] != 0; });
             if (li < 0)
                 break;
-            const dxf_line& l = d_line[size_t(li)];
+            const DxfLine& l = lines[size_t(li)];
             if (near(l.x1, l.y1, px, py)) {
                 px = l.x2;
                 py = l.y2;
@@ -292,112 +292,112 @@ void DXF_Class::txt_add_lin()
         }
     }
 
-    d_txt1.clear();
-    for (const dxf_txt& t : d_txt)
+    chainedTexts.clear();
+    for (const DxfText& t : texts)
         if (!t.cir.empty())
-            d_txt1.push_back(t);
+            chainedTexts.push_back(t);
     // What no chain used stays behind.
     size_t k = 0;
-    for (size_t i = 0; i < d_line.size(); ++i)
+    for (size_t i = 0; i < lines.size(); ++i)
         if (lineAlive[i])
-            d_line[k++] = d_line[i];
-    d_line.resize(k);
+            lines[k++] = lines[i];
+    lines.resize(k);
     k = 0;
-    for (size_t i = 0; i < d_cir.size(); ++i)
+    for (size_t i = 0; i < circles.size(); ++i)
         if (cirAlive[i]) {
-            d_cir[k] = d_cir[i];
+            circles[k] = circles[i];
             m_cell[k] = m_cell[i];
             ++k;
         }
-    d_cir.resize(k);
+    circles.resize(k);
     m_cell.resize(k);
 }
 
-int DXF_Class::controller_count(int port_n) const
+int DxfReader::controller_count(int port_n) const
 {
-    if (d_txt1.empty())
+    if (chainedTexts.empty())
         return 0;
-    const bool allC = std::all_of(d_txt1.begin(), d_txt1.end(), [](const dxf_txt& t) { return t.c != -1; });
+    const bool allC = std::all_of(chainedTexts.begin(), chainedTexts.end(), [](const DxfText& t) { return t.c != -1; });
     int64_t n = 0;
     if (allC) {
-        for (const dxf_txt& t : d_txt1)
+        for (const DxfText& t : chainedTexts)
             n = std::max<int64_t>(n, t.c);
     } else {
         int64_t maxp = 0;
-        for (const dxf_txt& t : d_txt1)
+        for (const DxfText& t : chainedTexts)
             maxp = std::max<int64_t>(maxp, t.p);
         n = port_n > 0 ? (maxp + port_n - 1) / port_n : 0;
     }
     return int(n);
 }
 
-void DXF_Class::dxf_jiexi(Project& p)
+void DxfReader::parseDxf(Project& p)
 {
     if (!m_normalised) {
         normalise();
         parse_labels();
-        txt_add_lin();
+        followChains();
     }
-    tcontrooler_type& t = p.Tcontroller_t;
-    const int port_n = int(t.port_n);
+    ControllerType& t = p.controllerType;
+    const int port_n = int(t.portsPerController);
     if (port_n < 1 || port_n > 8)
-        throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(t.port_n));
-    if (t.port_nmax < 1)
+        throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(t.portsPerController));
+    if (t.pointsPerPort < 1)
         throw TavrinoError(QStringLiteral("The maximum points per port must be at least 1"));
 
-    const bool allC = std::all_of(d_txt1.begin(), d_txt1.end(), [](const dxf_txt& x) { return x.c != -1; });
+    const bool allC = std::all_of(chainedTexts.begin(), chainedTexts.end(), [](const DxfText& x) { return x.c != -1; });
     if (allC)
-        for (const dxf_txt& x : d_txt1)
+        for (const DxfText& x : chainedTexts)
             if (x.c < 1 || x.c > limits.maxControllers)
                 throw FileFormatError(QStringLiteral("The label %1 names controller %2; controllers count from 1 to %3")
                                           .arg(textPlace(x))
                                           .arg(x.c)
                                           .arg(limits.maxControllers));
-    tcontroller_n = controller_count(port_n);
-    if (tcontroller_n > limits.maxControllers)
+    controllerCount = controller_count(port_n);
+    if (controllerCount > limits.maxControllers)
         throw FileFormatError(QStringLiteral("The labels of \"%1\" need %2 controllers; at most %3 are possible")
                                   .arg(m_fileName)
-                                  .arg(tcontroller_n)
+                                  .arg(controllerCount)
                                   .arg(limits.maxControllers));
 
-    Tp_back_dot& e = *p.z_pbackdot;
+    LayoutEngine& e = *p.engine;
     if (e.rows() != m_h || e.cols() != m_w)
         throw TavrinoError(QStringLiteral("The grid was not built for the drawing"));
 
-    p.Tcontroller.clear();
-    for (int i = 0; i < tcontroller_n; ++i) {
-        auto c = std::make_unique<TController_Class>(port_n, int(t.port_nmax), int(t.port_nmax_t), t.t_name);
-        c->set_now(i, 0, 0);
-        p.Tcontroller.push_back(std::move(c));
+    p.controllers.clear();
+    for (int i = 0; i < controllerCount; ++i) {
+        auto c = std::make_unique<Controller>(port_n, int(t.pointsPerPort), int(t.pointsPerPortTyped), t.modelName);
+        c->moveCursor(i, 0, 0);
+        p.controllers.push_back(std::move(c));
     }
 
     // Which label filled each port, so that a second chain for it is refused
     // rather than numbered as if the port were empty.
-    std::vector<int> portOwner(size_t(tcontroller_n) * size_t(port_n), -1);
-    for (size_t ti = 0; ti < d_txt1.size(); ++ti) {
-        const dxf_txt& T = d_txt1[ti];
+    std::vector<int> portOwner(size_t(controllerCount) * size_t(port_n), -1);
+    for (size_t ti = 0; ti < chainedTexts.size(); ++ti) {
+        const DxfText& T = chainedTexts[ti];
         const int64_t k = int64_t(T.cir.size());
-        const int64_t used = std::min<int64_t>(k, t.port_nmax);
-        if (k > t.port_nmax)
-            notices << QStringLiteral("当前端口最大%1,%2截去").arg(t.port_nmax).arg(k - t.port_nmax);
+        const int64_t used = std::min<int64_t>(k, t.pointsPerPort);
+        if (k > t.pointsPerPort)
+            notices << QStringLiteral("当前端口最大%1,%2截去").arg(t.pointsPerPort).arg(k - t.pointsPerPort);
         const int ci = allC ? T.c - 1 : (T.p - 1) / port_n;
         const int pi = (T.p - 1) % port_n;
         int& owner = portOwner[size_t(ci) * size_t(port_n) + size_t(pi)];
         if (owner >= 0)
             throw FileFormatError(QStringLiteral("The labels %1 and %2 both name controller %3, port %4; each port "
                                                  "has one chain")
-                                      .arg(textPlace(d_txt1[size_t(owner)]), textPlace(T))
+                                      .arg(textPlace(chainedTexts[size_t(owner)]), textPlace(T))
                                       .arg(ci + 1)
                                       .arg(pi + 1));
         owner = int(ti);
-        TController_Class& ctl = *p.Tcontroller[size_t(ci)];
-        ctl.portlist[size_t(pi)].dot_cs.reserve(size_t(used));
-        ctl.portlist[size_t(pi)].dot.reserve(size_t(used));
+        Controller& ctl = *p.controllers[size_t(ci)];
+        ctl.ports[size_t(pi)].points.reserve(size_t(used));
+        ctl.ports[size_t(pi)].sprites.reserve(size_t(used));
         for (int64_t j = 0; j < used; ++j) {
-            const dxf_cir1 at = T.cir[size_t(j)];
+            const DxfCircleCentre at = T.cir[size_t(j)];
             const size_t cell = size_t(at.y) * size_t(m_w) + size_t(at.x);
-            z_back_Tcontroller rec = e.z_back_dot.dot_cs[cell];
-            if (rec.has_cir)
+            CellRecord rec = e.gridCells.records[cell];
+            if (rec.hasPoint)
                 throw FileFormatError(QStringLiteral("Two light points fall on the cell of row %1, column %2 (the "
                                                      "chain of %3 reaches it a second time or another chain holds "
                                                      "it); circles less than one drawing unit apart cannot both "
@@ -405,22 +405,22 @@ void DXF_Class::dxf_jiexi(Project& p)
                                           .arg(at.y)
                                           .arg(at.x)
                                           .arg(textPlace(T)));
-            rec.has_cir = true;
+            rec.hasPoint = true;
             rec.display = true;
             rec.layer += 1;
-            p.p_grid.layer_max = uint8_t(std::clamp<int>(std::max<int>(p.p_grid.layer_max, rec.layer), 0, 255));
-            rec.t_array = {ci, pi, int32_t(j)};
-            t.d_point = ci;
-            t.d_port = pi;
-            ctl.set_now(ci, pi, int(j));
-            e.cellAssignments(cell).push_back(rec.t_array);
-            if (!ctl.item(rec) || ctl.get_now().port_n != pi)
+            p.grid.deepestLayer = uint8_t(std::clamp<int>(std::max<int>(p.grid.deepestLayer, rec.layer), 0, 255));
+            rec.address = {ci, pi, int32_t(j)};
+            t.cursorController = ci;
+            t.cursorPort = pi;
+            ctl.moveCursor(ci, pi, int(j));
+            e.cellAssignments(cell).push_back(rec.address);
+            if (!ctl.item(rec) || ctl.cursorAddress().port != pi)
                 throw TavrinoError(QStringLiteral("Point %1 of port %2 could not be placed").arg(j + 1).arg(T.p));
-            const Tcontroll_pix now = ctl.get_now();
-            const z_back_Tcontroller stored = ctl.get_item(now.port_n, now.pix - 1);
-            e.set_item(int(stored.dot_t.y), int(stored.dot_t.x), stored);
+            const PointAddress now = ctl.cursorAddress();
+            const CellRecord stored = ctl.pointRecord(now.port, now.position - 1);
+            e.setCellRecord(int(stored.cellPos.y), int(stored.cellPos.x), stored);
         }
-        t.pix = ctl.get_now().pix;
+        t.cursorPoint = ctl.cursorAddress().position;
     }
-    p.Tcontroller.shrink_to_fit();
+    p.controllers.shrink_to_fit();
 }

@@ -71,17 +71,17 @@ QByteArray dxf_document(const Project& p)
     Writer w;
     w.out = dxf_preamble();
     int counter = 200;
-    const double can_h = double(p.p_grid.h) * 16;
-    auto Y = [&](double v) { return (can_h - 1) - v; };
-    for (size_t i = 0; i < p.Tcontroller.size(); ++i) {
-        const TController_Class& c = *p.Tcontroller[i];
-        const size_t ports = std::min(size_t(std::max<int64_t>(c.port_n, 0)), c.portlist.size());
+    const double canvasRows = double(p.grid.rows) * 16;
+    auto Y = [&](double v) { return (canvasRows - 1) - v; };
+    for (size_t i = 0; i < p.controllers.size(); ++i) {
+        const Controller& c = *p.controllers[i];
+        const size_t ports = std::min(size_t(std::max<int64_t>(c.portsPerController, 0)), c.ports.size());
         // Wires.
         for (size_t r = 0; r < ports; ++r) {
-            const tcontroller_cc& port = c.portlist[r];
-            const size_t n = std::min(port.dot.size(), port.dot_cs.size());
+            const Port& port = c.ports[r];
+            const size_t n = std::min(port.sprites.size(), port.points.size());
             for (size_t s = 0; s + 1 < n; ++s) {
-                const m_Tpoint A = port.dot_cs[s].dot_t, B = port.dot_cs[s + 1].dot_t;
+                const Point3 A = port.points[s].cellPos, B = port.points[s + 1].cellPos;
                 if (A.x == -1 || A.y == -1 || B.x == -1 || B.y == -1)
                     break;
                 w.item("  0");
@@ -108,10 +108,10 @@ QByteArray dxf_document(const Project& p)
         }
         // Labels with their lead-in lines.
         for (size_t r = 0; r < ports; ++r) {
-            const tcontroller_cc& port = c.portlist[r];
-            if (port.dot.empty() || port.dot_cs.empty())
+            const Port& port = c.ports[r];
+            if (port.sprites.empty() || port.points.empty())
                 continue;
-            const m_Tpoint A = port.dot_cs[0].dot_t;
+            const Point3 A = port.points[0].cellPos;
             if (A.x == -1 || A.y == -1)
                 break;
             const double lx = double(A.x) - 1.5, ly = Y(A.y) + 0.5;
@@ -132,7 +132,7 @@ QByteArray dxf_document(const Project& p)
             w.item(" 40");
             w.item("1.0");
             w.item("  1");
-            w.item("p" + QByteArray::number(qint64(i) * c.port_n + qint64(r) + 1));
+            w.item("p" + QByteArray::number(qint64(i) * c.portsPerController + qint64(r) + 1));
             w.item("  0");
             w.item("LINE");
             w.item("  5");
@@ -156,10 +156,10 @@ QByteArray dxf_document(const Project& p)
         }
         // Points.
         for (size_t r = 0; r < ports; ++r) {
-            const tcontroller_cc& port = c.portlist[r];
-            const size_t n = std::min(port.dot.size(), port.dot_cs.size());
+            const Port& port = c.ports[r];
+            const size_t n = std::min(port.sprites.size(), port.points.size());
             for (size_t s = 0; s < n; ++s) {
-                const m_Tpoint P = port.dot_cs[s].dot_t;
+                const Point3 P = port.points[s].cellPos;
                 if (P.x == -1 || P.y == -1)
                     break;
                 counter += 8;
@@ -200,7 +200,7 @@ QImage layout_picture(const Project& p, int spacing)
 {
     if (spacing < 1)
         throw TavrinoError(QStringLiteral("The spacing must be at least 1 pixel"));
-    const double wd = std::trunc(double(p.p_grid.w) * spacing), hd = std::trunc(double(p.p_grid.h) * spacing);
+    const double wd = std::trunc(double(p.grid.columns) * spacing), hd = std::trunc(double(p.grid.rows) * spacing);
     if (wd < 1 || hd < 1)
         throw TavrinoError(QStringLiteral("The project has no grid to draw"));
     if (wd > 32767 || hd > 32767 || wd * hd > double(1 << 27))
@@ -218,11 +218,11 @@ QImage layout_picture(const Project& p, int spacing)
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::white);
     const int c = int(std::trunc(double(spacing) / 2)) / 2;
-    for (const auto& ctl : p.Tcontroller)
-        for (const tcontroller_cc& port : ctl->portlist)
-            for (size_t k = 0; k < port.dot.size() && k < port.dot_cs.size(); ++k) {
+    for (const auto& ctl : p.controllers)
+        for (const Port& port : ctl->ports)
+            for (size_t k = 0; k < port.sprites.size() && k < port.points.size(); ++k) {
                 // The point's position with the canvas origin at (0, 0).
-                const double x = double(port.dot_cs[k].dot_t.x) * spacing, y = double(port.dot_cs[k].dot_t.y) * spacing;
+                const double x = double(port.points[k].cellPos.x) * spacing, y = double(port.points[k].cellPos.y) * spacing;
                 const int x1 = int(std::trunc(x - c)), y1 = int(std::trunc(y - c));
                 const int x2 = int(std::trunc(x + c)), y2 = int(std::trunc(y + c));
                 // The box is exclusive of its right and bottom edges.

@@ -1,5 +1,5 @@
 #pragma once
-// The wired layout as an AutoCAD Release 12 drawing (read back by DXF_Class)
+// The wired layout as an AutoCAD Release 12 drawing (read back by DxfReader)
 // and as a BMP picture of the points.
 #include <QByteArray>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "geometry/Import.h"
 #include "model/OutputTarget.h"
-#include "geometry/DXF_Class.h"
+#include "geometry/DxfReader.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "model/errors.h"
 #include <QFile>
 #include <QFileInfo>
@@ -13,31 +13,31 @@
 #include <climits>
 #include <cstdlib>
 
-int import_port_n(int t_num, const QString& t_name)
+int importPortsPerController(int modelIndex, const QString& modelName)
 {
-    if (t_name == QLatin1String("QX-E2"))
+    if (modelName == QLatin1String("QX-E2"))
         return 8;
-    if (t_num < 0 || t_num >= int(kControllerModels.size()))
+    if (modelIndex < 0 || modelIndex >= int(kControllerModels.size()))
         return 0;
-    return kControllerModels[size_t(t_num)].ports;
+    return kControllerModels[size_t(modelIndex)].ports;
 }
 
-tcontrooler_type import_type(int t_num, const QString& t_name, int RGB_Class, int64_t v, const QString& notes)
+ControllerType import_type(int modelIndex, const QString& modelName, int lampType, int64_t v, const QString& notes)
 {
-    if (t_num < 0 || t_num >= int(kControllerModels.size()))
-        throw TavrinoError(QStringLiteral("Unknown controller model %1").arg(t_num));
-    if (RGB_Class < 0 || RGB_Class >= int(kLampTypes.size()))
-        throw TavrinoError(QStringLiteral("Unknown lamp type %1").arg(RGB_Class));
+    if (modelIndex < 0 || modelIndex >= int(kControllerModels.size()))
+        throw TavrinoError(QStringLiteral("Unknown controller model %1").arg(modelIndex));
+    if (lampType < 0 || lampType >= int(kLampTypes.size()))
+        throw TavrinoError(QStringLiteral("Unknown lamp type %1").arg(lampType));
     if (v < 1 || v > kMaxPointsPerPort)
         throw TavrinoError(QStringLiteral("Max points per port must be 1 to %1, not %2").arg(kMaxPointsPerPort).arg(v));
-    tcontrooler_type t;
-    t.t_name = t_name.isEmpty() ? QLatin1String(kControllerModels[size_t(t_num)].name) : t_name;
-    t.t_num = t_num;
-    t.RGB_Class = RGB_Class;
-    t.beiz = notes;
-    t.port_n = import_port_n(t_num, t.t_name);
-    t.port_nmax = v;
-    t.port_nmax_t = v;
+    ControllerType t;
+    t.modelName = modelName.isEmpty() ? QLatin1String(kControllerModels[size_t(modelIndex)].name) : modelName;
+    t.modelIndex = modelIndex;
+    t.lampType = lampType;
+    t.remark = notes;
+    t.portsPerController = importPortsPerController(modelIndex, t.modelName);
+    t.pointsPerPort = v;
+    t.pointsPerPortTyped = v;
     return t;
 }
 
@@ -45,21 +45,21 @@ namespace {
 
 // The drawing read by `open` into a project of its own.
 template <class Open>
-ImportResult drawing_into_new_project(const ImportChoice& choice, const z_canvas_class& panel, const Open& open)
+ImportResult drawing_into_new_project(const ImportChoice& choice, const CanvasGeometry& panel, const Open& open)
 {
-    DXF_Class dxf;
+    DxfReader dxf;
     dxf.skipOtherTexts = choice.skipOtherTexts;
     dxf.progress = choice.progress;
     ImportResult r;
     r.project = std::make_unique<Project>();
     Project& p = *r.project;
     // The drawing's grid is laid out in the panel.
-    p.z_pbackdot->set_p_zcanvas(panel);
-    p.Tcontroller_t = choice.type;
-    p.P_ic = choice.chip;
-    p.p_savepath = choice.path.isEmpty() ? choice.path : QFileInfo(choice.path).absoluteFilePath();
+    p.engine->setLayoutGeometry(panel);
+    p.controllerType = choice.type;
+    p.chip = choice.chip;
+    p.filePath = choice.path.isEmpty() ? choice.path : QFileInfo(choice.path).absoluteFilePath();
     open(dxf, p);
-    r.statusText = canvas_status_text(p.p_grid.h, p.p_grid.w);
+    r.statusText = canvas_status_text(p.grid.rows, p.grid.columns);
     r.notices = dxf.notices;
     return r;
 }
@@ -67,19 +67,19 @@ ImportResult drawing_into_new_project(const ImportChoice& choice, const z_canvas
 }  // namespace
 
 ImportResult import_dxf(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
-                        const z_canvas_class& panel)
+                        const CanvasGeometry& panel)
 {
     return drawing_into_new_project(choice, panel,
-                                    [&](DXF_Class& d, Project& p) { d.opendxf(dev, fileName, p); });
+                                    [&](DxfReader& d, Project& p) { d.opendxf(dev, fileName, p); });
 }
 
-ImportResult import_dxf_file(const QString& path, const ImportChoice& choice, const z_canvas_class& panel)
+ImportResult import_dxf_file(const QString& path, const ImportChoice& choice, const CanvasGeometry& panel)
 {
-    return drawing_into_new_project(choice, panel, [&](DXF_Class& d, Project& p) { d.opendxf(path, p); });
+    return drawing_into_new_project(choice, panel, [&](DxfReader& d, Project& p) { d.opendxf(path, p); });
 }
 
 ImportResult import_picture(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
-                            const z_canvas_class& panel)
+                            const CanvasGeometry& panel)
 {
     // A BMP's header is read here: the plugin refuses large ones without
     // saying why.
@@ -120,7 +120,7 @@ ImportResult import_picture(QIODevice& dev, const QString& fileName, const Impor
     return r;
 }
 
-ImportResult import_picture_file(const QString& path, const ImportChoice& choice, const z_canvas_class& panel)
+ImportResult import_picture_file(const QString& path, const ImportChoice& choice, const CanvasGeometry& panel)
 {
     const QFileInfo info(path);
     if (!info.exists())

@@ -13,8 +13,8 @@ class QIODevice;
 
 // What the import dialog (or the command line) chose.
 struct ImportChoice {
-    tcontrooler_type type;  // see import_type
-    ic_class chip;
+    ControllerType type;  // see import_type
+    Chip chip;
     QString path;           // project file path
     bool skipOtherTexts = false;
     // The grid build reports cells done; returning false cancels the
@@ -30,22 +30,22 @@ struct ImportResult {
 };
 
 // Ports per controller of a model by its index; a display name "QX-E2" has 8.
-int import_port_n(int t_num, const QString& t_name);
+int importPortsPerController(int modelIndex, const QString& modelName);
 // The project type of an import: the model's ports, and the per-port count
 // v as both the hardware limit and the wiring limit (no lamp-type factor).
 // Throws TavrinoError for an unknown model or lamp type or a count out of range.
-tcontrooler_type import_type(int t_num, const QString& t_name, int RGB_Class, int64_t v, const QString& notes);
+ControllerType import_type(int modelIndex, const QString& modelName, int lampType, int64_t v, const QString& notes);
 
 // A DXF drawing: grid and controllers from the drawing. `panel` gives the
 // canvas panel size and point size the grid is centred with. Throws
 // FileFormatError / TavrinoError naming the file and the fault.
 ImportResult import_dxf(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
-                        const z_canvas_class& panel);
-ImportResult import_dxf_file(const QString& path, const ImportChoice& choice, const z_canvas_class& panel);
+                        const CanvasGeometry& panel);
+ImportResult import_dxf_file(const QString& path, const ImportChoice& choice, const CanvasGeometry& panel);
 
 // A picture (BMP, PNG, JPEG, anything Qt reads): one cell per pixel in the
 // picture's colours, one controller of the project type. The size is checked
 // against the grid limits before the picture is decoded.
 ImportResult import_picture(QIODevice& dev, const QString& fileName, const ImportChoice& choice,
-                            const z_canvas_class& panel);
-ImportResult import_picture_file(const QString& path, const ImportChoice& choice, const z_canvas_class& panel);
+                            const CanvasGeometry& panel);
+ImportResult import_picture_file(const QString& path, const ImportChoice& choice, const CanvasGeometry& panel);

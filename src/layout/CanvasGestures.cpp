@@ -1,5 +1,5 @@
 #include "layout/CanvasGestures.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "layout/LayoutData.h"
 #include "model/ViewSink.h"
 #include <algorithm>
@@ -7,15 +7,15 @@
 
 namespace {
 
-bool isAreaMode(key_lock m)
+bool isAreaMode(ToolMode m)
 {
-    return m == k_add_m1 || m == k_add_m2 || m == k_add_m3 || m == k_add_m4;
+    return m == ToolArea1 || m == ToolArea2 || m == ToolArea3 || m == ToolArea4;
 }
 
 // Rubber band, area tools and the frame editor's area all drag a rectangle.
-bool dragsRectangle(key_lock m)
+bool dragsRectangle(ToolMode m)
 {
-    return isAreaMode(m) || m == m_mk;
+    return isAreaMode(m) || m == ToolAreaBlink;
 }
 
 }  // namespace
@@ -25,81 +25,81 @@ CanvasGestures::CanvasGestures(LayoutData& project) : m_project(project)
     resetSlots();
 }
 
-Tp_back_dot& CanvasGestures::engine() const
+LayoutEngine& CanvasGestures::engine() const
 {
-    return *m_project.z_pbackdot;
+    return *m_project.engine;
 }
 
 QPoint CanvasGestures::boundary(QPoint pos) const
 {
-    return engine().get_select_mouse_info(pos, m_project.tools().p_canvas);
+    return engine().selectCellAt(pos, m_project.tools().canvas);
 }
 
 QPoint CanvasGestures::nearest(QPoint pos) const
 {
-    return Tp_back_dot::get_mouse_info(pos, m_project.tools().p_canvas);
+    return LayoutEngine::cellAt(pos, m_project.tools().canvas);
 }
 
 void CanvasGestures::toEditor()
 {
     PointEditor& ed = engine().editor();
     ed.pp2 = pp2;
-    ed.m_info_e = m_info_e;
+    ed.endCell = endCell;
 }
 
 void CanvasGestures::fromEditor()
 {
     PointEditor& ed = engine().editor();
-    tree_chang_bool = tree_chang_bool || ed.tree_chang_bool;
-    ed.tree_chang_bool = false;
+    controllerTreeStale = controllerTreeStale || ed.controllerTreeStale;
+    ed.controllerTreeStale = false;
 }
 
 void CanvasGestures::resetSlots()
 {
-    mouse_state[0] = {0, 0, 0};
-    mouse_state[1] = {1, 0, 0};
-    m_project.tools().p_state.set_mouse({0, 0, 0});
+    slotState[0] = {0, 0, 0};
+    slotState[1] = {1, 0, 0};
+    m_project.tools().toolState.setGestureSlot({0, 0, 0});
 }
 
 bool CanvasGestures::panning() const
 {
-    return m_project.tools().p_state.get_mouse(2).key_count == 1 && mouse_state[1].key == 2;
+    return m_project.tools().toolState.gestureSlot(2).clicks == 1 && slotState[1].key == 2;
 }
 
-bool CanvasGestures::has_cir_bool(QPoint c, QPoint size) const
+bool CanvasGestures::moduleBlocked(QPoint c, QPoint size) const
 {
-    return engine().has_cir_bool(c, size);
+    return engine().moduleBlocked(c, size);
 }
 
-void CanvasGestures::set_auto_m(int mode)
+void CanvasGestures::wireAreaDragged(int mode)
 {
-    engine().set_auto_m(mode, m_info_s, m_info_e);
-    tree_chang_bool = true;
+    engine().wireAreaDragged(mode, startCell, endCell);
+    controllerTreeStale = true;
 }
 
 bool CanvasGestures::placeModule()
 {
-    const int mode = m_project.tools().p_state.get_auto_layer_type_fx();
-    const int corner = m_project.tools().p_state.get_mk_port_dir();
-    const QPoint s = m_info_e - QPoint(1, 1);
+    const int mode = m_project.tools().toolState.stackedLayerMode();
+    const int corner = m_project.tools().toolState.modulePortDirection();
+    const QPoint s = endCell - QPoint(1, 1);
     // The free test covers the block where it is placed.
-    const bool placed = engine().place_module(s, mk_hw, mode, corner, ownPort);
+    const bool placed = engine().place_module(s, moduleSize, mode, corner, ownPort);
     if (placed)
-        tree_chang_bool = true;
+        controllerTreeStale = true;
     return placed;
 }
 
 bool CanvasGestures::paintPoint()
 {
-    const QPoint s = m_info_e - QPoint(1, 1);
+    const QPoint s = endCell - QPoint(1, 1);
     // One point per cell visited: moves within a cell would stack layers.
     if (s == m_lastPainted)
         return false;
-    if (!m_project.tools().p_canvas.m_layer_down && has_cir_bool(s, QPoint(1, 1)))
+    if (!m_project.tools().canvas.stackedPlacement && moduleBlocked(s, QPoint(1, 1)))
         return false;
-    engine().add_onedot(s);
+    engine().addSinglePoint(s);
     m_lastPainted = s;
-    tree_chang_bool = true;
+    controllerTreeStale = true;
     return true;
 }
 
@@ -107,14 +107,14 @@ CanvasGestures::Outcome CanvasGestures::press(Button b, QPoint pos)
 {
     Outcome out;
     pp2 = pos;
-    Tc_state& st = m_project.tools().p_state;
+    ToolState& st = m_project.tools().toolState;
     if (b == Middle) {
-        mouse_state[0] = {0, 0, 0};
-        st.set_mouse(mouse_state[0]);
-        mouse_state[1] = st.get_mouse(2);
+        slotState[0] = {0, 0, 0};
+        st.setGestureSlot(slotState[0]);
+        slotState[1] = st.gestureSlot(2);
         pp1 = pos;
-        mouse_state[1] = {2, 1, 0};
-        st.set_mouse(mouse_state[1]);
+        slotState[1] = {2, 1, 0};
+        st.setGestureSlot(slotState[1]);
         return out;
     }
     if (b == Right) {
@@ -123,43 +123,43 @@ CanvasGestures::Outcome CanvasGestures::press(Button b, QPoint pos)
         out.repaint = true;
         return out;
     }
-    const key_lock mode = st.get_key_value();
-    if (mode == k_null)
+    const ToolMode mode = st.currentMode();
+    if (mode == ToolNone)
         return out;
-    mouse_state_class& ms = mouse_state[0];
-    ms = st.get_mouse(1);
-    Tp_back_dot& e = engine();
-    if (ms.key_count == 0) {
+    GestureSlot& ms = slotState[0];
+    ms = st.gestureSlot(1);
+    LayoutEngine& e = engine();
+    if (ms.clicks == 0) {
         ms.key = 1;
         pp1 = pos;
         if (dragsRectangle(mode)) {
-            m_info_s = boundary(pp1);
-            e.sec_clear();
-            e.add_secline(pp1);
+            startCell = boundary(pp1);
+            e.clearRubberBand();
+            e.extendRubberBand(pp1);
         }
-        ms.key_count = 1;
+        ms.clicks = 1;
         switch (mode) {
-        case k_select:
-            m_info_s = boundary(pp1);
+        case ToolSelect:
+            startCell = boundary(pp1);
             toEditor();
-            e.editor().key_left_selectcir(pp1, ms);
-            if (ms.key_type == 1 && ms.key_count == 1) {
+            e.editor().selectAtClick(pp1, ms);
+            if (ms.buttonKind == 1 && ms.clicks == 1) {
                 pp1 = e.editor().pp1;
-                m_info_s = e.editor().m_info_s;
+                startCell = e.editor().startCell;
             }
             fromEditor();
             out.repaint = true;
             break;
-        case k_dandian:
+        case ToolSinglePoint:
             ms = {1, 1, 1};
-            st.set_mouse(ms);
+            st.setGestureSlot(ms);
             m_lastPainted = {-1, -1};
             paintPoint();
             out.repaint = true;
             break;
-        case k_mk:
+        case ToolModule:
             ms = {1, 0, 1};
-            st.set_mouse(ms);
+            st.setGestureSlot(ms);
             placeModule();
             out.repaint = true;
             break;
@@ -167,26 +167,26 @@ CanvasGestures::Outcome CanvasGestures::press(Button b, QPoint pos)
             break;
         }
     } else {
-        m_info_e = boundary(pos);
+        endCell = boundary(pos);
         if (isAreaMode(mode)) {
-            set_auto_m(int(mode - k_add_m1) + 1);
-        } else if (mode == m_mk) {
+            wireAreaDragged(int(mode - ToolArea1) + 1);
+        } else if (mode == ToolAreaBlink) {
             out.startAreaTimer = true;
-        } else if (mode == k_select && ms.key_type == 2) {
-            e.set_select_cir(m_info_s, m_info_e);
-        } else if (mode == k_select && ms.key_type == 1) {
-            m_info_s = nearest(pos);
-            if (m_info_s.x() != -1 && m_info_s.y() != -1) {
+        } else if (mode == ToolSelect && ms.buttonKind == 2) {
+            e.selectRect(startCell, endCell);
+        } else if (mode == ToolSelect && ms.buttonKind == 1) {
+            startCell = nearest(pos);
+            if (startCell.x() != -1 && startCell.y() != -1) {
                 toEditor();
                 e.editor().select_movecir_ok(pos);
                 fromEditor();
             }
         }
-        ms.key_count = 0;
-        e.sec_clear();
+        ms.clicks = 0;
+        e.clearRubberBand();
         out.repaint = true;
     }
-    st.set_mouse(ms);
+    st.setGestureSlot(ms);
     return out;
 }
 
@@ -196,52 +196,52 @@ CanvasGestures::Outcome CanvasGestures::move(QPoint pos)
     pp2 = pos;
     const int x = pos.x(), y = pos.y();
     out.status[3] = QStringLiteral("[%1,%2]").arg(y).arg(x);
-    const z_canvas_class& c = m_project.tools().p_canvas;
-    if (c.left_top.x <= x && x <= c.left_top.x + float(c.can_w) && c.left_top.y <= y &&
-        y <= c.left_top.y + float(c.can_h)) {
-        m_info_e = nearest(pos);
-        if (m_info_e.x() != -1 && m_info_e.y() != -1)
-            out.status[1] = QStringLiteral("[%1Row%2Col]").arg(m_info_e.y()).arg(m_info_e.x());
+    const CanvasGeometry& c = m_project.tools().canvas;
+    if (c.origin.x <= x && x <= c.origin.x + float(c.canvasColumns) && c.origin.y <= y &&
+        y <= c.origin.y + float(c.canvasRows)) {
+        endCell = nearest(pos);
+        if (endCell.x() != -1 && endCell.y() != -1)
+            out.status[1] = QStringLiteral("[%1Row%2Col]").arg(endCell.y()).arg(endCell.x());
     }
-    Tc_state& st = m_project.tools().p_state;
-    const key_lock mode = st.get_key_value();
-    const mouse_state_class slot1 = st.get_mouse(1);
-    Tp_back_dot& e = engine();
+    ToolState& st = m_project.tools().toolState;
+    const ToolMode mode = st.currentMode();
+    const GestureSlot slot1 = st.gestureSlot(1);
+    LayoutEngine& e = engine();
     if (panning()) {
-        move_mk();
-        e.rsize(m_project.tools().p_canvas);
+        moveModulePreview();
+        e.relayout(m_project.tools().canvas);
         out.panned = true;
         out.repaint = true;
-    } else if (slot1.key_count == 1) {
-        if (dragsRectangle(mode) || (mode == k_select && slot1.key_type == 2)) {
-            auto& band = e.select_line;
+    } else if (slot1.clicks == 1) {
+        if (dragsRectangle(mode) || (mode == ToolSelect && slot1.buttonKind == 2)) {
+            auto& band = e.rubberBand;
             if (band.size() >= 5) {
                 const float fx = float(x), fy = float(y), ax = float(pp1.x()), ay = float(pp1.y());
                 band[1] = {fx, ay, 1.0f};
                 band[2] = {fx, fy, 1.0f};
                 band[3] = {ax, fy, 1.0f};
                 band[4] = {ax, ay, 1.0f};
-                m_project.sink().updat_vabo_selectline(band);
+                m_project.sink().updateRubberBand(band);
                 out.repaint = true;
             }
-            m_info_e = boundary(pos);
-            m_info_e_mov = m_info_e;
+            endCell = boundary(pos);
+            dragEndCell = endCell;
             out.status[2] = QStringLiteral("ADD {[%1Row%2Col][%3Row%4Col]}")
-                                .arg(m_info_s.y())
-                                .arg(m_info_s.x())
-                                .arg(m_info_e.y())
-                                .arg(m_info_e.x());
-        } else if (mode == k_select && slot1.key_type == 1) {
+                                .arg(startCell.y())
+                                .arg(startCell.x())
+                                .arg(endCell.y())
+                                .arg(endCell.x());
+        } else if (mode == ToolSelect && slot1.buttonKind == 1) {
             e.editor().selec_move(pos);
             out.repaint = true;
         }
-    } else if (mode == k_mk) {
-        move_addmk();
+    } else if (mode == ToolModule) {
+        moveModulePlacement();
         out.repaint = true;
     }
-    m_info_e = boundary(pos);
-    if (mode == k_dandian && mouse_state[0].key_count == 1) {
-        st.set_mouse(mouse_state[0]);
+    endCell = boundary(pos);
+    if (mode == ToolSinglePoint && slotState[0].clicks == 1) {
+        st.setGestureSlot(slotState[0]);
         if (paintPoint())
             out.repaint = true;
     }
@@ -252,13 +252,13 @@ CanvasGestures::Outcome CanvasGestures::release(Button b, QPoint pos)
 {
     Outcome out;
     pp2 = pos;
-    const z_canvas_class& c = m_project.tools().p_canvas;
-    if (c.left_top.x <= pos.x() && pos.x() <= c.left_top.x + float(c.can_w) && c.left_top.y <= pos.y() &&
-        pos.y() <= c.left_top.y + float(c.can_h))
-        m_info_e = nearest(pos);
+    const CanvasGeometry& c = m_project.tools().canvas;
+    if (c.origin.x <= pos.x() && pos.x() <= c.origin.x + float(c.canvasColumns) && c.origin.y <= pos.y() &&
+        pos.y() <= c.origin.y + float(c.canvasRows))
+        endCell = nearest(pos);
     if (b == Middle) {
-        mouse_state[1] = {2, 0, 0};
-        m_project.tools().p_state.set_mouse(mouse_state[1]);
+        slotState[1] = {2, 0, 0};
+        m_project.tools().toolState.setGestureSlot(slotState[1]);
     }
     return out;
 }
@@ -266,7 +266,7 @@ CanvasGestures::Outcome CanvasGestures::release(Button b, QPoint pos)
 CanvasGestures::Outcome CanvasGestures::wheel(int delta)
 {
     Outcome out;
-    out.repaint = delta < 1 ? suoxiao() : fangda();
+    out.repaint = delta < 1 ? zoomOut() : zoomIn();
     return out;
 }
 
@@ -274,47 +274,47 @@ namespace {
 
 void afterZoom(LayoutData& p)
 {
-    z_canvas_class& c = p.tools().p_canvas;
-    c.cir_size = int32_t(std::trunc(c.jiange / 2));
-    c.can_w = int32_t(std::trunc(float(c.w) * c.jiange));
-    c.can_h = int32_t(std::trunc(float(c.h) * c.jiange));
-    p.z_pbackdot->set_p_zcanvas(c);
-    p.z_pbackdot->rsize(c);
+    CanvasGeometry& c = p.tools().canvas;
+    c.pointSize = int32_t(std::trunc(c.spacing / 2));
+    c.canvasColumns = int32_t(std::trunc(float(c.columns) * c.spacing));
+    c.canvasRows = int32_t(std::trunc(float(c.rows) * c.spacing));
+    p.engine->setLayoutGeometry(c);
+    p.engine->relayout(c);
 }
 
 }  // namespace
 
-bool CanvasGestures::fangda()
+bool CanvasGestures::zoomIn()
 {
-    z_canvas_class& c = m_project.tools().p_canvas;
-    if (!(c.jiange < 128))
+    CanvasGeometry& c = m_project.tools().canvas;
+    if (!(c.spacing < 128))
         return false;
-    c.jiange = 2 * c.jiange;
-    c.left_top.x = (c.left_top.x - float(pp2.x())) * 2 + float(pp2.x());
-    c.left_top.y = (c.left_top.y - float(pp2.y())) * 2 + float(pp2.y());
+    c.spacing = 2 * c.spacing;
+    c.origin.x = (c.origin.x - float(pp2.x())) * 2 + float(pp2.x());
+    c.origin.y = (c.origin.y - float(pp2.y())) * 2 + float(pp2.y());
     afterZoom(m_project);
     return true;
 }
 
-bool CanvasGestures::suoxiao()
+bool CanvasGestures::zoomOut()
 {
-    z_canvas_class& c = m_project.tools().p_canvas;
-    if (!(c.jiange > 1))
+    CanvasGeometry& c = m_project.tools().canvas;
+    if (!(c.spacing > 1))
         return false;
-    c.jiange = std::trunc(c.jiange / 2);
-    c.left_top.x = (c.left_top.x - float(pp2.x())) / 2 + float(pp2.x());
-    c.left_top.y = (c.left_top.y - float(pp2.y())) / 2 + float(pp2.y());
+    c.spacing = std::trunc(c.spacing / 2);
+    c.origin.x = (c.origin.x - float(pp2.x())) / 2 + float(pp2.x());
+    c.origin.y = (c.origin.y - float(pp2.y())) / 2 + float(pp2.y());
     afterZoom(m_project);
     return true;
 }
 
 bool CanvasGestures::fit()
 {
-    z_canvas_class& c = m_project.tools().p_canvas;
-    if (c.w <= 0 || c.h <= 0 || engine().cellCount() == 0)
+    CanvasGeometry& c = m_project.tools().canvas;
+    if (c.columns <= 0 || c.rows <= 0 || engine().cellCount() == 0)
         return false;
     // A margin of half a cell around the grid keeps the border points whole.
-    const double room = std::min(double(c.w_width) / (c.w + 1), double(c.w_height) / (c.h + 1));
+    const double room = std::min(double(c.panelWidth) / (c.columns + 1), double(c.panelHeight) / (c.rows + 1));
     double g = 1;
     if (room >= 1) {
         g = std::min(128.0, std::floor(room));
@@ -322,71 +322,71 @@ bool CanvasGestures::fit()
         while (g > room && g > 1.0 / 1024)
             g /= 2;
     }
-    c.jiange = float(g);
-    c.left_top.x = float((double(c.w_width) - c.w * g) / 2 + g / 2);
-    c.left_top.y = float((double(c.w_height) - c.h * g) / 2 + g / 2);
+    c.spacing = float(g);
+    c.origin.x = float((double(c.panelWidth) - c.columns * g) / 2 + g / 2);
+    c.origin.y = float((double(c.panelHeight) - c.rows * g) / 2 + g / 2);
     afterZoom(m_project);
     return true;
 }
 
 bool CanvasGestures::gridInside() const
 {
-    const z_canvas_class& c = m_project.tools().p_canvas;
-    return c.left_top.x >= 0 && c.left_top.y >= 0 && c.left_top.x + float(c.w - 1) * c.jiange <= c.w_width &&
-           c.left_top.y + float(c.h - 1) * c.jiange <= c.w_height;
+    const CanvasGeometry& c = m_project.tools().canvas;
+    return c.origin.x >= 0 && c.origin.y >= 0 && c.origin.x + float(c.columns - 1) * c.spacing <= c.panelWidth &&
+           c.origin.y + float(c.rows - 1) * c.spacing <= c.panelHeight;
 }
 
-void CanvasGestures::move_mk()
+void CanvasGestures::moveModulePreview()
 {
-    z_canvas_class& c = m_project.tools().p_canvas;
-    c.left_top.x = std::trunc(float(pp2.x() - pp1.x()) + c.left_top.x);
-    c.left_top.y = std::trunc(float(pp2.y() - pp1.y()) + c.left_top.y);
-    Tp_back_dot& e = engine();
-    e.set_p_zcanvas(c);
-    if (m_project.bmp_dat.size() >= 2)
-        e.updat_bakdot(c, m_project.bmp_dat);
+    CanvasGeometry& c = m_project.tools().canvas;
+    c.origin.x = std::trunc(float(pp2.x() - pp1.x()) + c.origin.x);
+    c.origin.y = std::trunc(float(pp2.y() - pp1.y()) + c.origin.y);
+    LayoutEngine& e = engine();
+    e.setLayoutGeometry(c);
+    if (m_project.pictureColours.size() >= 2)
+        e.refreshSprites(c, m_project.pictureColours);
     else
-        e.updat_bakdot(c);
+        e.refreshSprites(c);
     pp1 = pp2;
 }
 
-void CanvasGestures::move_addmk()
+void CanvasGestures::moveModulePlacement()
 {
-    const float g = m_project.tools().p_canvas.jiange;
-    const int rows = mk_hw.y(), cols = mk_hw.x();
+    const float g = m_project.tools().canvas.spacing;
+    const int rows = moduleSize.y(), cols = moduleSize.x();
     if (rows < 1 || cols < 1)
         return;
-    gl_MKdot.resize(size_t(rows) * size_t(cols));
+    modulePreview.resize(size_t(rows) * size_t(cols));
     for (int i = 0; i < rows; ++i)
         for (int k = 0; k < cols; ++k)
-            gl_MKdot[size_t(i) * size_t(cols) + size_t(k)] = {
+            modulePreview[size_t(i) * size_t(cols) + size_t(k)] = {
                 {float(pp2.x()) + float(k) * g, float(pp2.y()) + float(i) * g, 0.7f}, {255, 255, 255, 255}};
 }
 
 void CanvasGestures::prepareModule(QPoint size)
 {
-    mk_hw = size;
-    gl_MKdot = Tp_back_dot::mk_create(size, m_project.tools().p_canvas.jiange);
+    moduleSize = size;
+    modulePreview = LayoutEngine::moduleSprites(size, m_project.tools().canvas.spacing);
 }
 
 void CanvasGestures::cancel()
 {
-    Tc_state& st = m_project.tools().p_state;
-    mouse_state[0] = {0, 0, 0};
-    st.set_key_down(k_null);
+    ToolState& st = m_project.tools().toolState;
+    slotState[0] = {0, 0, 0};
+    st.setMode(ToolNone);
     resetSlots();
-    m_project.tools().p_canvas.m_layer_down = false;
-    m_project.tools().p_canvas.select_type = 0;
-    const int cur = m_project.Tcontroller_t.d_point;
-    if (cur >= 0 && size_t(cur) < m_project.Tcontroller.size())
-        m_project.Tcontroller[size_t(cur)]->set_auto_layer_type(0);
-    Tp_back_dot& e = engine();
-    e.rsize(m_project.tools().p_canvas);
+    m_project.tools().canvas.stackedPlacement = false;
+    m_project.tools().canvas.selectScope = 0;
+    const int cur = m_project.controllerType.cursorController;
+    if (cur >= 0 && size_t(cur) < m_project.controllers.size())
+        m_project.controllers[size_t(cur)]->setLayerMode(0);
+    LayoutEngine& e = engine();
+    e.relayout(m_project.tools().canvas);
     toEditor();
-    mouse_state_class ms = mouse_state[0];
-    e.editor().key_left_selectcir(PointEditor::kNoClick, ms);
+    GestureSlot ms = slotState[0];
+    e.editor().selectAtClick(PointEditor::kNoClick, ms);
     fromEditor();
-    e.sec_clear();
-    gl_MKdot.clear();
-    st.set_auto_layer_type_fx(0);
+    e.clearRubberBand();
+    modulePreview.clear();
+    st.setStackedLayerMode(0);
 }

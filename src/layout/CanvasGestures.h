@@ -12,7 +12,7 @@
 #include <vector>
 
 struct LayoutData;
-class Tp_back_dot;
+class LayoutEngine;
 
 class CanvasGestures {
 public:
@@ -31,13 +31,13 @@ public:
 
     QPoint pp1;           // where the current gesture started
     QPoint pp2;           // latest mouse position
-    QPoint m_info_s;      // start cell of the gesture
-    QPoint m_info_e;      // cell under the mouse / end cell
-    QPoint m_info_e_mov;  // end cell while an area is dragged
-    std::array<mouse_state_class, 2> mouse_state{};  // left, middle
-    QPoint mk_hw;                                     // module size: X columns, Y rows
-    std::vector<z_back_array_class> gl_MKdot;         // module preview
-    bool tree_chang_bool = false;
+    QPoint startCell;      // start cell of the gesture
+    QPoint endCell;      // cell under the mouse / end cell
+    QPoint dragEndCell;  // end cell while an area is dragged
+    std::array<GestureSlot, 2> slotState{};  // left, middle
+    QPoint moduleSize;                                     // module size: X columns, Y rows
+    std::vector<Sprite> modulePreview;         // module preview
+    bool controllerTreeStale = false;
     // The module dialog's independent-port switch, read at each module click.
     bool ownPort = false;
 
@@ -48,26 +48,26 @@ public:
     Outcome wheel(int delta);
 
     // Zoom about pp2; false when the spacing is at its limit.
-    bool fangda();
-    bool suoxiao();
+    bool zoomIn();
+    bool zoomOut();
     // Spacing and position that show the whole grid centred in the panel
-    // (w_width x w_height): a whole spacing up to 128, or 1/2, 1/4, ... for
+    // (panelWidth x panelHeight): a whole spacing up to 128, or 1/2, 1/4, ... for
     // a grid larger than the panel, so zooming in comes back to whole
     // spacings. False when there is no grid.
     bool fit();
     // Whether the whole grid lies inside the panel at the current spacing and position.
     bool gridInside() const;
     // Pan by pp2 - pp1.
-    void move_mk();
+    void moveModulePreview();
     // Module preview at pp2.
-    void move_addmk();
+    void moveModulePlacement();
     // Module dialog confirmed: size and preview.
     void prepareModule(QPoint size);
-    // True when a block of mk_hw at cell c (0-based) leaves the grid or covers a wired cell.
-    bool has_cir_bool(QPoint c, QPoint size) const;
+    // True when a block of moduleSize at cell c (0-based) leaves the grid or covers a wired cell.
+    bool moduleBlocked(QPoint c, QPoint size) const;
 
-    // Area wiring of mode 1..4 between m_info_s and m_info_e.
-    void set_auto_m(int mode);
+    // Area wiring of mode 1..4 between startCell and endCell.
+    void wireAreaDragged(int mode);
     // Module tool click: one block at the cell before the boundary index of the mouse.
     bool placeModule();
 
@@ -80,7 +80,7 @@ public:
     bool panning() const;
 
 private:
-    Tp_back_dot& engine() const;
+    LayoutEngine& engine() const;
     // The selection operations keep their own copies of the gesture fields.
     void toEditor();
     void fromEditor();

@@ -9,7 +9,7 @@ CellLists::CellLists(const CellLists& o)
     // A copy packs the lists afresh; only their contents count.
     assign(o.cells());
     for (size_t k = 0; k < o.cells(); ++k)
-        for (const Tcontroll_pix& a : o.items(k))
+        for (const PointAddress& a : o.items(k))
             push_back(k, a);
 }
 
@@ -31,15 +31,15 @@ void CellLists::assign(size_t cells)
     swap(fresh);
 }
 
-std::span<Tcontroll_pix> CellLists::items(size_t k)
+std::span<PointAddress> CellLists::items(size_t k)
 {
-    return m_run[k] == kNone ? std::span<Tcontroll_pix>() : std::span<Tcontroll_pix>(at(m_run[k]), m_size[k]);
+    return m_run[k] == kNone ? std::span<PointAddress>() : std::span<PointAddress>(at(m_run[k]), m_size[k]);
 }
 
-std::span<const Tcontroll_pix> CellLists::items(size_t k) const
+std::span<const PointAddress> CellLists::items(size_t k) const
 {
-    return m_run[k] == kNone ? std::span<const Tcontroll_pix>()
-                             : std::span<const Tcontroll_pix>(at(m_run[k]), m_size[k]);
+    return m_run[k] == kNone ? std::span<const PointAddress>()
+                             : std::span<const PointAddress>(at(m_run[k]), m_size[k]);
 }
 
 uint32_t CellLists::take(unsigned cls)
@@ -57,13 +57,13 @@ uint32_t CellLists::take(unsigned cls)
     if (last >= kNone)
         throw TavrinoError(QStringLiteral("The grid's assignment table is full"));
     while (m_blocks.size() * kBlock < last)
-        m_blocks.push_back(std::make_unique<Tcontroll_pix[]>(kBlock));
+        m_blocks.push_back(std::make_unique<PointAddress[]>(kBlock));
     const uint32_t slot = m_end;
     m_end = uint32_t(last);
     return slot;
 }
 
-void CellLists::push_back(size_t k, const Tcontroll_pix& a)
+void CellLists::push_back(size_t k, const PointAddress& a)
 {
     const size_t n = m_size[k];
     if (n >= kMaxList)
@@ -83,7 +83,7 @@ void CellLists::push_back(size_t k, const Tcontroll_pix& a)
     m_size[k] = uint16_t(n + 1);
 }
 
-void CellLists::assign(size_t k, std::span<const Tcontroll_pix> a)
+void CellLists::assign(size_t k, std::span<const PointAddress> a)
 {
     const size_t n = a.size();
     if (n > kMaxList)
@@ -97,20 +97,20 @@ void CellLists::assign(size_t k, std::span<const Tcontroll_pix> a)
     if (m_run[k] == kNone || n > (size_t(1) << m_class[k])) {
         const unsigned cls = n == 1 ? 0u : unsigned(std::bit_width(n - 1));
         const uint32_t slot = take(cls);
-        std::memmove(static_cast<void*>(at(slot)), a.data(), n * sizeof(Tcontroll_pix));
+        std::memmove(static_cast<void*>(at(slot)), a.data(), n * sizeof(PointAddress));
         if (m_run[k] != kNone)
             give(m_run[k], m_class[k]);
         m_run[k] = slot;
         m_class[k] = uint8_t(cls);
     } else {
-        std::memmove(static_cast<void*>(at(m_run[k])), a.data(), n * sizeof(Tcontroll_pix));
+        std::memmove(static_cast<void*>(at(m_run[k])), a.data(), n * sizeof(PointAddress));
     }
     m_size[k] = uint16_t(n);
 }
 
-void CellLists::List::erase(Tcontroll_pix* from, Tcontroll_pix* to) const
+void CellLists::List::erase(PointAddress* from, PointAddress* to) const
 {
-    Tcontroll_pix* b = begin();
+    PointAddress* b = begin();
     const size_t n = size();
     std::copy(to, b + n, from);
     m_t->resize_down(m_k, n - size_t(to - from));
@@ -119,7 +119,7 @@ void CellLists::List::erase(Tcontroll_pix* from, Tcontroll_pix* to) const
 size_t CellLists::bytes() const
 {
     size_t n = sizeof *this + m_run.capacity() * sizeof(uint32_t) + m_size.capacity() * sizeof(uint16_t) +
-               m_class.capacity() + m_blocks.size() * kBlock * sizeof(Tcontroll_pix);
+               m_class.capacity() + m_blocks.size() * kBlock * sizeof(PointAddress);
     for (const auto& f : m_free)
         n += f.capacity() * sizeof(uint32_t);
     return n;

@@ -27,13 +27,13 @@ public:
     void swap(CellLists& o) noexcept { std::swap(*this, o); }
 
     size_t size(size_t k) const { return m_size[k]; }
-    std::span<Tcontroll_pix> items(size_t k);
-    std::span<const Tcontroll_pix> items(size_t k) const;
+    std::span<PointAddress> items(size_t k);
+    std::span<const PointAddress> items(size_t k) const;
     // Throws TavrinoError when the cell already holds kMaxList points.
-    void push_back(size_t k, const Tcontroll_pix& a);
+    void push_back(size_t k, const PointAddress& a);
     void pop_back(size_t k) { --m_size[k]; }
     void resize_down(size_t k, size_t n) { m_size[k] = uint16_t(n); }
-    void assign(size_t k, std::span<const Tcontroll_pix> a);
+    void assign(size_t k, std::span<const PointAddress> a);
     // Memory the table holds, for the history's accounting.
     size_t bytes() const;
 
@@ -43,19 +43,19 @@ public:
         List(CellLists& t, size_t k) : m_t(&t), m_k(k) {}
         size_t size() const { return m_t->size(m_k); }
         bool empty() const { return size() == 0; }
-        Tcontroll_pix* begin() const { return m_t->items(m_k).data(); }
-        Tcontroll_pix* end() const { return begin() + size(); }
-        Tcontroll_pix& operator[](size_t i) const { return begin()[i]; }
-        Tcontroll_pix& front() const { return begin()[0]; }
-        Tcontroll_pix& back() const { return begin()[size() - 1]; }
-        void push_back(const Tcontroll_pix& a) const { m_t->push_back(m_k, a); }
+        PointAddress* begin() const { return m_t->items(m_k).data(); }
+        PointAddress* end() const { return begin() + size(); }
+        PointAddress& operator[](size_t i) const { return begin()[i]; }
+        PointAddress& front() const { return begin()[0]; }
+        PointAddress& back() const { return begin()[size() - 1]; }
+        void push_back(const PointAddress& a) const { m_t->push_back(m_k, a); }
         void pop_back() const { m_t->pop_back(m_k); }
         // Drops everything from `from` on (as after std::remove_if).
-        void erase(Tcontroll_pix* from, Tcontroll_pix* to) const;
+        void erase(PointAddress* from, PointAddress* to) const;
         void clear() const { m_t->resize_down(m_k, 0); }
-        void assign(std::span<const Tcontroll_pix> a) const { m_t->assign(m_k, a); }
-        TPixList vec() const { return {begin(), end()}; }
-        bool operator==(const TPixList& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+        void assign(std::span<const PointAddress> a) const { m_t->assign(m_k, a); }
+        PointAddressList vec() const { return {begin(), end()}; }
+        bool operator==(const PointAddressList& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
     private:
         CellLists* m_t;
@@ -66,13 +66,13 @@ public:
         ConstList(const CellLists& t, size_t k) : m_t(&t), m_k(k) {}
         size_t size() const { return m_t->size(m_k); }
         bool empty() const { return size() == 0; }
-        const Tcontroll_pix* begin() const { return m_t->items(m_k).data(); }
-        const Tcontroll_pix* end() const { return begin() + size(); }
-        const Tcontroll_pix& operator[](size_t i) const { return begin()[i]; }
-        const Tcontroll_pix& front() const { return begin()[0]; }
-        const Tcontroll_pix& back() const { return begin()[size() - 1]; }
-        TPixList vec() const { return {begin(), end()}; }
-        bool operator==(const TPixList& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+        const PointAddress* begin() const { return m_t->items(m_k).data(); }
+        const PointAddress* end() const { return begin() + size(); }
+        const PointAddress& operator[](size_t i) const { return begin()[i]; }
+        const PointAddress& front() const { return begin()[0]; }
+        const PointAddress& back() const { return begin()[size() - 1]; }
+        PointAddressList vec() const { return {begin(), end()}; }
+        bool operator==(const PointAddressList& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
     private:
         const CellLists* m_t;
@@ -87,7 +87,7 @@ private:
     static constexpr uint32_t kNone = UINT32_MAX;
     static constexpr unsigned kClasses = kBlockBits + 1;
 
-    Tcontroll_pix* at(uint32_t slot) const { return m_blocks[slot >> kBlockBits].get() + (slot & (kBlock - 1)); }
+    PointAddress* at(uint32_t slot) const { return m_blocks[slot >> kBlockBits].get() + (slot & (kBlock - 1)); }
     uint32_t take(unsigned cls);
     void give(uint32_t slot, unsigned cls) { m_free[cls].push_back(slot); }
 
@@ -95,7 +95,7 @@ private:
     std::vector<uint32_t> m_run;
     std::vector<uint16_t> m_size;
     std::vector<uint8_t> m_class;
-    std::vector<std::unique_ptr<Tcontroll_pix[]>> m_blocks;
+    std::vector<std::unique_ptr<PointAddress[]>> m_blocks;
     uint32_t m_end = 0;  // next unused slot
     std::array<std::vector<uint32_t>, kClasses> m_free;
 };

@@ -1,6 +1,6 @@
 #include "layout/LayoutChanges.h"
 #include "layout/LayoutData.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "model/errors.h"
 #include <algorithm>
 #include <cstring>
@@ -11,96 +11,96 @@ bool same(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
-bool same(const m_Tpoint& a, const m_Tpoint& b)
+bool same(const Point3& a, const Point3& b)
 {
     return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
 }
-bool same(const gl_color& a, const gl_color& b)
+bool same(const GlColour& a, const GlColour& b)
 {
     return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b) && same(a.a, b.a);
 }
-bool same(const z_back_Tcontroller& a, const z_back_Tcontroller& b)
+bool same(const CellRecord& a, const CellRecord& b)
 {
-    return same(a.pix, b.pix) && same(a.d_color, b.d_color) && a.d_size == b.d_size && same(a.dot_t, b.dot_t) &&
-           a.display == b.display && a.sel_bool == b.sel_bool && a.Invalid == b.Invalid && a.has_cir == b.has_cir &&
-           a.t_array == b.t_array && a.layer == b.layer;
+    return same(a.canvasPos, b.canvasPos) && same(a.colour, b.colour) && a.pointSizeCode == b.pointSizeCode && same(a.cellPos, b.cellPos) &&
+           a.display == b.display && a.selected == b.selected && a.Invalid == b.Invalid && a.hasPoint == b.hasPoint &&
+           a.address == b.address && a.layer == b.layer;
 }
-bool same(const z_back_array_class& a, const z_back_array_class& b)
+bool same(const Sprite& a, const Sprite& b)
 {
-    return same(a.pix, b.pix) && same(a.color, b.color);
+    return same(a.pos, b.pos) && same(a.color, b.color);
 }
-bool same(const tcontroller_cc& a, const tcontroller_cc& b)
+bool same(const Port& a, const Port& b)
 {
-    if (!same(a.color, b.color) || a.dot_cs.size() != b.dot_cs.size() || a.dot.size() != b.dot.size())
+    if (!same(a.color, b.color) || a.points.size() != b.points.size() || a.sprites.size() != b.sprites.size())
         return false;
-    for (size_t k = 0; k < a.dot_cs.size(); ++k)
-        if (!same(a.dot_cs[k], b.dot_cs[k]))
+    for (size_t k = 0; k < a.points.size(); ++k)
+        if (!same(a.points[k], b.points[k]))
             return false;
-    return std::equal(a.dot.begin(), a.dot.end(), b.dot.begin(), [](const auto& x, const auto& y) { return same(x, y); });
+    return std::equal(a.sprites.begin(), a.sprites.end(), b.sprites.begin(), [](const auto& x, const auto& y) { return same(x, y); });
 }
 // The same but for selecting: the flags, the logic colour selecting sets
 // and the white a selected point is drawn with.
-bool sameButSelection(const z_back_Tcontroller& a, const z_back_Tcontroller& b)
+bool sameButSelection(const CellRecord& a, const CellRecord& b)
 {
-    z_back_Tcontroller x = a;
-    x.sel_bool = b.sel_bool;
-    x.d_color = b.d_color;
+    CellRecord x = a;
+    x.selected = b.selected;
+    x.colour = b.colour;
     return same(x, b);
 }
-bool sameButSelection(const tcontroller_cc& a, const tcontroller_cc& b)
+bool sameButSelection(const Port& a, const Port& b)
 {
-    if (!same(a.color, b.color) || a.dot_cs.size() != b.dot_cs.size() || a.dot.size() != b.dot.size())
+    if (!same(a.color, b.color) || a.points.size() != b.points.size() || a.sprites.size() != b.sprites.size())
         return false;
-    for (size_t k = 0; k < a.dot_cs.size(); ++k) {
-        const z_back_Tcontroller x = a.dot_cs[k], y = b.dot_cs[k];
-        if (!sameButSelection(x, y) || !same(a.dot[k].pix, b.dot[k].pix))
+    for (size_t k = 0; k < a.points.size(); ++k) {
+        const CellRecord x = a.points[k], y = b.points[k];
+        if (!sameButSelection(x, y) || !same(a.sprites[k].pos, b.sprites[k].pos))
             return false;
-        if (!x.sel_bool && !y.sel_bool && !same(a.dot[k].color, b.dot[k].color))
+        if (!x.selected && !y.selected && !same(a.sprites[k].color, b.sprites[k].color))
             return false;
     }
     return true;
 }
-bool same(const TController_Class& a, const TController_Class& b)
+bool same(const Controller& a, const Controller& b)
 {
-    return a.now_port_fix == b.now_port_fix && a.port_count == b.port_count && a.auto_layer_type == b.auto_layer_type &&
-           a.port_n == b.port_n && a.port_nmax == b.port_nmax && a.port_nmax_t == b.port_nmax_t && a.t_name == b.t_name &&
-           a.portlist.size() == b.portlist.size() &&
-           std::equal(a.portlist.begin(), a.portlist.end(), b.portlist.begin(),
+    return a.cursor == b.cursor && a.portStarts == b.portStarts && a.layerMode == b.layerMode &&
+           a.portsPerController == b.portsPerController && a.pointsPerPort == b.pointsPerPort && a.pointsPerPortTyped == b.pointsPerPortTyped && a.modelName == b.modelName &&
+           a.ports.size() == b.ports.size() &&
+           std::equal(a.ports.begin(), a.ports.end(), b.ports.begin(),
                       [](const auto& x, const auto& y) { return same(x, y); });
 }
-// A controller's last wiring choice (auto_layer_type), which a cancel resets,
+// A controller's last wiring choice (layerMode), which a cancel resets,
 // is neither saved nor read back: no edit either.
-bool sameButSelection(const TController_Class& a, const TController_Class& b)
+bool sameButSelection(const Controller& a, const Controller& b)
 {
-    return a.now_port_fix == b.now_port_fix && a.port_count == b.port_count &&
-           a.port_n == b.port_n && a.port_nmax == b.port_nmax && a.port_nmax_t == b.port_nmax_t && a.t_name == b.t_name &&
-           a.portlist.size() == b.portlist.size() &&
-           std::equal(a.portlist.begin(), a.portlist.end(), b.portlist.begin(),
+    return a.cursor == b.cursor && a.portStarts == b.portStarts &&
+           a.portsPerController == b.portsPerController && a.pointsPerPort == b.pointsPerPort && a.pointsPerPortTyped == b.pointsPerPortTyped && a.modelName == b.modelName &&
+           a.ports.size() == b.ports.size() &&
+           std::equal(a.ports.begin(), a.ports.end(), b.ports.begin(),
                       [](const auto& x, const auto& y) { return sameButSelection(x, y); });
 }
-bool same(const tcontrooler_type& a, const tcontrooler_type& b)
+bool same(const ControllerType& a, const ControllerType& b)
 {
-    return a.t_name == b.t_name && a.t_num == b.t_num && a.RGB_Class == b.RGB_Class && a.port_n == b.port_n &&
-           a.port_nmax == b.port_nmax && a.port_nmax_t == b.port_nmax_t && a.beiz == b.beiz && a.d_point == b.d_point &&
-           a.d_port == b.d_port && a.pix == b.pix;
+    return a.modelName == b.modelName && a.modelIndex == b.modelIndex && a.lampType == b.lampType && a.portsPerController == b.portsPerController &&
+           a.pointsPerPort == b.pointsPerPort && a.pointsPerPortTyped == b.pointsPerPortTyped && a.remark == b.remark && a.cursorController == b.cursorController &&
+           a.cursorPort == b.cursorPort && a.cursorPoint == b.cursorPoint;
 }
-bool same(const std::vector<g_tclass>& a, const std::vector<g_tclass>& b)
+bool same(const std::vector<SelectedPoint>& a, const std::vector<SelectedPoint>& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const g_tclass& x, const g_tclass& y) {
-               return same(x.dot_cs, y.dot_cs) && same(x.dot, y.dot);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const SelectedPoint& x, const SelectedPoint& y) {
+               return same(x.cell, y.cell) && same(x.sprite, y.sprite);
            });
 }
 
-std::unique_ptr<TController_Class> copy_of(const TController_Class& c)
+std::unique_ptr<Controller> copy_of(const Controller& c)
 {
-    return std::make_unique<TController_Class>(c);
+    return std::make_unique<Controller>(c);
 }
 
-size_t controller_bytes(const TController_Class& c)
+size_t controller_bytes(const Controller& c)
 {
     size_t n = sizeof c;
-    for (const auto& p : c.portlist)
-        n += sizeof p + p.dot_cs.bytes() + p.dot.capacity() * sizeof(z_back_array_class);
+    for (const auto& p : c.ports)
+        n += sizeof p + p.points.bytes() + p.sprites.capacity() * sizeof(Sprite);
     return n;
 }
 
@@ -111,16 +111,16 @@ size_t controller_bytes(const TController_Class& c)
 WiringHeads WiringHeads::take(const LayoutData& d, size_t first)
 {
     WiringHeads h;
-    h.type = d.Tcontroller_t;
-    h.layer_max = d.p_grid.layer_max;
-    h.controllers = d.Tcontroller.size();
+    h.type = d.controllerType;
+    h.deepestLayer = d.grid.deepestLayer;
+    h.controllers = d.controllers.size();
     h.first = std::min(first, h.controllers);
     for (size_t c = h.first; c < h.controllers; ++c) {
-        const TController_Class& ctl = *d.Tcontroller[c];
-        ControllerHead head{ctl.now_port_fix, ctl.port_count, ctl.auto_layer_type, {}, {}};
-        for (const auto& p : ctl.portlist) {
+        const Controller& ctl = *d.controllers[c];
+        ControllerHead head{ctl.cursor, ctl.portStarts, ctl.layerMode, {}, {}};
+        for (const auto& p : ctl.ports) {
             head.portColours.push_back(p.color);
-            head.portSizes.push_back(p.dot_cs.size());
+            head.portSizes.push_back(p.points.size());
         }
         h.heads.push_back(std::move(head));
     }
@@ -129,16 +129,16 @@ WiringHeads WiringHeads::take(const LayoutData& d, size_t first)
 
 bool WiringHeads::sameAs(const WiringHeads& o) const
 {
-    if (!same(type, o.type) || layer_max != o.layer_max || controllers != o.controllers || first != o.first ||
+    if (!same(type, o.type) || deepestLayer != o.deepestLayer || controllers != o.controllers || first != o.first ||
         heads.size() != o.heads.size())
         return false;
     for (size_t i = 0; i < heads.size(); ++i) {
         const ControllerHead& a = heads[i];
         const ControllerHead& b = o.heads[i];
-        if (!(a.now_port_fix == b.now_port_fix) || a.port_count != b.port_count ||
-            a.auto_layer_type != b.auto_layer_type || a.portSizes != b.portSizes || a.portColours.size() != b.portColours.size() ||
+        if (!(a.cursor == b.cursor) || a.portStarts != b.portStarts ||
+            a.layerMode != b.layerMode || a.portSizes != b.portSizes || a.portColours.size() != b.portColours.size() ||
             !std::equal(a.portColours.begin(), a.portColours.end(), b.portColours.begin(),
-                        [](const gl_color& x, const gl_color& y) { return same(x, y); }))
+                        [](const GlColour& x, const GlColour& y) { return same(x, y); }))
             return false;
     }
     return true;
@@ -146,16 +146,16 @@ bool WiringHeads::sameAs(const WiringHeads& o) const
 
 void WiringHeads::restore(LayoutData& d) const
 {
-    d.Tcontroller_t = type;
-    d.p_grid.layer_max = layer_max;
-    for (size_t i = 0; i < heads.size() && first + i < d.Tcontroller.size(); ++i) {
-        TController_Class& ctl = *d.Tcontroller[first + i];
+    d.controllerType = type;
+    d.grid.deepestLayer = deepestLayer;
+    for (size_t i = 0; i < heads.size() && first + i < d.controllers.size(); ++i) {
+        Controller& ctl = *d.controllers[first + i];
         const ControllerHead& h = heads[i];
-        ctl.now_port_fix = h.now_port_fix;
-        ctl.port_count = h.port_count;
-        ctl.auto_layer_type = h.auto_layer_type;
-        for (size_t p = 0; p < h.portColours.size() && p < ctl.portlist.size(); ++p)
-            ctl.portlist[p].color = h.portColours[p];
+        ctl.cursor = h.cursor;
+        ctl.portStarts = h.portStarts;
+        ctl.layerMode = h.layerMode;
+        for (size_t p = 0; p < h.portColours.size() && p < ctl.ports.size(); ++p)
+            ctl.ports[p].color = h.portColours[p];
     }
 }
 
@@ -163,7 +163,7 @@ size_t WiringHeads::bytes() const
 {
     size_t n = sizeof *this;
     for (const auto& h : heads)
-        n += sizeof h + h.portColours.capacity() * sizeof(gl_color) + h.portSizes.capacity() * sizeof(size_t);
+        n += sizeof h + h.portColours.capacity() * sizeof(GlColour) + h.portSizes.capacity() * sizeof(size_t);
     return n;
 }
 
@@ -176,8 +176,8 @@ WiringChange::WiringChange(WiringHeads before, WiringHeads after, WireLog log)
 
 void WiringChange::undo(LayoutData& d)
 {
-    Tp_back_dot& e = *d.z_pbackdot;
-    auto& cells = e.z_back_dot.dot_cs;
+    LayoutEngine& e = *d.engine;
+    auto& cells = e.gridCells.records;
     const size_t keep = m_before.controllers;
     // The cells first: each gives back its last assignment.
     for (size_t i = m_log.size(); i-- > 0;) {
@@ -186,87 +186,87 @@ void WiringChange::undo(LayoutData& d)
         if (list.empty())
             throw TavrinoError(QStringLiteral("Undo: cell %1 holds no point to take back").arg(k));
         list.pop_back();
-        z_back_Tcontroller& rec = cells[k];
-        rec.has_cir = m_log.flags[i] & 1;
+        CellRecord& rec = cells[k];
+        rec.hasPoint = m_log.flags[i] & 1;
         rec.display = m_log.flags[i] & 2;
         rec.layer = int32_t(list.size());
-        rec.t_array = list.empty() ? Tcontroll_pix{} : list.back();
+        rec.address = list.empty() ? PointAddress{} : list.back();
         // The list keeps its room: a redo refills it without allocating.
     }
     // Then the ports: back to their old lengths.
     m_taken.clear();
     for (size_t h = 0; h < m_before.heads.size(); ++h) {
         const size_t c = m_before.first + h;
-        if (c >= d.Tcontroller.size())
+        if (c >= d.controllers.size())
             break;
-        auto& ports = d.Tcontroller[c]->portlist;
+        auto& ports = d.controllers[c]->ports;
         const auto& sizes = m_before.heads[h].portSizes;
         for (size_t p = 0; p < ports.size() && p < sizes.size(); ++p) {
-            tcontroller_cc& port = ports[p];
+            Port& port = ports[p];
             const size_t old = sizes[p];
-            if (port.dot_cs.size() <= old)
+            if (port.points.size() <= old)
                 continue;
-            TakenPoints t{c, p, port.dot_cs.size() - old >= old, {}, {}};
+            TakenPoints t{c, p, port.points.size() - old >= old, {}, {}};
             if (t.whole) {
-                t.dot_cs = std::move(port.dot_cs);
-                t.dot = std::move(port.dot);
-                port.dot_cs.assign_prefix(t.dot_cs, old);
-                port.dot.assign(t.dot.begin(), t.dot.begin() + std::ptrdiff_t(old));
+                t.points = std::move(port.points);
+                t.sprites = std::move(port.sprites);
+                port.points.assign_prefix(t.points, old);
+                port.sprites.assign(t.sprites.begin(), t.sprites.begin() + std::ptrdiff_t(old));
             } else {
-                t.dot_cs.assign_tail(port.dot_cs, old);
-                t.dot.assign(port.dot.begin() + std::ptrdiff_t(old), port.dot.end());
-                port.dot_cs.resize(old);
-                port.dot.resize(old);
+                t.points.assign_tail(port.points, old);
+                t.sprites.assign(port.sprites.begin() + std::ptrdiff_t(old), port.sprites.end());
+                port.points.resize(old);
+                port.sprites.resize(old);
             }
             m_taken.push_back(std::move(t));
         }
     }
     m_madeControllers.clear();
-    for (size_t c = keep; c < d.Tcontroller.size(); ++c)
-        m_madeControllers.push_back(std::move(d.Tcontroller[c]));
-    d.Tcontroller.resize(std::min(keep, d.Tcontroller.size()));
+    for (size_t c = keep; c < d.controllers.size(); ++c)
+        m_madeControllers.push_back(std::move(d.controllers[c]));
+    d.controllers.resize(std::min(keep, d.controllers.size()));
     m_before.restore(d);
 }
 
 void WiringChange::redo(LayoutData& d)
 {
-    Tp_back_dot& e = *d.z_pbackdot;
-    auto& cells = e.z_back_dot.dot_cs;
+    LayoutEngine& e = *d.engine;
+    auto& cells = e.gridCells.records;
     for (TakenPoints& t : m_taken) {
-        tcontroller_cc& port = d.Tcontroller.at(t.controller)->portlist.at(t.port);
+        Port& port = d.controllers.at(t.controller)->ports.at(t.port);
         if (t.whole) {
-            port.dot_cs = std::move(t.dot_cs);
-            port.dot = std::move(t.dot);
+            port.points = std::move(t.points);
+            port.sprites = std::move(t.sprites);
         } else {
-            port.dot_cs.append(t.dot_cs);
-            port.dot.insert(port.dot.end(), t.dot.begin(), t.dot.end());
+            port.points.append(t.points);
+            port.sprites.insert(port.sprites.end(), t.sprites.begin(), t.sprites.end());
         }
     }
     m_taken.clear();
     m_taken.shrink_to_fit();
     for (auto& c : m_madeControllers)
-        d.Tcontroller.push_back(std::move(c));
+        d.controllers.push_back(std::move(c));
     m_madeControllers.clear();
     // Wiring only ever moves forward through ports and controllers, so the
     // new points, port by port, are the log's cells in order.
     size_t i = 0;
-    for (size_t c = m_before.first; c < d.Tcontroller.size(); ++c) {
-        auto& ports = d.Tcontroller[c]->portlist;
+    for (size_t c = m_before.first; c < d.controllers.size(); ++c) {
+        auto& ports = d.controllers[c]->ports;
         const size_t h = c - m_before.first;
         for (size_t p = 0; p < ports.size(); ++p) {
             const size_t from = h < m_before.heads.size() && p < m_before.heads[h].portSizes.size()
                                     ? m_before.heads[h].portSizes[p]
                                     : 0;
-            tcontroller_cc& port = ports[p];
-            for (size_t k = from; k < port.dot_cs.size(); ++k, ++i) {
+            Port& port = ports[p];
+            for (size_t k = from; k < port.points.size(); ++k, ++i) {
                 if (i >= m_log.size())
                     throw TavrinoError(QStringLiteral("Redo: more points than the wiring made"));
                 const size_t cell = m_log.cells[i];
-                z_back_Tcontroller& rec = cells[cell];
-                const bool selected = rec.sel_bool;
-                rec = port.dot_cs[k];
-                e.cellAssignments(cell).push_back(rec.t_array);
-                rec.sel_bool = selected;
+                CellRecord& rec = cells[cell];
+                const bool selected = rec.selected;
+                rec = port.points[k];
+                e.cellAssignments(cell).push_back(rec.address);
+                rec.selected = selected;
             }
         }
     }
@@ -280,7 +280,7 @@ size_t WiringChange::bytes() const
     size_t n = sizeof *this + m_before.bytes() + m_after.bytes() + m_log.cells.capacity() * sizeof(uint32_t) +
                m_log.flags.capacity();
     for (const TakenPoints& t : m_taken)
-        n += sizeof t + t.dot_cs.bytes() + t.dot.capacity() * sizeof(z_back_array_class);
+        n += sizeof t + t.points.bytes() + t.sprites.capacity() * sizeof(Sprite);
     for (const auto& c : m_madeControllers)
         n += controller_bytes(*c);
     return n;
@@ -288,19 +288,19 @@ size_t WiringChange::bytes() const
 
 // ---------------------------------------------------------------------------
 
-void HeldCells::add(const Tp_back_dot& e, size_t k)
+void HeldCells::add(const LayoutEngine& e, size_t k)
 {
     const auto list = e.cellLists().items(k);
     if (lists.size() + list.size() > UINT32_MAX)
         throw TavrinoError(QStringLiteral("Too many cells changed in one edit"));
-    cells.push_back({k, e.z_back_dot.dot_cs[k], e.z_back_dot.dot[k], uint32_t(lists.size()), uint32_t(list.size())});
+    cells.push_back({k, e.gridCells.records[k], e.gridCells.sprites[k], uint32_t(lists.size()), uint32_t(list.size())});
     lists.insert(lists.end(), list.begin(), list.end());
 }
 
 template <typename Keep>
 void HeldCells::filter(Keep keep)
 {
-    std::vector<Tcontroll_pix> packed;
+    std::vector<PointAddress> packed;
     size_t w = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
         Cell c = cells[i];
@@ -317,18 +317,18 @@ void HeldCells::filter(Keep keep)
 }
 
 LayoutJournal::LayoutJournal(const LayoutData& d)
-    : m_type(d.Tcontroller_t), m_layerMax(d.p_grid.layer_max), m_selection(d.select_dot),
-      m_count(d.Tcontroller.size()), m_first(d.Tcontroller.size())
+    : m_type(d.controllerType), m_layerMax(d.grid.deepestLayer), m_selection(d.selection),
+      m_count(d.controllers.size()), m_first(d.controllers.size())
 {
     m_heads.reserve(m_count);
-    for (const auto& c : d.Tcontroller)
-        m_heads.push_back({c->now_port_fix, c->port_count, c->auto_layer_type});
-    m_cellSeen.assign((d.z_pbackdot->cellCount() + 63) / 64, 0);
+    for (const auto& c : d.controllers)
+        m_heads.push_back({c->cursor, c->portStarts, c->layerMode});
+    m_cellSeen.assign((d.engine->cellCount() + 63) / 64, 0);
 }
 
 void LayoutJournal::cell(const LayoutData& d, size_t k)
 {
-    const Tp_back_dot& e = *d.z_pbackdot;
+    const LayoutEngine& e = *d.engine;
     if (k >= e.cellCount() || k / 64 >= m_cellSeen.size())
         return;
     uint64_t& word = m_cellSeen[k / 64];
@@ -341,15 +341,15 @@ void LayoutJournal::cell(const LayoutData& d, size_t k)
 
 void LayoutJournal::port(const LayoutData& d, size_t c, size_t p)
 {
-    if (c >= m_first || c >= d.Tcontroller.size() || p >= d.Tcontroller[c]->portlist.size())
+    if (c >= m_first || c >= d.controllers.size() || p >= d.controllers[c]->ports.size())
         return;
-    m_ports.try_emplace((uint64_t(c) << 8) | p, d.Tcontroller[c]->portlist[p]);
+    m_ports.try_emplace((uint64_t(c) << 8) | p, d.controllers[c]->ports[p]);
 }
 
 void LayoutJournal::ports(const LayoutData& d, size_t c)
 {
-    if (c < d.Tcontroller.size())
-        for (size_t p = 0; p < d.Tcontroller[c]->portlist.size(); ++p)
+    if (c < d.controllers.size())
+        for (size_t p = 0; p < d.controllers[c]->ports.size(); ++p)
             port(d, c, p);
 }
 
@@ -359,17 +359,17 @@ void LayoutJournal::controllersFrom(const LayoutData& d, size_t c)
         return;
     // Copies of the controllers as they were at the start: the ports and
     // cursors already changed are put back from what was kept of them.
-    std::vector<std::unique_ptr<TController_Class>> more;
+    std::vector<std::unique_ptr<Controller>> more;
     for (size_t i = c; i < m_first && i < m_count; ++i) {
-        auto copy = copy_of(*d.Tcontroller.at(i));
+        auto copy = copy_of(*d.controllers.at(i));
         const Head& h = m_heads[i];
-        copy->now_port_fix = h.now_port_fix;
-        copy->port_count = h.port_count;
-        copy->auto_layer_type = h.auto_layer_type;
-        for (size_t p = 0; p < copy->portlist.size(); ++p) {
+        copy->cursor = h.cursor;
+        copy->portStarts = h.portStarts;
+        copy->layerMode = h.layerMode;
+        for (size_t p = 0; p < copy->ports.size(); ++p) {
             const auto it = m_ports.find((uint64_t(i) << 8) | p);
             if (it != m_ports.end()) {
-                copy->portlist[p] = std::move(it->second);
+                copy->ports[p] = std::move(it->second);
                 m_ports.erase(it);
             }
         }
@@ -384,58 +384,58 @@ void LayoutJournal::controllersFrom(const LayoutData& d, size_t c)
 LayoutDelta LayoutJournal::finish(const LayoutData& d)
 {
     LayoutDelta out;
-    if (!same(m_type, d.Tcontroller_t) || m_layerMax != d.p_grid.layer_max) {
+    if (!same(m_type, d.controllerType) || m_layerMax != d.grid.deepestLayer) {
         out.m_headerChanged = true;
         out.m_type = m_type;
         out.m_layerMax = m_layerMax;
     }
     out.m_edits = out.m_headerChanged;
     out.m_controllerCount = m_count;
-    const size_t live = d.Tcontroller.size();
+    const size_t live = d.controllers.size();
     for (size_t c = m_first; c < std::max(m_count, live); ++c) {
         const size_t i = c - m_first;
-        std::unique_ptr<TController_Class> held = c < m_count ? std::move(m_whole[i]) : nullptr;
-        if (held && c < live && same(*held, *d.Tcontroller[c]))
+        std::unique_ptr<Controller> held = c < m_count ? std::move(m_whole[i]) : nullptr;
+        if (held && c < live && same(*held, *d.controllers[c]))
             continue;
-        if (!held || c >= live || !sameButSelection(*held, *d.Tcontroller[c]))
+        if (!held || c >= live || !sameButSelection(*held, *d.controllers[c]))
             out.m_edits = true;
         out.m_controllers.emplace_back(c, std::move(held));
     }
     for (size_t c = 0; c < std::min({m_first, m_count, live}); ++c) {
-        const TController_Class& now = *d.Tcontroller[c];
+        const Controller& now = *d.controllers[c];
         const Head& h = m_heads[c];
-        if (!(h.now_port_fix == now.now_port_fix) || h.port_count != now.port_count ||
-            h.auto_layer_type != now.auto_layer_type)
-            out.m_heads.push_back({c, h.now_port_fix, h.port_count, h.auto_layer_type});
+        if (!(h.cursor == now.cursor) || h.portStarts != now.portStarts ||
+            h.layerMode != now.layerMode)
+            out.m_heads.push_back({c, h.cursor, h.portStarts, h.layerMode});
     }
     for (const LayoutDelta::Head& h : out.m_heads) {
-        const TController_Class& now = *d.Tcontroller[h.c];
-        out.m_edits = out.m_edits || !(h.now_port_fix == now.now_port_fix) || h.port_count != now.port_count;
+        const Controller& now = *d.controllers[h.c];
+        out.m_edits = out.m_edits || !(h.cursor == now.cursor) || h.portStarts != now.portStarts;
     }
     for (auto& [key, port] : m_ports) {
         const size_t c = size_t(key >> 8), p = size_t(key & 0xff);
-        const bool there = c < live && p < d.Tcontroller[c]->portlist.size();
-        if (there && same(port, d.Tcontroller[c]->portlist[p]))
+        const bool there = c < live && p < d.controllers[c]->ports.size();
+        if (there && same(port, d.controllers[c]->ports[p]))
             continue;
-        if (!there || !sameButSelection(port, d.Tcontroller[c]->portlist[p]))
+        if (!there || !sameButSelection(port, d.controllers[c]->ports[p]))
             out.m_edits = true;
         out.m_ports.push_back({c, p, std::move(port)});
     }
-    const Tp_back_dot& e = *d.z_pbackdot;
-    m_cells.filter([&](const HeldCells::Cell& cell, std::span<const Tcontroll_pix> list) {
+    const LayoutEngine& e = *d.engine;
+    m_cells.filter([&](const HeldCells::Cell& cell, std::span<const PointAddress> list) {
         const size_t k = cell.k;
-        if (k < e.cellCount() && same(cell.rec, e.z_back_dot.dot_cs[k]) && same(cell.dot, e.z_back_dot.dot[k]) &&
+        if (k < e.cellCount() && same(cell.rec, e.gridCells.records[k]) && same(cell.sprite, e.gridCells.sprites[k]) &&
             std::ranges::equal(e.cellLists().items(k), list))
             return false;
-        if (!(k < e.cellCount() && sameButSelection(cell.rec, e.z_back_dot.dot_cs[k]) &&
-              same(cell.dot, e.z_back_dot.dot[k]) && std::ranges::equal(e.cellLists().items(k), list)))
+        if (!(k < e.cellCount() && sameButSelection(cell.rec, e.gridCells.records[k]) &&
+              same(cell.sprite, e.gridCells.sprites[k]) && std::ranges::equal(e.cellLists().items(k), list)))
             out.m_edits = true;
         return true;
     });
     out.m_cells = std::move(m_cells);
     // What an edit restores holds the flags of the points selected when it
     // began, so it restores the selection list with them.
-    if (out.m_edits || !same(m_selection, d.select_dot)) {
+    if (out.m_edits || !same(m_selection, d.selection)) {
         out.m_selectionChanged = true;
         out.m_selection = std::move(m_selection);
     }
@@ -455,12 +455,12 @@ bool LayoutDelta::empty() const
 void LayoutDelta::swap(LayoutData& d)
 {
     if (m_headerChanged) {
-        std::swap(m_type, d.Tcontroller_t);
-        std::swap(m_layerMax, d.p_grid.layer_max);
+        std::swap(m_type, d.controllerType);
+        std::swap(m_layerMax, d.grid.deepestLayer);
     }
     if (m_selectionChanged)
-        std::swap(m_selection, d.select_dot);
-    auto& live = d.Tcontroller;
+        std::swap(m_selection, d.selection);
+    auto& live = d.controllers;
     const size_t liveCount = live.size();
     live.resize(std::max(liveCount, m_controllerCount));
     for (auto& [c, held] : m_controllers)
@@ -468,21 +468,21 @@ void LayoutDelta::swap(LayoutData& d)
     live.resize(m_controllerCount);
     m_controllerCount = liveCount;
     for (Head& h : m_heads) {
-        TController_Class& c = *live.at(h.c);
-        std::swap(h.now_port_fix, c.now_port_fix);
-        std::swap(h.port_count, c.port_count);
-        std::swap(h.auto_layer_type, c.auto_layer_type);
+        Controller& c = *live.at(h.c);
+        std::swap(h.cursor, c.cursor);
+        std::swap(h.portStarts, c.portStarts);
+        std::swap(h.layerMode, c.layerMode);
     }
-    for (Port& p : m_ports)
-        std::swap(p.port, live.at(p.c)->portlist.at(p.p));
-    Tp_back_dot& e = *d.z_pbackdot;
-    std::vector<Tcontroll_pix> was;
+    for (PortEntry& p : m_ports)
+        std::swap(p.port, live.at(p.c)->ports.at(p.p));
+    LayoutEngine& e = *d.engine;
+    std::vector<PointAddress> was;
     was.reserve(m_cells.lists.size());
     for (HeldCells::Cell& cell : m_cells.cells) {
         if (cell.k >= e.cellCount())
             continue;
-        std::swap(cell.rec, e.z_back_dot.dot_cs[cell.k]);
-        std::swap(cell.dot, e.z_back_dot.dot[cell.k]);
+        std::swap(cell.rec, e.gridCells.records[cell.k]);
+        std::swap(cell.sprite, e.gridCells.sprites[cell.k]);
         const CellLists::List live = e.cellAssignments(cell.k);
         const size_t off = was.size();
         was.insert(was.end(), live.begin(), live.end());
@@ -495,10 +495,10 @@ void LayoutDelta::swap(LayoutData& d)
 
 size_t LayoutDelta::bytes() const
 {
-    size_t n = sizeof *this + m_selection.capacity() * sizeof(g_tclass) + m_cells.bytes() +
-               m_heads.capacity() * sizeof(Head) + m_ports.capacity() * sizeof(Port);
-    for (const Port& p : m_ports)
-        n += p.port.dot_cs.bytes() + p.port.dot.capacity() * sizeof(z_back_array_class);
+    size_t n = sizeof *this + m_selection.capacity() * sizeof(SelectedPoint) + m_cells.bytes() +
+               m_heads.capacity() * sizeof(Head) + m_ports.capacity() * sizeof(PortEntry);
+    for (const PortEntry& p : m_ports)
+        n += p.port.points.bytes() + p.port.sprites.capacity() * sizeof(Sprite);
     for (const auto& [c, held] : m_controllers)
         if (held)
             n += controller_bytes(*held);

@@ -8,7 +8,7 @@
 // alone is no edit: a delta that changed nothing but the selection says so
 // (onlySelection), and the document keeps no command for it.
 #include "layout/CellLists.h"
-#include "model/TController_Class.h"
+#include "model/Controller.h"
 #include "model/records.h"
 #include <cstdint>
 #include <memory>
@@ -17,21 +17,21 @@
 #include <vector>
 
 struct LayoutData;
-class Tp_back_dot;
+class LayoutEngine;
 
 // The per-controller state wiring changes besides the points themselves.
 struct ControllerHead {
-    Tcontroll_pix now_port_fix;
-    std::array<int32_t, 8> port_count{};
-    int32_t auto_layer_type = 0;
-    std::vector<gl_color> portColours;
+    PointAddress cursor;
+    std::array<int32_t, 8> portStarts{};
+    int32_t layerMode = 0;
+    std::vector<GlColour> portColours;
     std::vector<size_t> portSizes;
 };
 
 // Cursor, counters and controller heads from controller `first` on.
 struct WiringHeads {
-    tcontrooler_type type;
-    uint8_t layer_max = 0;
+    ControllerType type;
+    uint8_t deepestLayer = 0;
     size_t controllers = 0;
     size_t first = 0;
     std::vector<ControllerHead> heads;
@@ -45,7 +45,7 @@ struct WiringHeads {
 };
 
 // Cells wired while the log was attached to the engine, in order, with the
-// cell's flags before (bit 0 has_cir, bit 1 display).
+// cell's flags before (bit 0 hasPoint, bit 1 display).
 struct WireLog {
     std::vector<uint32_t> cells;
     std::vector<uint8_t> flags;
@@ -73,8 +73,8 @@ private:
     struct TakenPoints {
         size_t controller, port;
         bool whole;  // the vectors hold the whole port, else only the new points
-        PackedPoints dot_cs;
-        std::vector<z_back_array_class> dot;
+        PackedPoints points;
+        std::vector<Sprite> sprites;
     };
     std::vector<TakenPoints> m_taken;
     ControllerList m_madeControllers;
@@ -87,19 +87,19 @@ class LayoutDelta;
 struct HeldCells {
     struct Cell {
         size_t k;
-        z_back_Tcontroller rec;
-        z_back_array_class dot;
+        CellRecord rec;
+        Sprite sprite;
         uint32_t off = 0, n = 0;
     };
     std::vector<Cell> cells;
-    std::vector<Tcontroll_pix> lists;
+    std::vector<PointAddress> lists;
 
-    void add(const Tp_back_dot& e, size_t k);
-    std::span<const Tcontroll_pix> list(const Cell& c) const { return {lists.data() + c.off, c.n}; }
+    void add(const LayoutEngine& e, size_t k);
+    std::span<const PointAddress> list(const Cell& c) const { return {lists.data() + c.off, c.n}; }
     // Keeps only the cells `keep` accepts, lists repacked.
     template <typename Keep>
     void filter(Keep keep);
-    size_t bytes() const { return cells.capacity() * sizeof(Cell) + lists.capacity() * sizeof(Tcontroll_pix); }
+    size_t bytes() const { return cells.capacity() * sizeof(Cell) + lists.capacity() * sizeof(PointAddress); }
 };
 
 // Records, while attached to the engine, the earlier state of each part of
@@ -119,19 +119,19 @@ public:
     LayoutDelta finish(const LayoutData& d);
 
 private:
-    tcontrooler_type m_type;
+    ControllerType m_type;
     uint8_t m_layerMax = 0;
-    std::vector<g_tclass> m_selection;
+    std::vector<SelectedPoint> m_selection;
     size_t m_count = 0;  // controllers at the start
     struct Head {
-        Tcontroll_pix now_port_fix;
-        std::array<int32_t, 8> port_count{};
-        int32_t auto_layer_type = 0;
+        PointAddress cursor;
+        std::array<int32_t, 8> portStarts{};
+        int32_t layerMode = 0;
     };
     std::vector<Head> m_heads;
     size_t m_first;  // controllers from here on are held whole
-    std::vector<std::unique_ptr<TController_Class>> m_whole;  // from m_first to m_count
-    std::unordered_map<uint64_t, tcontroller_cc> m_ports;      // (c << 8 | p)
+    std::vector<std::unique_ptr<Controller>> m_whole;  // from m_first to m_count
+    std::unordered_map<uint64_t, Port> m_ports;      // (c << 8 | p)
     std::vector<uint64_t> m_cellSeen;                          // one bit a cell
     HeldCells m_cells;
 };
@@ -150,25 +150,25 @@ private:
     friend class LayoutJournal;
     bool m_edits = false;
     bool m_headerChanged = false;
-    tcontrooler_type m_type;
+    ControllerType m_type;
     uint8_t m_layerMax = 0;
     bool m_selectionChanged = false;
-    std::vector<g_tclass> m_selection;
+    std::vector<SelectedPoint> m_selection;
     size_t m_controllerCount = 0;
     // (index, the other version; null where that version has no controller)
-    std::vector<std::pair<size_t, std::unique_ptr<TController_Class>>> m_controllers;
+    std::vector<std::pair<size_t, std::unique_ptr<Controller>>> m_controllers;
     // Controller heads and ports below the controllers held whole.
     struct Head {
         size_t c;
-        Tcontroll_pix now_port_fix;
-        std::array<int32_t, 8> port_count{};
-        int32_t auto_layer_type = 0;
+        PointAddress cursor;
+        std::array<int32_t, 8> portStarts{};
+        int32_t layerMode = 0;
     };
     std::vector<Head> m_heads;
-    struct Port {
+    struct PortEntry {
         size_t c, p;
-        tcontroller_cc port;
+        Port port;
     };
-    std::vector<Port> m_ports;
+    std::vector<PortEntry> m_ports;
     HeldCells m_cells;
 };

@@ -6,14 +6,14 @@
 // project. The view's geometry and tool state are the window's (ViewState):
 // the engine reads them through a pointer the window sets, as it reports
 // through its ViewSink.
-#include "model/TController_Class.h"
+#include "model/Controller.h"
 #include "model/ViewSink.h"
 #include "model/ViewState.h"
 #include "model/records.h"
 #include <memory>
 #include <vector>
 
-class Tp_back_dot;
+class LayoutEngine;
 
 struct LayoutData {
     LayoutData();
@@ -21,12 +21,12 @@ struct LayoutData {
     LayoutData(const LayoutData&) = delete;
     LayoutData& operator=(const LayoutData&) = delete;
 
-    ControllerList Tcontroller;        // the layout
-    tcontrooler_type Tcontroller_t;    // controller type and wiring cursor
-    z_grid_class p_grid;
-    std::vector<g_tclass> select_dot;  // the selection
-    std::vector<z_back_array_class> bmp_dat;  // picture colours of a picture grid
-    std::unique_ptr<Tp_back_dot> z_pbackdot;
+    ControllerList controllers;        // the layout
+    ControllerType controllerType;    // controller type and wiring cursor
+    GridSize grid;
+    std::vector<SelectedPoint> selection;  // the selection
+    std::vector<Sprite> pictureColours;  // picture colours of a picture grid
+    std::unique_ptr<LayoutEngine> engine;
 
     // The canvas view, when there is one. Not owned.
     ViewSink* view = nullptr;

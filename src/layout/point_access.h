@@ -5,21 +5,21 @@
 
 namespace layout_detail {
 
-inline tcontroller_cc& port_of(LayoutData& p, int c, int port)
+inline Port& port_of(LayoutData& p, int c, int port)
 {
-    if (c < 0 || size_t(c) >= p.Tcontroller.size() || port < 0 ||
-        size_t(port) >= p.Tcontroller[size_t(c)]->portlist.size())
+    if (c < 0 || size_t(c) >= p.controllers.size() || port < 0 ||
+        size_t(port) >= p.controllers[size_t(c)]->ports.size())
         throw TavrinoError(QStringLiteral("Layout refers to a missing controller port (C%1 P%2)").arg(c + 1).arg(port));
-    return p.Tcontroller[size_t(c)]->portlist[size_t(port)];
+    return p.controllers[size_t(c)]->ports[size_t(port)];
 }
 
 // Index k of the address inside its port, checked.
-inline size_t point_index(tcontroller_cc& port, const Tcontroll_pix& a)
+inline size_t point_index(Port& port, const PointAddress& a)
 {
-    if (a.pix < 0 || size_t(a.pix) >= port.dot_cs.size() || port.dot.size() != port.dot_cs.size())
+    if (a.position < 0 || size_t(a.position) >= port.points.size() || port.sprites.size() != port.points.size())
         throw TavrinoError(QStringLiteral("Layout refers to a missing point (C%1 P%2 #%3)")
-                               .arg(a.tcontoller_n + 1).arg(a.port_n).arg(a.pix + 1));
-    return size_t(a.pix);
+                               .arg(a.controller + 1).arg(a.port).arg(a.position + 1));
+    return size_t(a.position);
 }
 
 // The logic record is packed in its port: read it with cs(), change it with
@@ -27,8 +27,8 @@ inline size_t point_index(tcontroller_cc& port, const Tcontroll_pix& a)
 struct PointRef {
     PackedPoints& points;
     size_t k;
-    z_back_array_class& dot;
-    z_back_Tcontroller cs() const { return points[k]; }
+    Sprite& sprite;
+    CellRecord record() const { return points[k]; }
     template <typename F>
     void edit(F f) const
     {
@@ -36,11 +36,11 @@ struct PointRef {
     }
 };
 
-inline PointRef point_at(LayoutData& p, const Tcontroll_pix& a)
+inline PointRef point_at(LayoutData& p, const PointAddress& a)
 {
-    tcontroller_cc& port = port_of(p, a.tcontoller_n, a.port_n);
+    Port& port = port_of(p, a.controller, a.port);
     const size_t k = point_index(port, a);
-    return {port.dot_cs, k, port.dot[k]};
+    return {port.points, k, port.sprites[k]};
 }
 
 }  // namespace layout_detail

@@ -25,13 +25,13 @@ Frame sample_frame(const uint8_t* bgr, int srcW, int srcH, int gridW, int gridH,
                                .arg(gridH)
                                .arg(step));
     Frame f(size_t(gridW) * size_t(gridH));
-    t_color* out = f.data();
+    Colour* out = f.data();
     const size_t stride = size_t(srcW) * 3;
     for (int y = 0; y < gridH; ++y) {
         const uint8_t* row = bgr + size_t(y) * size_t(step) * stride;
         for (int x = 0; x < gridW; ++x) {
             const uint8_t* px = row + size_t(x) * size_t(step) * 3;
-            *out++ = whiteChannel ? t_color{0, 0, 0, px[2]} : t_color{px[2], px[1], px[0], 0};
+            *out++ = whiteChannel ? Colour{0, 0, 0, px[2]} : Colour{px[2], px[1], px[0], 0};
         }
     }
     return f;
@@ -98,7 +98,7 @@ void check_capture_memory(int64_t frames, int gridW, int gridH, int64_t availabl
 {
     if (available < 0 || frames <= 0)
         return;
-    const int64_t perFrame = int64_t(gridW) * gridH * int64_t(sizeof(t_color));
+    const int64_t perFrame = int64_t(gridW) * gridH * int64_t(sizeof(Colour));
     const double need = double(frames) * double(perFrame);
     if (perFrame > 0 && frames > available / perFrame)
         throw TavrinoError(QStringLiteral("The capture would need %1 frames × %2 × %3 cells × 4 bytes = %4 MB, "

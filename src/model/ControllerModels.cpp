@@ -28,9 +28,9 @@ QString dmx512ChipName()
     return QStringLiteral("DMX512标准");
 }
 
-int64_t model_port_nmax(int t_num, int64_t v)
+int64_t model_port_nmax(int modelIndex, int64_t v)
 {
-    switch (t_num) {
+    switch (modelIndex) {
     case 0:  // QX-W
         return v <= 170 ? 170 : v <= 512 ? 512 : v <= 1024 ? 1024 : 2048;
     case 1:  // QX-A
@@ -46,21 +46,21 @@ int64_t model_port_nmax(int t_num, int64_t v)
     }
 }
 
-int64_t apply_lamp_factor(int64_t port_nmax, int RGB_Class)
+int64_t apply_lamp_factor(int64_t pointsPerPort, int lampType)
 {
-    switch (RGB_Class) {
+    switch (lampType) {
     case 1:
-        return port_nmax * 3 / 4;
+        return pointsPerPort * 3 / 4;
     case 2:
-        return port_nmax * 3;
+        return pointsPerPort * 3;
     default:
-        return port_nmax;
+        return pointsPerPort;
     }
 }
 
-int64_t points_after_lamp_change(int64_t v, int RGB_Class)
+int64_t points_after_lamp_change(int64_t v, int lampType)
 {
-    switch (RGB_Class) {
+    switch (lampType) {
     case 1:
         return int64_t(std::nearbyint(double(v) * 3.0 / 4.0));  // default rounding mode: half to even
     case 2:

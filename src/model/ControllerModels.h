@@ -6,21 +6,21 @@
 #include <array>
 #include <cstdint>
 
-// Controller models, as tcontrooler_type::t_num.
+// Controller models, as ControllerType::modelIndex.
 enum ControllerModelId : int { QX_W = 0, QX_A = 1, QX_B = 2, QX_C = 3, QX_D = 4, QX_E = 5 };
-// Lamp types, as tcontrooler_type::RGB_Class.
+// Lamp types, as ControllerType::lampType.
 enum LampType : int { kLampRgb = 0, kLampRgbw = 1, kLampW = 2 };
 
 struct ControllerModel {
     const char* name;  // "QX-W" ... "QX-E"
     int ports;
 };
-// Indexed by tcontrooler_type::t_num.
+// Indexed by ControllerType::modelIndex.
 extern const std::array<ControllerModel, 6> kControllerModels;
 // Index of a model by its table name, or -1.
 int model_index(const QString& name);
 
-// Lamp types by RGB_Class.
+// Lamp types by lampType.
 extern const std::array<const char*, 3> kLampTypes;  // "RGB", "RGBW", "W"
 int lamp_index(const QString& name);
 
@@ -30,11 +30,11 @@ inline constexpr int64_t kDmx512PointsPerPort = 512;
 
 // Hardware pixels per port for the model and the typed per-port count v,
 // before and after the lamp-type factor.
-int64_t model_port_nmax(int t_num, int64_t v);
-int64_t apply_lamp_factor(int64_t port_nmax, int RGB_Class);
-// The per-port count shown after the lamp type is changed to RGB_Class:
+int64_t model_port_nmax(int modelIndex, int64_t v);
+int64_t apply_lamp_factor(int64_t pointsPerPort, int lampType);
+// The per-port count shown after the lamp type is changed to lampType:
 // RGBW 3/4 of v (half to even), W three times v, RGB unchanged.
-int64_t points_after_lamp_change(int64_t v, int RGB_Class);
+int64_t points_after_lamp_change(int64_t v, int lampType);
 
 // Largest grids we build or load: 16-bit columns and rows in the points
 // file, and a cell count that fits comfortably in memory.

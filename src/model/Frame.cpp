@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-Frame Frame::inBlock(framestore::Block* block, t_color* at, size_type n)
+Frame Frame::inBlock(framestore::Block* block, Colour* at, size_type n)
 {
     Frame f;
     framestore::retain(block);
@@ -32,7 +32,7 @@ void Frame::share(const Frame& o)
     if (!o.m_block || o.m_size == 0) {
         take(o.m_size, false);
         if (o.m_size)
-            std::memcpy(m_data, o.m_data, o.m_size * sizeof(t_color));
+            std::memcpy(m_data, o.m_data, o.m_size * sizeof(Colour));
         return;
     }
     // Copying reads the source, possibly on several threads at once: the
@@ -77,9 +77,9 @@ void Frame::unshare()
 void Frame::regrow(size_type n)
 {
     framestore::Block* block = nullptr;
-    t_color* fresh = framestore::allocate(n, false, block);
+    Colour* fresh = framestore::allocate(n, false, block);
     if (m_size)
-        std::memcpy(fresh, m_data, m_size * sizeof(t_color));
+        std::memcpy(fresh, m_data, m_size * sizeof(Colour));
     drop();
     m_data = fresh;
     m_cap = n;

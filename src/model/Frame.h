@@ -1,13 +1,13 @@
 #pragma once
-// A frame: one t_color per grid cell, in grid order. It behaves as a
-// std::vector<t_color> does (size, [], data, iterators, assign, resize, ==),
+// A frame: one Colour per grid cell, in grid order. It behaves as a
+// std::vector<Colour> does (size, [], data, iterators, assign, resize, ==),
 // but its colours need not have a heap block of their own: frames of a
 // scene file live in that file's mapping, frames the program makes in large
 // shared blocks (model/FrameStore.h). A frame keeps its block alive; moving
 // a frame moves the reference, never the colours, and copying one shares
 // them until either copy is written: the first non-const access gives that
 // copy colours of its own, unless the other copies are gone by then.
-#include "model/t_color.h"
+#include "model/Colour.h"
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -25,33 +25,33 @@ class Block;
 
 class Frame {
 public:
-    using value_type = t_color;
+    using value_type = Colour;
     using size_type = std::size_t;
     using difference_type = std::ptrdiff_t;
-    using reference = t_color&;
-    using const_reference = const t_color&;
-    using pointer = t_color*;
-    using const_pointer = const t_color*;
-    using iterator = t_color*;
-    using const_iterator = const t_color*;
+    using reference = Colour&;
+    using const_reference = const Colour&;
+    using pointer = Colour*;
+    using const_pointer = const Colour*;
+    using iterator = Colour*;
+    using const_iterator = const Colour*;
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     Frame() noexcept = default;
     explicit Frame(size_type n) { take(n, true); }
-    Frame(size_type n, const t_color& c)
+    Frame(size_type n, const Colour& c)
     {
         take(n, false);
         std::fill_n(m_data, n, c);
     }
-    Frame(std::initializer_list<t_color> il) : Frame(il.begin(), il.end()) {}
+    Frame(std::initializer_list<Colour> il) : Frame(il.begin(), il.end()) {}
     template <std::forward_iterator It>
     Frame(It first, It last)
     {
         take(size_type(std::distance(first, last)), false);
         std::copy(first, last, m_data);
     }
-    Frame(const std::vector<t_color>& v) : Frame(v.begin(), v.end()) {}
+    Frame(const std::vector<Colour>& v) : Frame(v.begin(), v.end()) {}
     Frame(const Frame& o) { share(o); }
     Frame(Frame&& o) noexcept
         : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap), m_block(o.m_block), m_share(o.m_share)
@@ -79,13 +79,13 @@ public:
         }
         return *this;
     }
-    Frame& operator=(std::initializer_list<t_color> il)
+    Frame& operator=(std::initializer_list<Colour> il)
     {
         assign(il.begin(), il.end());
         return *this;
     }
 
-    void assign(size_type n, const t_color& c)
+    void assign(size_type n, const Colour& c)
     {
         if (n > m_cap || m_share) {
             Frame t(n, c);
@@ -107,42 +107,42 @@ public:
         std::copy(first, last, m_data);
         m_size = n;
     }
-    void assign(std::initializer_list<t_color> il) { assign(il.begin(), il.end()); }
+    void assign(std::initializer_list<Colour> il) { assign(il.begin(), il.end()); }
 
     size_type size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
     size_type capacity() const noexcept { return m_cap; }
-    size_type max_size() const noexcept { return size_type(-1) / sizeof(t_color); }
+    size_type max_size() const noexcept { return size_type(-1) / sizeof(Colour); }
 
-    t_color* data()
+    Colour* data()
     {
         own();
         return m_data;
     }
-    const t_color* data() const noexcept { return m_data; }
-    t_color& operator[](size_type i)
+    const Colour* data() const noexcept { return m_data; }
+    Colour& operator[](size_type i)
     {
         own();
         return m_data[i];
     }
-    const t_color& operator[](size_type i) const noexcept { return m_data[i]; }
-    t_color& at(size_type i)
+    const Colour& operator[](size_type i) const noexcept { return m_data[i]; }
+    Colour& at(size_type i)
     {
         if (i >= m_size)
             throw std::out_of_range("Frame::at");
         own();
         return m_data[i];
     }
-    const t_color& at(size_type i) const
+    const Colour& at(size_type i) const
     {
         if (i >= m_size)
             throw std::out_of_range("Frame::at");
         return m_data[i];
     }
-    t_color& front() { return (*this)[0]; }
-    const t_color& front() const noexcept { return m_data[0]; }
-    t_color& back() { return (*this)[m_size - 1]; }
-    const t_color& back() const noexcept { return m_data[m_size - 1]; }
+    Colour& front() { return (*this)[0]; }
+    const Colour& front() const noexcept { return m_data[0]; }
+    Colour& back() { return (*this)[m_size - 1]; }
+    const Colour& back() const noexcept { return m_data[m_size - 1]; }
 
     iterator begin()
     {
@@ -169,12 +169,12 @@ public:
             regrow(n);
     }
     void shrink_to_fit() noexcept {}
-    void resize(size_type n) { resize(n, t_color{}); }
-    void resize(size_type n, const t_color& c)
+    void resize(size_type n) { resize(n, Colour{}); }
+    void resize(size_type n, const Colour& c)
     {
         own();
         if (n > m_cap) {
-            const t_color v = c;
+            const Colour v = c;
             regrow(n);
             std::fill(m_data + m_size, m_data + n, v);
         } else if (n > m_size) {
@@ -183,40 +183,40 @@ public:
         m_size = n;
     }
     void clear() noexcept { m_size = 0; }
-    void push_back(const t_color& c)
+    void push_back(const Colour& c)
     {
-        const t_color v = c;
+        const Colour v = c;
         own();
         if (m_size == m_cap)
             regrow(std::max<size_type>(8, m_cap * 2));
         m_data[m_size++] = v;
     }
     void pop_back() noexcept { --m_size; }
-    iterator insert(const_iterator pos, size_type n, const t_color& c)
+    iterator insert(const_iterator pos, size_type n, const Colour& c)
     {
-        const t_color v = c;
-        t_color* at = open(pos, n);
+        const Colour v = c;
+        Colour* at = open(pos, n);
         std::fill_n(at, n, v);
         return at;
     }
-    iterator insert(const_iterator pos, const t_color& c) { return insert(pos, 1, c); }
+    iterator insert(const_iterator pos, const Colour& c) { return insert(pos, 1, c); }
     template <std::forward_iterator It>
     iterator insert(const_iterator pos, It first, It last)
     {
         if constexpr (std::is_pointer_v<It>) {
             const auto p = reinterpret_cast<std::uintptr_t>(first);
             const auto lo = reinterpret_cast<std::uintptr_t>(m_data);
-            if (p < lo || p >= lo + m_cap * sizeof(t_color)) {
+            if (p < lo || p >= lo + m_cap * sizeof(Colour)) {
                 const size_type n = size_type(last - first);
-                t_color* at = open(pos, n);
+                Colour* at = open(pos, n);
                 std::copy(first, last, at);
                 return at;
             }
         }
         // The source lies in this frame, which opening the gap moves (or
         // gives colours of its own).
-        const std::vector<t_color> src(first, last);
-        t_color* at = open(pos, src.size());
+        const std::vector<Colour> src(first, last);
+        Colour* at = open(pos, src.size());
         std::copy(src.begin(), src.end(), at);
         return at;
     }
@@ -224,7 +224,7 @@ public:
     {
         const size_type i = size_type(first - m_data), n = size_type(last - first);
         own();
-        t_color* f = m_data + i;
+        Colour* f = m_data + i;
         std::copy(f + n, m_data + m_size, f);
         m_size -= n;
         return f;
@@ -243,22 +243,22 @@ public:
     friend bool operator==(const Frame& a, const Frame& b) noexcept
     {
         return a.m_size == b.m_size &&
-               (a.m_size == 0 || a.m_data == b.m_data || std::memcmp(a.m_data, b.m_data, a.m_size * sizeof(t_color)) == 0);
+               (a.m_size == 0 || a.m_data == b.m_data || std::memcmp(a.m_data, b.m_data, a.m_size * sizeof(Colour)) == 0);
     }
-    friend bool operator==(const Frame& a, const std::vector<t_color>& b) noexcept
+    friend bool operator==(const Frame& a, const std::vector<Colour>& b) noexcept
     {
         return a.m_size == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
 
     // A copy as a plain list, where code takes one.
-    operator std::vector<t_color>() const { return std::vector<t_color>(begin(), end()); }
+    operator std::vector<Colour>() const { return std::vector<Colour>(begin(), end()); }
 
     // The shared block the colours live in, or null for a heap block.
     framestore::Block* block() const noexcept { return m_block; }
     // Whether the colours are another frame's too (a copy not yet written).
     bool shared() const noexcept;
     // A frame of `n` colours at `at` inside `block` (which it keeps alive).
-    static Frame inBlock(framestore::Block* block, t_color* at, size_type n);
+    static Frame inBlock(framestore::Block* block, Colour* at, size_type n);
 
 private:
     // Storage for n colours, zeroed when asked; m_size := n.
@@ -266,7 +266,7 @@ private:
     // Moves the colours to storage for n (n >= m_size).
     void regrow(size_type n);
     // Makes a gap of n colours at pos; returns where it starts.
-    t_color* open(const_iterator pos, size_type n)
+    Colour* open(const_iterator pos, size_type n)
     {
         const size_type i = size_type(pos - m_data);
         own();
@@ -287,7 +287,7 @@ private:
     }
     void unshare();
 
-    t_color* m_data = nullptr;
+    Colour* m_data = nullptr;
     size_type m_size = 0;
     size_type m_cap = 0;
     framestore::Block* m_block = nullptr;

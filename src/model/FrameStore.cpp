@@ -246,15 +246,15 @@ Block* map_file(const QString& path, size_t bytes)
     return b;
 }
 
-t_color* allocate(size_t n, bool zero, Block*& block)
+Colour* allocate(size_t n, bool zero, Block*& block)
 {
-    const size_t bytes = n * sizeof(t_color);
+    const size_t bytes = n * sizeof(Colour);
     if (bytes < kSmallFrame) {
         block = nullptr;
-        void* p = zero ? std::calloc(n, sizeof(t_color)) : std::malloc(bytes);
+        void* p = zero ? std::calloc(n, sizeof(Colour)) : std::malloc(bytes);
         if (!p)
             throw std::bad_alloc();
-        return static_cast<t_color*>(p);
+        return static_cast<Colour*>(p);
     }
     // Slots start on a page, so a freed frame gives all its pages back.
     const size_t slot = roundUp(bytes, pageSize());
@@ -265,7 +265,7 @@ t_color* allocate(size_t n, bool zero, Block*& block)
         b->used = slot;
         retain(b);
         block = b;
-        return reinterpret_cast<t_color*>(b->base());
+        return reinterpret_cast<Colour*>(b->base());
     }
     if (!g_current || g_current->length() - g_current->used < slot) {
         Block* fresh = newAllocBlock(kAllocBlock);
@@ -274,7 +274,7 @@ t_color* allocate(size_t n, bool zero, Block*& block)
             release(g_current);
         g_current = fresh;
     }
-    t_color* at = reinterpret_cast<t_color*>(g_current->base() + g_current->used);
+    Colour* at = reinterpret_cast<Colour*>(g_current->base() + g_current->used);
     g_current->used += slot;
     retain(g_current);
     block = g_current;
@@ -282,11 +282,11 @@ t_color* allocate(size_t n, bool zero, Block*& block)
     return at;
 }
 
-void free_slot(Block* block, t_color* at, size_t n) noexcept
+void free_slot(Block* block, Colour* at, size_t n) noexcept
 {
     const size_t ps = pageSize();
     const uintptr_t from = roundUp(reinterpret_cast<uintptr_t>(at), ps);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + n * sizeof(t_color)) / ps * ps;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + n * sizeof(Colour)) / ps * ps;
     // Whole pages of a frame that is gone; a block other frames still hold
     // would otherwise keep them.
     if (to > from && block->refs.load(std::memory_order_relaxed) > 1)
@@ -311,7 +311,7 @@ void check(const Frame& f)
     if (!b->damaged())
         return;
     const size_t lost = b->damagedAt();
-    if (at + f.size() * sizeof(t_color) <= b->base() + lost)
+    if (at + f.size() * sizeof(Colour) <= b->base() + lost)
         return;
     throw FileFormatError(QStringLiteral("\"%1\" was shortened by another program while the project was open: its bytes "
                                          "from %2 on are lost, and frames that lay there read as black")
@@ -359,7 +359,7 @@ bool copy_to(const Block* b, size_t offset, size_t bytes, int outFd, const QStri
 
 namespace {
 
-void dropSpan(const t_color* begin, const t_color* end) noexcept
+void dropSpan(const Colour* begin, const Colour* end) noexcept
 {
     const size_t ps = pageSize();
     const uintptr_t from = roundUp(reinterpret_cast<uintptr_t>(begin), ps);

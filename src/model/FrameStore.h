@@ -57,9 +57,9 @@ Block* map_file(const QString& path, size_t bytes);
 
 // Fresh zeroed storage for n colours: a slot of a shared block (retained for
 // the caller) or, for small frames, a heap block (block set to null).
-t_color* allocate(size_t n, bool zero, Block*& block);
+Colour* allocate(size_t n, bool zero, Block*& block);
 // Gives back a slot (its whole pages go back to the system at once).
-void free_slot(Block* block, t_color* at, size_t n) noexcept;
+void free_slot(Block* block, Colour* at, size_t n) noexcept;
 
 // Throws FileFormatError when the frame's scene file was shortened under
 // the program (the frame's colours from there on are lost).

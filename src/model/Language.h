@@ -5,21 +5,21 @@
 
 namespace lang {
 
-inline bool chinese(const QString& lg)
+inline bool chinese(const QString& languageCode)
 {
-    return lg == QLatin1String("cn");
+    return languageCode == QLatin1String("cn");
 }
 
 // The text of the language.
-inline QString pick(const QString& lg, const QString& cn, const QString& en)
+inline QString pick(const QString& languageCode, const QString& cn, const QString& en)
 {
-    return chinese(lg) ? cn : en;
+    return chinese(languageCode) ? cn : en;
 }
 
 // Caption of a message box in the language.
-inline QString boxCaption(const QString& lg)
+inline QString boxCaption(const QString& languageCode)
 {
-    return chinese(lg) ? QStringLiteral("提示") : QStringLiteral("warn");
+    return chinese(languageCode) ? QStringLiteral("提示") : QStringLiteral("warn");
 }
 
 struct Message {
@@ -28,9 +28,9 @@ struct Message {
 };
 
 // A message box's caption and text in the language.
-inline Message message(const QString& lg, const QString& cn, const QString& en)
+inline Message message(const QString& languageCode, const QString& cn, const QString& en)
 {
-    return {boxCaption(lg), pick(lg, cn, en)};
+    return {boxCaption(languageCode), pick(languageCode, cn, en)};
 }
 
 }  // namespace lang

@@ -15,20 +15,20 @@ void PackedPoints::resize(size_t n)
         m_items.resize(n);
         return;
     }
-    static const z_back_Tcontroller blank{};
+    static const CellRecord blank{};
     m_items.reserve(n);
     while (m_items.size() < n)
         push_back(blank);
 }
 
-z_back_Tcontroller PackedPoints::at(size_t k) const
+CellRecord PackedPoints::at(size_t k) const
 {
     if (k >= m_items.size())
         throw std::out_of_range("no such point in the port");
     return (*this)[k];
 }
 
-const z_back_Tcontroller& PackedPoints::whole(size_t k) const
+const CellRecord& PackedPoints::whole(size_t k) const
 {
     return m_spill.at(k);
 }
@@ -38,7 +38,7 @@ void PackedPoints::drop_whole(size_t k)
     m_spill.erase(k);
 }
 
-void PackedPoints::put_whole(size_t k, const z_back_Tcontroller& r)
+void PackedPoints::put_whole(size_t k, const CellRecord& r)
 {
     m_spill[k] = r;
 }

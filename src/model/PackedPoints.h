@@ -1,6 +1,6 @@
 #pragma once
 // The logic records of a port's points, packed into 28 bytes a point (a
-// z_back_Tcontroller takes 64): a show of millions of points holds one per
+// CellRecord takes 64): a show of millions of points holds one per
 // point. Whole-number cell coordinates, colours in 1/255 steps, depths of 0
 // or 0.5 and 16-bit controller, port and layer numbers are what the program
 // makes (colours in halves too: the controllers' and the first point's
@@ -34,14 +34,14 @@ public:
     class const_iterator {
     public:
         using iterator_category = std::input_iterator_tag;
-        using value_type = z_back_Tcontroller;
+        using value_type = CellRecord;
         using difference_type = std::ptrdiff_t;
-        using reference = z_back_Tcontroller;
+        using reference = CellRecord;
         using pointer = void;
 
         const_iterator() = default;
         const_iterator(const PackedPoints* o, size_t k) : m_of(o), m_k(k) {}
-        z_back_Tcontroller operator*() const { return (*m_of)[m_k]; }
+        CellRecord operator*() const { return (*m_of)[m_k]; }
         const_iterator& operator++()
         {
             ++m_k;
@@ -69,20 +69,20 @@ public:
     void resize(size_t n);
     void pop_back() { resize(size() - 1); }
 
-    z_back_Tcontroller operator[](size_t k) const;
+    CellRecord operator[](size_t k) const;
     // Checked: throws std::out_of_range.
-    z_back_Tcontroller at(size_t k) const;
-    z_back_Tcontroller back() const { return (*this)[size() - 1]; }
+    CellRecord at(size_t k) const;
+    CellRecord back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
-    void set(size_t k, const z_back_Tcontroller& r);
-    void push_back(const z_back_Tcontroller& r);
+    void set(size_t k, const CellRecord& r);
+    void push_back(const CellRecord& r);
     // Reads record k, lets `f` change it and stores it back.
     template <typename F>
     void edit(size_t k, F f)
     {
-        z_back_Tcontroller r = (*this)[k];
+        CellRecord r = (*this)[k];
         f(r);
         set(k, r);
     }
@@ -96,18 +96,18 @@ public:
     // Heap bytes held.
     size_t bytes() const
     {
-        return m_items.capacity() * sizeof(Packed) + m_spill.size() * (sizeof(z_back_Tcontroller) + 4 * sizeof(void*));
+        return m_items.capacity() * sizeof(Packed) + m_spill.size() * (sizeof(CellRecord) + 4 * sizeof(void*));
     }
 
 private:
     struct Packed {
-        float x, y;            // pix.x, pix.y
-        uint16_t col, row;     // dot_t.x, dot_t.y
-        uint8_t rgba[4];       // d_color, in 1/255 steps or halves
-        int32_t pix;           // t_array.pix
-        int16_t ctl, port;     // t_array.tcontoller_n, t_array.port_n
+        float x, y;            // canvasPos.x, canvasPos.y
+        uint16_t col, row;     // cellPos.x, cellPos.y
+        uint8_t rgba[4];       // colour, in 1/255 steps or halves
+        int32_t position;      // address.position
+        int16_t ctl, port;     // address.controller, address.port
         int16_t layer;
-        uint8_t d_size;
+        uint8_t pointSizeCode;
         uint8_t bits;
     };
     static_assert(sizeof(Packed) == 28);
@@ -117,7 +117,7 @@ private:
         kInvalid = 4,
         kHasCir = 8,
         kPixHalf = 16,   // pix.z is 0.5, else 0
-        kCellHalf = 32,  // dot_t.z is 0.5, else 0
+        kCellHalf = 32,  // cellPos.z is 0.5, else 0
         kHalves = 64,    // rgba counts halves (0, 0.5, 1), else 1/255 steps
         kWhole = 128,    // the record did not fit: it is in m_spill
     };
@@ -138,7 +138,7 @@ private:
         out = uint8_t(c * 2);
         return same(float(out) * 0.5f, c);
     }
-    static bool pack_colour(const gl_color& c, uint8_t* out, bool& halves)
+    static bool pack_colour(const GlColour& c, uint8_t* out, bool& halves)
     {
         halves = false;
         if (pack_colour(c.r, out[0]) && pack_colour(c.g, out[1]) && pack_colour(c.b, out[2]) && pack_colour(c.a, out[3]))
@@ -161,58 +161,58 @@ private:
     static bool fits16(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
     // False when `r` does not fit; `p` is then only partly written.
-    static bool pack(const z_back_Tcontroller& r, Packed& p)
+    static bool pack(const CellRecord& r, Packed& p)
     {
         bool pixHalf = false, cellHalf = false, halves = false;
-        if (!pack_depth(r.pix.z, pixHalf) || !pack_depth(r.dot_t.z, cellHalf) || !pack_coord(r.dot_t.x, p.col) ||
-            !pack_coord(r.dot_t.y, p.row) || !fits16(r.t_array.tcontoller_n) || !fits16(r.t_array.port_n) ||
+        if (!pack_depth(r.canvasPos.z, pixHalf) || !pack_depth(r.cellPos.z, cellHalf) || !pack_coord(r.cellPos.x, p.col) ||
+            !pack_coord(r.cellPos.y, p.row) || !fits16(r.address.controller) || !fits16(r.address.port) ||
             !fits16(r.layer))
             return false;
-        if (!pack_colour(r.d_color, p.rgba, halves))
+        if (!pack_colour(r.colour, p.rgba, halves))
             return false;
-        p.x = r.pix.x;
-        p.y = r.pix.y;
-        p.pix = r.t_array.pix;
-        p.ctl = int16_t(r.t_array.tcontoller_n);
-        p.port = int16_t(r.t_array.port_n);
+        p.x = r.canvasPos.x;
+        p.y = r.canvasPos.y;
+        p.position = r.address.position;
+        p.ctl = int16_t(r.address.controller);
+        p.port = int16_t(r.address.port);
         p.layer = int16_t(r.layer);
-        p.d_size = r.d_size;
-        p.bits = uint8_t((r.display ? kDisplay : 0) | (r.sel_bool ? kSelected : 0) | (r.Invalid ? kInvalid : 0) |
-                         (r.has_cir ? kHasCir : 0) | (pixHalf ? kPixHalf : 0) | (cellHalf ? kCellHalf : 0) | (halves ? kHalves : 0));
+        p.pointSizeCode = r.pointSizeCode;
+        p.bits = uint8_t((r.display ? kDisplay : 0) | (r.selected ? kSelected : 0) | (r.Invalid ? kInvalid : 0) |
+                         (r.hasPoint ? kHasCir : 0) | (pixHalf ? kPixHalf : 0) | (cellHalf ? kCellHalf : 0) | (halves ? kHalves : 0));
         return true;
     }
-    const z_back_Tcontroller& whole(size_t k) const;
+    const CellRecord& whole(size_t k) const;
     void drop_whole(size_t k);
-    void put_whole(size_t k, const z_back_Tcontroller& r);
+    void put_whole(size_t k, const CellRecord& r);
     void drop_wholes_from(size_t n);
 
     std::vector<Packed> m_items;
-    std::unordered_map<size_t, z_back_Tcontroller> m_spill;  // by index
+    std::unordered_map<size_t, CellRecord> m_spill;  // by index
 };
 
-inline z_back_Tcontroller PackedPoints::operator[](size_t k) const
+inline CellRecord PackedPoints::operator[](size_t k) const
 {
     const Packed& p = m_items[k];
     if (p.bits & kWhole)
         return whole(k);
-    z_back_Tcontroller r;
-    r.pix = {p.x, p.y, (p.bits & kPixHalf) ? 0.5f : 0.0f};
+    CellRecord r;
+    r.canvasPos = {p.x, p.y, (p.bits & kPixHalf) ? 0.5f : 0.0f};
     if (p.bits & kHalves)
-        r.d_color = {p.rgba[0] * 0.5f, p.rgba[1] * 0.5f, p.rgba[2] * 0.5f, p.rgba[3] * 0.5f};
+        r.colour = {p.rgba[0] * 0.5f, p.rgba[1] * 0.5f, p.rgba[2] * 0.5f, p.rgba[3] * 0.5f};
     else
-        r.d_color = {colour(p.rgba[0]), colour(p.rgba[1]), colour(p.rgba[2]), colour(p.rgba[3])};
-    r.d_size = p.d_size;
-    r.dot_t = {float(p.col), float(p.row), (p.bits & kCellHalf) ? 0.5f : 0.0f};
+        r.colour = {colour(p.rgba[0]), colour(p.rgba[1]), colour(p.rgba[2]), colour(p.rgba[3])};
+    r.pointSizeCode = p.pointSizeCode;
+    r.cellPos = {float(p.col), float(p.row), (p.bits & kCellHalf) ? 0.5f : 0.0f};
     r.display = p.bits & kDisplay;
-    r.sel_bool = p.bits & kSelected;
+    r.selected = p.bits & kSelected;
     r.Invalid = p.bits & kInvalid;
-    r.has_cir = p.bits & kHasCir;
-    r.t_array = {p.ctl, p.port, p.pix};
+    r.hasPoint = p.bits & kHasCir;
+    r.address = {p.ctl, p.port, p.position};
     r.layer = p.layer;
     return r;
 }
 
-inline void PackedPoints::set(size_t k, const z_back_Tcontroller& r)
+inline void PackedPoints::set(size_t k, const CellRecord& r)
 {
     Packed& p = m_items[k];
     const bool wasWhole = p.bits & kWhole;
@@ -225,7 +225,7 @@ inline void PackedPoints::set(size_t k, const z_back_Tcontroller& r)
     put_whole(k, r);
 }
 
-inline void PackedPoints::push_back(const z_back_Tcontroller& r)
+inline void PackedPoints::push_back(const CellRecord& r)
 {
     Packed& p = m_items.emplace_back();
     if (!pack(r, p)) {

@@ -555,8 +555,8 @@ Config readConfig(const QByteArray& bytes, const QString& file)
     else
         c.problems = ini_problems(bytes, file, sections);
     const IniValues ini(bytes);
-    c.lg = ini.text(QStringLiteral("language/lang"));
-    c.z_path = ini.text(QStringLiteral("zpath/path"));
+    c.languageCode = ini.text(QStringLiteral("language/lang"));
+    c.sdFolderName = ini.text(QStringLiteral("zpath/path"));
     c.supportEmail = ini.text(QStringLiteral("support/email"));
     for (const char* m : kModels) {
         const QString name = ini.text(QLatin1String(m) + QStringLiteral("/name"));
@@ -588,10 +588,10 @@ Config readConfig(const QString& path)
     return readConfig(f.readAll(), path);
 }
 
-QString writeLanguage(const QString& path, const QString& lg)
+QString writeLanguage(const QString& path, const QString& languageCode)
 {
     QSettings ini(path, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("language/lang"), lg);
+    ini.setValue(QStringLiteral("language/lang"), languageCode);
     ini.sync();
     return ini.value(QStringLiteral("language/lang"), QStringLiteral("cn")).toString();
 }

@@ -22,8 +22,8 @@ QString configPath();
 QString configToRead();
 
 struct Config {
-    QString lg = QStringLiteral("cn");
-    QString z_path = QStringLiteral("cn");
+    QString languageCode = QStringLiteral("cn");
+    QString sdFolderName = QStringLiteral("cn");
     QString supportEmail = QStringLiteral("cn");
     // Display name per model section ("QX-W" ... "QX-E"), default "cn".
     QMap<QString, QString> modelNames;
@@ -67,7 +67,7 @@ private:
 // missing. Each line names the file and the line.
 QStringList ini_problems(const QByteArray& bytes, const QString& file, const QStringList& expectedSections);
 // Writes the language at once and reads it back (default "cn").
-QString writeLanguage(const QString& path, const QString& lg);
+QString writeLanguage(const QString& path, const QString& languageCode);
 
 // Captions from lang.ini: section = control name, key = language code.
 // A missing file, section or key gives "cn".

@@ -9,12 +9,12 @@ class ViewSink {
 public:
     virtual ~ViewSink() = default;
     // The grid's render list (one record per cell) was rebuilt or refreshed.
-    virtual void creat_vabo_dot(const std::vector<z_back_array_class>&) {}
-    virtual void updat_vabo_dot(const std::vector<z_back_array_class>&) {}
+    virtual void uploadSprites(const std::vector<Sprite>&) {}
+    virtual void updateSprites(const std::vector<Sprite>&) {}
     // The frame loop (5 points).
-    virtual void creat_vabo_line(const std::vector<m_Tpoint>&) {}
-    virtual void updat_vabo_line(const std::vector<m_Tpoint>&) {}
+    virtual void uploadFrameLoop(const std::vector<Point3>&) {}
+    virtual void updateFrameLoop(const std::vector<Point3>&) {}
     // The rubber band (5 points).
-    virtual void creat_vabo_sectline(const std::vector<m_Tpoint>&) {}
-    virtual void updat_vabo_selectline(const std::vector<m_Tpoint>&) {}
+    virtual void uploadRubberBand(const std::vector<Point3>&) {}
+    virtual void updateRubberBand(const std::vector<Point3>&) {}
 };

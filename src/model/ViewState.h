@@ -3,10 +3,10 @@
 // (zoom, pan, panel size), the channel being edited, the selection flags and
 // the tool state. The window owns one; the document never holds it, so
 // undo, saving and comparing layouts cannot touch it.
-#include "model/Tc_state.h"
+#include "model/ToolState.h"
 #include "model/records.h"
 
 struct ViewState {
-    z_canvas_class p_canvas;
-    Tc_state p_state;
+    CanvasGeometry canvas;
+    ToolState toolState;
 };

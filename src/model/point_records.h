@@ -3,39 +3,39 @@
 #include <cstdint>
 #include <vector>
 
-struct m_Tpoint {
+struct Point3 {
     float x = 0, y = 0, z = 0;
 };
 
-struct gl_color {
+struct GlColour {
     float r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const gl_color&) const = default;
+    bool operator==(const GlColour&) const = default;
 };
 
 // The address of a light point: controller, port, position. (-1,-1,-1) is none.
-struct Tcontroll_pix {
-    int32_t tcontoller_n = -1;
-    int32_t port_n = -1;
-    int32_t pix = -1;
-    bool operator==(const Tcontroll_pix&) const = default;
-    bool isNone() const { return tcontoller_n == -1 || port_n == -1 || pix == -1; }
+struct PointAddress {
+    int32_t controller = -1;
+    int32_t port = -1;
+    int32_t position = -1;
+    bool operator==(const PointAddress&) const = default;
+    bool isNone() const { return controller == -1 || port == -1 || position == -1; }
 };
 
-using TPixList = std::vector<Tcontroll_pix>;
+using PointAddressList = std::vector<PointAddress>;
 
 // Logic record of a grid cell, and (copied) of a point in a port.
-struct z_back_Tcontroller {
-    m_Tpoint pix;
-    gl_color d_color;
-    uint8_t d_size = 0;
-    m_Tpoint dot_t;
+struct CellRecord {
+    Point3 canvasPos;
+    GlColour colour;
+    uint8_t pointSizeCode = 0;
+    Point3 cellPos;
     bool display = false;
-    bool sel_bool = false;
+    bool selected = false;
     bool Invalid = false;
-    bool has_cir = false;
-    Tcontroll_pix t_array;
+    bool hasPoint = false;
+    PointAddress address;
     int32_t layer = 0;
     // The cell's assignment list (t_array_dot) is not held here: it is the
-    // engine's list of the cell at dot_t.
+    // engine's list of the cell at cellPos.
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // Plain value records shared by the whole show model. Field order and widths
-// follow the stored layouts: a t_color is 4 bytes, a render record 28 bytes.
+// follow the stored layouts: a Colour is 4 bytes, a render record 28 bytes.
 #include "model/Frame.h"
 #include "model/PackedPoints.h"
 #include <QString>
@@ -9,112 +9,118 @@
 #include <vector>
 
 // Render record: what the view draws for a cell or a point.
-struct z_back_array_class {
-    m_Tpoint pix;
-    gl_color color;
+struct Sprite {
+    Point3 pos;
+    GlColour color;
 };
-static_assert(sizeof(z_back_array_class) == 28);
+static_assert(sizeof(Sprite) == 28);
 
-struct g_tclass {
-    z_back_Tcontroller dot_cs;
-    z_back_array_class dot;
+struct SelectedPoint {
+    CellRecord cell;
+    Sprite sprite;
 };
 
 // The grid of the document: its size and the deepest stack of points on a
 // cell. Saved, undone and compared with the layout.
-struct z_grid_class {
-    int32_t h = 0;
-    int32_t w = 0;
-    uint8_t layer_max = 0;
+struct GridSize {
+    int32_t rows = 0;
+    int32_t columns = 0;
+    uint8_t deepestLayer = 0;
 };
 
 // How the canvas shows the grid (panel size, spacing = zoom, position = pan,
 // point size), the channel being edited and the selection tool's flags. View
 // state: never saved, never undone. h and w are the size of the grid it lays
 // out, copied from the document's grid whenever a grid is built.
-struct z_canvas_class {
-    float w_width = 0;
-    float w_height = 0;
-    int32_t can_h = 0;
-    int32_t can_w = 0;
-    int32_t h = 0;
-    int32_t w = 0;
-    struct { float x = 0, y = 0; } left_top;
-    int32_t cir_size = 5;
-    double suofang = 0;
-    float jiange = 10;
-    uint8_t list_RGBWY_p = 0;
-    uint8_t select_type = 0;
-    bool m_layer_down = false;
+struct CanvasGeometry {
+    float panelWidth = 0;
+    float panelHeight = 0;
+    int32_t canvasRows = 0;
+    int32_t canvasColumns = 0;
+    int32_t rows = 0;
+    int32_t columns = 0;
+    struct { float x = 0, y = 0; } origin;
+    int32_t pointSize = 5;
+    double scale = 0;
+    float spacing = 10;
+    uint8_t editedChannel = 0;
+    uint8_t selectScope = 0;
+    bool stackedPlacement = false;
 };
 
-struct tcontrooler_type {
-    QString t_name;
-    int32_t t_num = 0;
-    int32_t RGB_Class = 0;
-    int64_t port_n = 0;
-    int64_t port_nmax = 0;
-    int64_t port_nmax_t = 0;
-    QString beiz;
-    int32_t d_point = 0;
-    int32_t d_port = 0;
-    int32_t pix = 0;
+struct ControllerType {
+    QString modelName;
+    int32_t modelIndex = 0;
+    int32_t lampType = 0;
+    int64_t portsPerController = 0;
+    int64_t pointsPerPort = 0;
+    int64_t pointsPerPortTyped = 0;
+    QString remark;
+    int32_t cursorController = 0;
+    int32_t cursorPort = 0;
+    int32_t cursorPoint = 0;
 };
 
-struct mouse_state_class {
+struct GestureSlot {
     int32_t key = 0;
-    int32_t key_count = 0;
-    int32_t key_type = 0;
-    bool operator==(const mouse_state_class&) const = default;
+    int32_t clicks = 0;
+    int32_t buttonKind = 0;
+    bool operator==(const GestureSlot&) const = default;
 };
 
 // One port of a controller: its points' logic records, packed, and render records.
-class tcontroller_cc {
+class Port {
 public:
-    gl_color color{0, 0, 0, 0.5f};
-    PackedPoints dot_cs;
-    std::vector<z_back_array_class> dot;
+    GlColour color{0, 0, 0, 0.5f};
+    PackedPoints points;
+    std::vector<Sprite> sprites;
 };
 
 // The grid's records, one per cell.
-struct grid_cells {
-    std::vector<z_back_Tcontroller> dot_cs;
-    std::vector<z_back_array_class> dot;
+struct GridCells {
+    std::vector<CellRecord> records;
+    std::vector<Sprite> sprites;
 };
 
 // One scene: its frames in play order.
-struct tcolor_list_class {
-    int32_t zt_n = 0;
-    std::vector<Frame> ZTcolor;
+struct Scene {
+    int32_t frameCount = 0;
+    std::vector<Frame> frames;
 };
 
-struct ic_class {
+struct Chip {
     int32_t ID = 0;
-    QString com_name;
-    QString dedescribe;
-    int32_t controllerID = 0;
-    int32_t ff_chip = 0;
-    bool operator==(const ic_class&) const = default;
+    QString name;
+    QString description;
+    int32_t familyId = 0;
+    int32_t firstChip = 0;
+    bool operator==(const Chip&) const = default;
 };
 
-struct ord_color {
+struct ChannelName {
     int32_t ID = 0;
     QString name;
 };
 
-struct out_class {
-    uint8_t pwm_bool = 0;
-    std::array<uint8_t, 4> color_max{100, 100, 100, 100};
-    std::array<ord_color, 4> rgb_ord{};
+struct OutputSettings {
+    uint8_t pwm = 0;
+    std::array<uint8_t, 4> colourMax{100, 100, 100, 100};
+    std::array<ChannelName, 4> channelOrder{};
 };
 
-enum key_lock : uint8_t {
-    k_null, k_sys, k_dandian, k_home, k_copy, k_cut, k_pase, k_cx, k_cz, k_cad,
-    k_add_m1, k_add_m2, k_add_m3, k_add_m4, k_mk, k_select, k_aselect, k_zl, k_del,
-    m_mk, m_layer
+// The canvas tool in use. The values are the ones the tools always had; the
+// gaps are modes no tool uses any more.
+enum ToolMode : uint8_t {
+    ToolNone = 0,
+    ToolSinglePoint = 2,
+    ToolArea1 = 10, ToolArea2, ToolArea3, ToolArea4,  // area wiring, patterns S1 … Z1
+    ToolModule = 14,
+    ToolSelect = 15,
+    ToolAreaBlink = 19,  // the frame editor's area: a rectangle that blinks
+    ToolLayer = 20
 };
 
 // Display colour of controller c: cycles red, green, blue, yellow at half strength.
-gl_color controller_color(int c);
+GlColour controller_color(int c);
 // First point of every port.
-inline constexpr gl_color kFirstPointColor{1, 0, 1, 0.5f};
+inline constexpr GlColour kFirstPointColor{1, 0, 1, 0.5f};

@@ -8,24 +8,24 @@
 
 namespace channel_order {
 
-using Order = std::array<ord_color, 4>;
+using Order = std::array<ChannelName, 4>;
 
 // "R", "G", "B", "W" by colour ID 0..3; empty for anything else.
 QString colour_name(int id);
 
-// Entries of the colour list of channel 0..3 for a lamp type (RGB_Class):
+// Entries of the colour list of channel 0..3 for a lamp type (lampType):
 // the list holds colour IDs 0 .. count-1 in that order. 0 means the list is
 // empty and its channel hidden.
-int list_size(int RGB_Class, int channel);
+int list_size(int lampType, int channel);
 // Channels the order text shows: 4 for "RGBW", else 3.
-int shown_channels(int RGB_Class);
+int shown_channels(int lampType);
 
 // Puts colour s on channel j by swapping it with the channel that holds s
 // (checked 0..3, last match wins; a channel only matches when its list shows
 // that colour; none matches -> channel 0). Returns the channel swapped with.
-int cl_ordcolor(Order& ord, const QString& s, int j, int RGB_Class);
+int setChannelOrderEntry(Order& ord, const QString& s, int j, int lampType);
 
 // The order as text for the dialog, e.g. "GRB", "WGBR".
-QString order_text(const Order& ord, int RGB_Class);
+QString order_text(const Order& ord, int lampType);
 
 }  // namespace channel_order

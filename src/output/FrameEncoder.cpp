@@ -1,7 +1,7 @@
 // The frame encoder of the SD-card writers: one controller's share of a frame
 // turned into the controller's byte layout.
 #include "model/ControllerModels.h"
-#include "model/TController_Class.h"
+#include "model/Controller.h"
 #include "output/SdOutput.h"
 #include <QByteArray>
 #include <algorithm>
@@ -66,15 +66,15 @@ const char* FrameEncoder::path_name(Path p)
 FrameEncoder::FrameEncoder(const ExportSource& p, int controller, const ExportOptions& opts, Path path)
 {
     const FileGeometry g = geometry_of(p.type);
-    m_rgbClass = g.RGB_Class;
-    m_G = group_bytes(g.RGB_Class);
+    m_rgbClass = g.lampType;
+    m_G = group_bytes(g.lampType);
     m_P = int(std::max<int64_t>(g.P, 0));
     m_groups = std::max<int64_t>(g.groups(), 0);
     m_length = std::max<int64_t>(g.L(), 0);
     m_cellsPerGroup = m_rgbClass == kW ? 3 : 1;
 
     int stride = 0;
-    const Layout layout = layout_of(g.t_num, g.RGB_Class, &stride);
+    const Layout layout = layout_of(g.modelIndex, g.lampType, &stride);
     // The strides are the model's port counts; using P keeps every byte
     // inside its group even for a project whose port count does not match.
     if (layout != Layout::Sequential)
@@ -84,14 +84,14 @@ FrameEncoder::FrameEncoder(const ExportSource& p, int controller, const ExportOp
         for (int j = 0; j < m_G; ++j)
             m_offsets[size_t(B * m_G + j)] = group_offset(layout, stride, m_P, m_G, B, j);
 
-    // Channel j sends colour source rgb_ord[j].ID; the "W" lamp has no fourth
+    // Channel j sends colour source channelOrder[j].ID; the "W" lamp has no fourth
     // value for a channel set to W, so that channel sends 0.
     for (int j = 0; j < 4; ++j) {
-        const int id = opts.output.rgb_ord[size_t(j)].ID;
+        const int id = opts.output.channelOrder[size_t(j)].ID;
         const bool constant = id < 0 || id > 3 || (m_rgbClass == kW && id == 3);
         m_shift[size_t(j)] = constant ? 0 : (m_rgbClass == kW ? 24 : 8 * id);
         m_slot[size_t(j)] = m_rgbClass == kW && !constant ? id : 0;
-        const uint8_t mx = constant ? 0 : opts.output.color_max[size_t(id)];
+        const uint8_t mx = constant ? 0 : opts.output.colourMax[size_t(id)];
         for (int v = 0; v < 256; ++v)
             m_table[size_t(j)][size_t(v)] = constant ? channel_byte(0, opts.pwm) : channel_byte(scale(uint8_t(v), mx), opts.pwm);
     }
@@ -100,16 +100,16 @@ FrameEncoder::FrameEncoder(const ExportSource& p, int controller, const ExportOp
     // frame, reads as black, which encodes exactly like a blank position.
     m_frameCells = std::max<int64_t>(p.frame_size(), 0);
     m_cells.assign(size_t(m_groups * m_P * m_cellsPerGroup), -1);
-    const TController_Class& c = *p.controllers.at(size_t(controller));
+    const Controller& c = *p.controllers.at(size_t(controller));
     const int w = p.w;
-    for (int B = 0; B < m_P && B < int(c.portlist.size()); ++B) {
-        const auto& dots = c.portlist[size_t(B)].dot_cs;
+    for (int B = 0; B < m_P && B < int(c.ports.size()); ++B) {
+        const auto& dots = c.ports[size_t(B)].points;
         for (int64_t gi = 0; gi < m_groups; ++gi) {
             for (int k = 0; k < m_cellsPerGroup; ++k) {
                 const int64_t pos = gi * m_cellsPerGroup + k;
                 if (pos >= int64_t(dots.size()))
                     break;
-                const float fx = dots[size_t(pos)].dot_t.x, fy = dots[size_t(pos)].dot_t.y;
+                const float fx = dots[size_t(pos)].cellPos.x, fy = dots[size_t(pos)].cellPos.y;
                 const double idx = std::trunc(double(w) * double(fy) + double(fx));
                 if (std::isfinite(idx) && idx >= 0 && idx < double(m_frameCells))
                     m_cells[size_t((gi * m_P + B) * m_cellsPerGroup + k)] = int32_t(idx);
@@ -249,7 +249,7 @@ void FrameEncoder::plan_rows()
 }
 
 template <int G, int N>
-static void gather(const t_color* f, int64_t n, const int32_t* cells, int64_t groups, int P, const int32_t* offsets,
+static void gather(const Colour* f, int64_t n, const int32_t* cells, int64_t groups, int P, const int32_t* offsets,
                    const std::array<std::array<uint8_t, 256>, 4>& tab, const std::array<int, 4>& shift,
                    const std::array<int, 4>& slot, uint8_t* out)
 {
@@ -278,7 +278,7 @@ static void gather(const t_color* f, int64_t n, const int32_t* cells, int64_t gr
 namespace {
 
 struct Avx2Frame {
-    const t_color* f;
+    const Colour* f;
     const int32_t* cells;
     const int32_t* rowStart;
     const uint8_t* rowsBackwards;
@@ -331,7 +331,7 @@ __attribute__((target("avx2"))) inline void transpose(const __m256i* r, __m256i*
 }
 
 struct WideFrame {
-    const t_color* f;
+    const Colour* f;
     const int32_t* cells;
     const int32_t* runStart;
     const uint8_t* runBackwards;

@@ -126,7 +126,7 @@ public:
     explicit PageDropper(const std::vector<Frame>& frames) : m_frames(frames) {}
     void read(size_t s)
     {
-        if ((s + 1 - m_from) * m_frames[s].size() * sizeof(t_color) >= kDropSpan)
+        if ((s + 1 - m_from) * m_frames[s].size() * sizeof(Colour) >= kDropSpan)
             drop(s);
     }
     void drop(size_t upTo)
@@ -154,24 +154,24 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
 {
     ExportResult res;
     const FileGeometry g = geometry_of(p.type);
-    if (!is_known_model(g.t_num) || folder.trimmed().isEmpty() || bytes_per_pixel(g.RGB_Class) == 0)
+    if (!is_known_model(g.modelIndex) || folder.trimmed().isEmpty() || bytes_per_pixel(g.lampType) == 0)
         return res;
     const QString root = folder.trimmed();
     int64_t frameCount = 0;
     for (const auto& scene : p.scenes)
-        frameCount += int64_t(scene.ZTcolor.size());
+        frameCount += int64_t(scene.frames.size());
     if (frameCount == 0)
         throw TavrinoError(QStringLiteral("The show has no frames; nothing was written to %1").arg(QDir::toNativeSeparators(root)));
     check_space(p, root, opts);
     check_folders(root, p.controllers.size(), opts);
     make_folder(root);
 
-    const bool accepted = chip_accepted(g.t_num, p.chip.controllerID, p.chip.ff_chip);
+    const bool accepted = chip_accepted(g.modelIndex, p.chip.familyId, p.chip.firstChip);
     const int64_t L = g.L();
     const size_t n = p.controllers.size();
     int64_t total = 0;
     for (const auto& scene : p.scenes)
-        total += kHeaderSize + (accepted ? int64_t(scene.ZTcolor.size()) * L : 0);
+        total += kHeaderSize + (accepted ? int64_t(scene.frames.size()) * L : 0);
     total *= int64_t(n);
     int64_t done = 0;
     auto report = [&] {
@@ -211,7 +211,7 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                 set.push_back(std::make_unique<BatchBuffer>(size_t(batchFrames) * size_t(std::max<int64_t>(L, 0))));
 
         for (size_t r = 0; r < p.scenes.size(); ++r) {
-            const auto& frames = p.scenes[r].ZTcolor;
+            const auto& frames = p.scenes[r].frames;
             std::vector<std::unique_ptr<QSaveFile>> files;
             for (size_t k = 0; k < width; ++k) {
                 const size_t q = first + k;
@@ -223,7 +223,7 @@ ExportResult out_bin(const ExportSource& p, const QString& folder, const ExportO
                     write_failed(*file, file->errorString());
                 std::mt19937 rng(seeds[q * p.scenes.size() + r]);
                 const auto header =
-                    make_header(g, int64_t(frames.size()), p.chip.controllerID, p.chip.ff_chip, q == 0, rng);
+                    make_header(g, int64_t(frames.size()), p.chip.familyId, p.chip.firstChip, q == 0, rng);
                 if (file->write(reinterpret_cast<const char*>(header.data()), kHeaderSize) != kHeaderSize)
                     write_failed(*file, file->errorString());
                 done += kHeaderSize;

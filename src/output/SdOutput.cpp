@@ -1,7 +1,7 @@
 #include "output/SdOutput.h"
 #include "output/SdSpace.h"
 #include "model/ControllerModels.h"
-#include "model/TController_Class.h"
+#include "model/Controller.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,18 +45,18 @@ QString os_reason(const std::error_code& ec)
 
 }  // namespace
 
-std::array<ord_color, 4> default_order()
+std::array<ChannelName, 4> default_order()
 {
     static const char* const names[4] = {"R", "G", "B", "W"};
-    std::array<ord_color, 4> ord;
+    std::array<ChannelName, 4> ord;
     for (int k = 0; k < 4; ++k)
         ord[size_t(k)] = {k, QLatin1String(names[k])};
     return ord;
 }
 
-int bytes_per_pixel(int RGB_Class)
+int bytes_per_pixel(int lampType)
 {
-    switch (RGB_Class) {
+    switch (lampType) {
     case kRgb: return 3;
     case kRgbw: return 4;
     case kW: return 1;
@@ -64,9 +64,9 @@ int bytes_per_pixel(int RGB_Class)
     }
 }
 
-int group_bytes(int RGB_Class)
+int group_bytes(int lampType)
 {
-    return RGB_Class == kRgbw ? 4 : 3;
+    return lampType == kRgbw ? 4 : 3;
 }
 
 uint8_t scale(uint8_t component, uint8_t maxPercent)
@@ -88,15 +88,15 @@ uint8_t channel_byte(uint8_t v, bool pwm)
     return reverse_bits(pwm ? uint8_t(255 - v) : v);
 }
 
-bool is_known_model(int t_num)
+bool is_known_model(int modelIndex)
 {
-    return t_num >= 0 && t_num < int(kControllerModels.size());
+    return modelIndex >= 0 && modelIndex < int(kControllerModels.size());
 }
 
-bool chip_accepted(int t_num, int32_t C, int32_t V)
+bool chip_accepted(int modelIndex, int32_t C, int32_t V)
 {
     auto in = [C](std::initializer_list<int32_t> l) { return std::find(l.begin(), l.end(), C) != l.end(); };
-    switch (t_num) {
+    switch (modelIndex) {
     case QX_W:
     case QX_B: return in({17, 13, 4, 32, 63, 52, 16});
     case QX_A: return in({32, 16, 97});
@@ -107,18 +107,18 @@ bool chip_accepted(int t_num, int32_t C, int32_t V)
     }
 }
 
-bool model_uses_zpath(int t_num)
+bool model_uses_zpath(int modelIndex)
 {
-    return is_known_model(t_num) && t_num != QX_W;
+    return is_known_model(modelIndex) && modelIndex != QX_W;
 }
 
-Layout layout_of(int t_num, int RGB_Class, int* stride)
+Layout layout_of(int modelIndex, int lampType, int* stride)
 {
     Layout l = Layout::Sequential;
     int s = 0;
-    switch (t_num) {
+    switch (modelIndex) {
     case QX_C:
-        if (RGB_Class == kRgb) {
+        if (lampType == kRgb) {
             l = Layout::Interleaved;
             s = 2;
         }
@@ -150,20 +150,20 @@ int group_offset(Layout layout, int stride, int P, int G, int B, int j)
 
 int64_t FileGeometry::L() const
 {
-    return P * M * bytes_per_pixel(RGB_Class);
+    return P * M * bytes_per_pixel(lampType);
 }
 
 int64_t FileGeometry::groups() const
 {
-    return RGB_Class == kW ? M / 3 : M;
+    return lampType == kW ? M / 3 : M;
 }
 
 int FileGeometry::E_high() const
 {
     int64_t e = P * M;
-    if (RGB_Class == kRgbw)
+    if (lampType == kRgbw)
         e = (P * M * 4) / 3;
-    else if (RGB_Class == kW)
+    else if (lampType == kW)
         e = (P * M) / 3;
     return int((e / 256) & 0xFF);
 }
@@ -173,20 +173,20 @@ int FileGeometry::E_low() const
     // The RGBW low byte comes from a slightly different count than the high
     // byte; controllers read it that way.
     int64_t e = P * M;
-    if (RGB_Class == kRgbw)
+    if (lampType == kRgbw)
         e = P * ((M * 4) / 3);
-    else if (RGB_Class == kW)
+    else if (lampType == kW)
         e = (P * M) / 3;
     return int(e % 256);
 }
 
-FileGeometry geometry_of(const tcontrooler_type& t)
+FileGeometry geometry_of(const ControllerType& t)
 {
     FileGeometry g;
-    g.t_num = t.t_num;
-    g.RGB_Class = t.RGB_Class;
-    g.P = t.port_n;
-    g.M = t.port_nmax;
+    g.modelIndex = t.modelIndex;
+    g.lampType = t.lampType;
+    g.P = t.portsPerController;
+    g.M = t.pointsPerPort;
     return g;
 }
 
@@ -209,7 +209,7 @@ void set_header_fields(std::array<uint8_t, kHeaderSize>& h, const FileGeometry& 
 {
     auto at = [&h](int off, int64_t v) { h[size_t(h[0] + off)] = uint8_t(v & 0xFF); };
     const int64_t L = g.L();
-    if (g.t_num == QX_W) {
+    if (g.modelIndex == QX_W) {
         h[0] = uint8_t(F >> 16);
         h[1] = uint8_t(F);
         h[2] = uint8_t(F >> 8);
@@ -250,11 +250,11 @@ void set_header_fields(std::array<uint8_t, kHeaderSize>& h, const FileGeometry& 
     h[511] = h[509] ^ h[510];
 }
 
-QString output_folder(const tcontrooler_type& t, const QString& chosen, const QString& z_path)
+QString output_folder(const ControllerType& t, const QString& chosen, const QString& sdFolderName)
 {
-    if (!model_uses_zpath(t.t_num))
+    if (!model_uses_zpath(t.modelIndex))
         return chosen;
-    return chosen + QLatin1Char('/') + z_path.trimmed();
+    return chosen + QLatin1Char('/') + sdFolderName.trimmed();
 }
 
 void remove_folder_inside(const QString& parent, const QString& name)

@@ -4,7 +4,7 @@
 // layout. The dialog and the command-line program both drive out_bin().
 #include "model/errors.h"
 #include "model/OutputTarget.h"
-#include "model/TController_Class.h"
+#include "model/Controller.h"
 #include "model/records.h"
 #include <QString>
 #include <array>
@@ -19,9 +19,9 @@ namespace sdout {
 // What the writers read of a project: its controller type and chip, its
 // scenes, the playback copy of its layout and the grid size.
 struct ExportSource {
-    const tcontrooler_type& type;
-    const ic_class& chip;
-    const std::vector<tcolor_list_class>& scenes;
+    const ControllerType& type;
+    const Chip& chip;
+    const std::vector<Scene>& scenes;
     const ControllerList& controllers;  // the layout's controllers
     int h = 0;
     int w = 0;
@@ -31,12 +31,12 @@ struct ExportSource {
 inline constexpr int kHeaderSize = 512;
 
 // R, G, B, W on channels 0..3.
-std::array<ord_color, 4> default_order();
+std::array<ChannelName, 4> default_order();
 
-// 3 for "RGB", 4 for "RGBW", 1 for "W" (RGB_Class 0, 1, 2); 0 otherwise.
-int bytes_per_pixel(int RGB_Class);
+// 3 for "RGB", 4 for "RGBW", 1 for "W" (lampType 0, 1, 2); 0 otherwise.
+int bytes_per_pixel(int lampType);
 // Bytes of one pixel group and port: 3, 4, 3 ("W" groups three positions).
-int group_bytes(int RGB_Class);
+int group_bytes(int lampType);
 
 // component / 100 * maxPercent in long double, rounded half to even.
 uint8_t scale(uint8_t component, uint8_t maxPercent);
@@ -45,22 +45,22 @@ uint8_t reverse_bits(uint8_t v);
 // What goes on the card for value v: inverted when pwm, then bit-reversed.
 uint8_t channel_byte(uint8_t v, bool pwm);
 
-// Model names by t_num are kControllerModels; these take t_num.
-bool is_known_model(int t_num);
-// Whether the model's writer accepts the chip C (controllerID) with variant V (ff_chip).
-bool chip_accepted(int t_num, int32_t C, int32_t V);
-// All models but "QX-W" write into chosen folder + "/" + z_path.
-bool model_uses_zpath(int t_num);
+// Model names by modelIndex are kControllerModels; these take modelIndex.
+bool is_known_model(int modelIndex);
+// Whether the model's writer accepts the chip C (familyId) with variant V (firstChip).
+bool chip_accepted(int modelIndex, int32_t C, int32_t V);
+// All models but "QX-W" write into chosen folder + "/" + sdFolderName.
+bool model_uses_zpath(int modelIndex);
 
 enum class Layout { Sequential, Interleaved, Reversed };
 // Byte layout of a frame for the model and lamp type; `stride` gets S.
-Layout layout_of(int t_num, int RGB_Class, int* stride = nullptr);
+Layout layout_of(int modelIndex, int lampType, int* stride = nullptr);
 // Offset of channel j of port B inside a pixel group of P ports.
 int group_offset(Layout layout, int stride, int P, int G, int B, int j);
 
 struct FileGeometry {
-    int t_num = 0;
-    int RGB_Class = 0;
+    int modelIndex = 0;
+    int lampType = 0;
     int64_t P = 1;  // ports per controller
     int64_t M = 0;  // pixel positions per port
     int64_t L() const;       // frame length: P * M * bytes_per_pixel
@@ -68,7 +68,7 @@ struct FileGeometry {
     int E_high() const;      // E bits 8..15 (RGBW: from (P*M*4)/3)
     int E_low() const;       // E bits 0..7 (RGBW: from P*((M*4)/3))
 };
-FileGeometry geometry_of(const tcontrooler_type&);
+FileGeometry geometry_of(const ControllerType&);
 
 // The 512-byte header of a scene file with F frames. firstController selects
 // the K+4 value (2 for folder 1, else 3). K is drawn from 1..63; on "QX-W"
@@ -81,8 +81,8 @@ void set_header_fields(std::array<uint8_t, kHeaderSize>& h, const FileGeometry&,
                        bool firstController);
 
 struct ExportOptions {
-    // color_max and rgb_ord are read; pwm_bool is not. Default: 100 % and R, G, B, W.
-    out_class output{0, {100, 100, 100, 100}, default_order()};
+    // colourMax and channelOrder are read; pwm is not. Default: 100 % and R, G, B, W.
+    OutputSettings output{0, {100, 100, 100, 100}, default_order()};
     bool pwm = false;
     // Seed of each file's header bytes; empty: taken from the clock. Tests inject.
     std::function<uint32_t()> seed;
@@ -113,8 +113,8 @@ public:
 };
 
 // The folder the files go to: "QX-W" the chosen folder itself, the others
-// chosen + "/" + z_path.
-QString output_folder(const tcontrooler_type&, const QString& chosen, const QString& z_path);
+// chosen + "/" + sdFolderName.
+QString output_folder(const ControllerType&, const QString& chosen, const QString& sdFolderName);
 
 // Deletes `name` inside `parent` with its contents, never following a symbolic
 // link out of it (a link is removed, not its target). Throws TavrinoError when
@@ -160,7 +160,7 @@ public:
 ExportResult out_bin(const ExportSource&, const QString& folder, const ExportOptions&);
 
 // A port wired with more points than the model's file has positions for
-// (port_nmax): the points past the last position are not in the files.
+// (pointsPerPort): the points past the last position are not in the files.
 struct PortOverflow {
     int controller = 0;  // from 0
     int port = 0;        // from 0
@@ -181,7 +181,7 @@ public:
     // falls back to Portable; path() tells which one runs.
     enum class Path { Auto, Portable, Avx2, Wide };
     FrameEncoder(const ExportSource&, int controller, const ExportOptions&, Path = Path::Auto);
-    // Fills length() bytes of `out` from the frame (one t_color per cell).
+    // Fills length() bytes of `out` from the frame (one Colour per cell).
     void encode(const Frame&, uint8_t* out) const;
     int64_t length() const { return m_length; }
     Path path() const { return m_path; }
@@ -204,7 +204,7 @@ private:
     std::vector<int32_t> m_cells;     // per (group, port, k): cell index or -1
     std::vector<int32_t> m_offsets;   // per (port, j): byte offset inside a group
     std::array<std::array<uint8_t, 256>, 4> m_table{};  // per channel j: max, rounding, PWM, bit reversal
-    std::array<int, 4> m_shift{};     // per channel j: bit shift of the source byte in t_color::value()
+    std::array<int, 4> m_shift{};     // per channel j: bit shift of the source byte in Colour::value()
     std::array<int, 4> m_slot{};      // per channel j ("W"): which of the three positions
     // Wide path (x86-64 with AVX-512 VBMI): 16 positions at a time, their
     // colour bytes permuted into frame order, then looked up per channel.

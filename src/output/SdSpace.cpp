@@ -131,11 +131,11 @@ SpaceCheck space_needed(const ExportSource& p, const QString& folderIn, const Ex
     }
 
     const FileGeometry g = geometry_of(p.type);
-    const bool accepted = chip_accepted(g.t_num, p.chip.controllerID, p.chip.ff_chip);
+    const bool accepted = chip_accepted(g.modelIndex, p.chip.familyId, p.chip.firstChip);
     const int64_t L = std::max<int64_t>(g.L(), 0);
     int64_t perController = block;  // the folder itself
     for (const auto& scene : p.scenes)
-        perController += round_up(kHeaderSize + (accepted ? int64_t(scene.ZTcolor.size()) * L : 0), block);
+        perController += round_up(kHeaderSize + (accepted ? int64_t(scene.frames.size()) * L : 0), block);
 
     // Every old controller folder goes before the first file is written, and
     // the files then grow together: the most held is at the end.

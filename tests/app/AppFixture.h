@@ -2,11 +2,11 @@
 // A main window started on a private copy of the shipped data files, with
 // message boxes recorded instead of shown.
 #include "app/RecentFiles.h"
-#include "app/TForm1.h"
-#include "app/TForm2.h"
-#include "app/TForm4.h"
+#include "app/MainWindow.h"
+#include "app/NewProjectDialog.h"
+#include "app/ImportDialog.h"
 #include "app/ToolWindows.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -43,10 +43,10 @@ protected:
 
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
-    void setConfigLanguage(const QString& lg)
+    void setConfigLanguage(const QString& languageCode)
     {
         QSettings ini(path(QStringLiteral("config.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("language/lang"), lg);
+        ini.setValue(QStringLiteral("language/lang"), languageCode);
     }
 
     QString configLanguage() const
@@ -54,9 +54,9 @@ protected:
         return QSettings(path(QStringLiteral("config.ini")), QSettings::IniFormat).value(QStringLiteral("language/lang")).toString();
     }
 
-    TForm1& start()
+    MainWindow& start()
     {
-        form = std::make_unique<TForm1>(AppPaths::inFolder(dir.path()));
+        form = std::make_unique<MainWindow>(AppPaths::inFolder(dir.path()));
         form->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         return *form;
     }
@@ -72,17 +72,17 @@ protected:
     // A blank grid of h x w cells, as a new project leaves it.
     void makeGrid(int h, int w)
     {
-        form->project.p_grid.h = h;
-        form->project.p_grid.w = w;
-        z_canvas_class& c = form->view.p_canvas;
-        c.h = h;
-        c.w = w;
-        form->project.z_pbackdot->set_p_zcanvas(c);
-        form->project.z_pbackdot->create_dot(c);
+        form->project.grid.rows = h;
+        form->project.grid.columns = w;
+        CanvasGeometry& c = form->view.canvas;
+        c.rows = h;
+        c.columns = w;
+        form->project.engine->setLayoutGeometry(c);
+        form->project.engine->buildGrid(c);
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::vector<MessageRecord> boxes;
 };
 
@@ -106,12 +106,12 @@ protected:
 
     // The program as started and shown, its tool windows made, the dialogs
     // listing the shipped chip catalogue.
-    TForm1& startShown()
+    MainWindow& startShown()
     {
-        TForm1& f = start();
+        MainWindow& f = start();
         createToolWindows(f);
-        qobject_cast<TForm2*>(f.toolWindow(QStringLiteral("TForm2")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
-        qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+        qobject_cast<NewProjectDialog*>(f.toolWindow(QStringLiteral("TForm2")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+        qobject_cast<ImportDialog*>(f.toolWindow(QStringLiteral("TForm4")))->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         return f;

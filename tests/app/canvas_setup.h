@@ -4,13 +4,13 @@
 #include "model/ControllerModels.h"
 
 // "QX-B" with `ports` ports of 512 pixels, each taking `perPort` points.
-inline tcontrooler_type canvasController(int perPort, int ports)
+inline ControllerType canvasController(int perPort, int ports)
 {
-    tcontrooler_type t;
-    t.t_name = QStringLiteral("QX-B");
-    t.t_num = QX_B;
-    t.port_n = ports;
-    t.port_nmax = 512;
-    t.port_nmax_t = perPort;
+    ControllerType t;
+    t.modelName = QStringLiteral("QX-B");
+    t.modelIndex = QX_B;
+    t.portsPerController = ports;
+    t.pointsPerPort = 512;
+    t.pointsPerPortTyped = perPort;
     return t;
 }

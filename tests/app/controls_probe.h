@@ -7,12 +7,12 @@
 #include "AppFixture.h"
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
-#include "app/StatusBar2.h"
-#include "app/TForm13.h"
-#include "app/TForm14.h"
-#include "app/TForm2.h"
-#include "app/TForm4.h"
-#include "app/TfrmScreenCapture.h"
+#include "app/StatusBar.h"
+#include "app/TextWindow.h"
+#include "app/VideoWindow.h"
+#include "app/NewProjectDialog.h"
+#include "app/ImportDialog.h"
+#include "app/ScreenCaptureWindow.h"
 #include "app/TimelineGrid.h"
 #include "small_grid.h"
 #include <algorithm>
@@ -66,7 +66,7 @@ inline QWidget* windowOfAction(const QAction* a)
 }
 
 // The windows of the program: the main window and every window it made.
-inline QList<QWidget*> windowsOf(TForm1& f)
+inline QList<QWidget*> windowsOf(MainWindow& f)
 {
     QList<QWidget*> out{&f};
     for (QWidget* w : f.findChildren<QWidget*>())
@@ -78,7 +78,7 @@ inline QList<QWidget*> windowsOf(TForm1& f)
 // Named widgets of type T that belong to one of the windows (not to a part
 // Qt builds inside a widget, such as a spin box's line edit), by id.
 template <typename T>
-void namedWidgets(TForm1& f, QMap<QString, QObject*>& out, const std::function<bool(const T*)>& keep = {})
+void namedWidgets(MainWindow& f, QMap<QString, QObject*>& out, const std::function<bool(const T*)>& keep = {})
 {
     for (QWidget* w : windowsOf(f))
         for (T* c : w->findChildren<T*>())
@@ -112,7 +112,7 @@ inline bool insideWidget(const QWidget* w, const QWidget* outer)
 // What the user sees of every window: each widget's state (but `except` and
 // what is inside it), the canvas's geometry and tool, the players and the
 // status bar.
-inline QString viewState(TForm1& f, const QWidget* except = nullptr)
+inline QString viewState(MainWindow& f, const QWidget* except = nullptr)
 {
     QStringList s;
     for (QWidget* w : windowsOf(f)) {
@@ -146,22 +146,22 @@ inline QString viewState(TForm1& f, const QWidget* except = nullptr)
             s << t;
         }
     }
-    const z_canvas_class& c = f.view.p_canvas;
+    const CanvasGeometry& c = f.view.canvas;
     s << QStringLiteral("canvas %1 %2 %3 %4 %5 %6")
-             .arg(c.jiange)
-             .arg(c.left_top.x)
-             .arg(c.left_top.y)
-             .arg(c.select_type)
-             .arg(c.list_RGBWY_p)
-             .arg(c.m_layer_down);
+             .arg(c.spacing)
+             .arg(c.origin.x)
+             .arg(c.origin.y)
+             .arg(c.selectScope)
+             .arg(c.editedChannel)
+             .arg(c.stackedPlacement);
     s << QStringLiteral("tool %1 %2 %3")
-             .arg(int(f.view.p_state.get_key_value()))
-             .arg(f.view.p_state.get_mouse(1).key_count)
-             .arg(f.project.select_dot.size());
-    s << QStringLiteral("player %1 %2").arg(f.timeline->Timer1->isActive()).arg(f.timeline->tim_mov->isActive());
-    if (auto* v = qobject_cast<TForm14*>(f.toolWindow(QStringLiteral("TForm14"))))
+             .arg(int(f.view.toolState.currentMode()))
+             .arg(f.view.toolState.gestureSlot(1).clicks)
+             .arg(f.project.selection.size());
+    s << QStringLiteral("player %1 %2").arg(f.timeline->Timer1->isActive()).arg(f.timeline->areaTimer->isActive());
+    if (auto* v = qobject_cast<VideoWindow*>(f.toolWindow(QStringLiteral("TForm14"))))
         s << QStringLiteral("video player %1 frame %2").arg(v->playing()).arg(v->playFrame());
-    for (int i = 0; i < StatusBar2::kPanels; ++i)
+    for (int i = 0; i < StatusBar::kPanels; ++i)
         s << f.status->panel(i);
     s << QString::number(f.Panel3->cursor().shape());
     return s.join(u'\n');
@@ -172,31 +172,31 @@ inline QString viewState(TForm1& f, const QWidget* except = nullptr)
 inline QString projectState(const Project& p)
 {
     QStringList s;
-    for (const auto& scene : p.ZTcolor_list) {
-        QString frames = QString::number(scene.ZTcolor.size());
-        if (!scene.ZTcolor.empty() && !scene.ZTcolor.front().empty())
-            frames += u'/' + QString::number(scene.ZTcolor.front().front().r) + u'/' +
-                      QString::number(scene.ZTcolor.back().back().g);
+    for (const auto& scene : p.scenes) {
+        QString frames = QString::number(scene.frames.size());
+        if (!scene.frames.empty() && !scene.frames.front().empty())
+            frames += u'/' + QString::number(scene.frames.front().front().r) + u'/' +
+                      QString::number(scene.frames.back().back().g);
         s << frames;
     }
-    s << QStringLiteral("current %1 clipboard %2").arg(p.ZTColor_n).arg(p.ZTcolor_copy.size());
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            s << QString::number(port.dot.size());
-    s << QStringLiteral("selected %1 path %2").arg(p.select_dot.size()).arg(p.p_savepath);
+    s << QStringLiteral("current %1 clipboard %2").arg(p.currentSceneIndex).arg(p.frameClipboard.size());
+    for (const auto& c : p.controllers)
+        for (const auto& port : c->ports)
+            s << QString::number(port.sprites.size());
+    s << QStringLiteral("selected %1 path %2").arg(p.selection.size()).arg(p.filePath);
     return s.join(u' ');
 }
 
 // The state of the captures: the text window's timer and capture, the
 // screen capture running or paused, the video window's passes and player.
-inline QString captureState(TForm1& f)
+inline QString captureState(MainWindow& f)
 {
     QStringList s;
-    if (auto* t = qobject_cast<TForm13*>(f.toolWindow(QStringLiteral("TForm13"))))
-        s << QStringLiteral("text ticking %1 capturing %2").arg(t->Timer1.isActive()).arg(t->cj_bool);
-    if (auto* sc = qobject_cast<TfrmScreenCapture*>(f.toolWindow(QStringLiteral("TfrmScreenCapture"))))
+    if (auto* t = qobject_cast<TextWindow*>(f.toolWindow(QStringLiteral("TForm13"))))
+        s << QStringLiteral("text ticking %1 capturing %2").arg(t->Timer1.isActive()).arg(t->capturing);
+    if (auto* sc = qobject_cast<ScreenCaptureWindow*>(f.toolWindow(QStringLiteral("TfrmScreenCapture"))))
         s << QStringLiteral("screen running %1 paused %2").arg(sc->running()).arg(sc->paused());
-    if (auto* v = qobject_cast<TForm14*>(f.toolWindow(QStringLiteral("TForm14"))))
+    if (auto* v = qobject_cast<VideoWindow*>(f.toolWindow(QStringLiteral("TForm14"))))
         s << QStringLiteral("video busy %1 playing %2").arg(v->busy()).arg(v->playing());
     return s.join(u' ');
 }
@@ -217,20 +217,20 @@ protected:
     // The program as started, with a project open: an 8 x 8 grid, its
     // top-left 4 x 4 wired and selected, a scene of 5 frames with frames 2
     // to 3 selected on the timeline, saved once.
-    TForm1& window()
+    MainWindow& window()
     {
-        TForm1& f = startShown();
+        MainWindow& f = startShown();
         Project& p = f.project;
         QDir().mkpath(path(QStringLiteral("show")));
         EXPECT_TRUE(newSmallGrid(f, 8, 8, path(QStringLiteral("show/show.mvx"))));
         p.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
         std::vector<Frame> frames;
         for (int k = 0; k < 5; ++k)
-            frames.emplace_back(size_t(64), t_color{uint8_t(40 * k), uint8_t(200 - 40 * k), 0, 0});
+            frames.emplace_back(size_t(64), Colour{uint8_t(40 * k), uint8_t(200 - 40 * k), 0, 0});
         p.appendFrames(QStringLiteral("frames"), 0, std::move(frames));
         EXPECT_TRUE(f.savePrj());
-        p.tools().p_canvas.select_type = 1;
-        p.z_pbackdot->set_select_cir(QPoint(0, 0), QPoint(4, 4));
+        p.tools().canvas.selectScope = 1;
+        p.engine->selectRect(QPoint(0, 0), QPoint(4, 4));
         // The media windows answer with a record, not a box of their own.
         const auto record = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         videoWindow(f)->messageBox = record;
@@ -239,7 +239,7 @@ protected:
     }
 
     // Shows the control's window, or the page of the main window it is on.
-    void reveal(TForm1& f, QObject* control)
+    void reveal(MainWindow& f, QObject* control)
     {
         QWidget* w = qobject_cast<QWidget*>(control);
         if (auto* a = qobject_cast<QAction*>(control))
@@ -264,11 +264,11 @@ protected:
         f.timeline->StringGrid1->moveTo(2, 1);
     }
 
-    static TForm14* videoWindow(TForm1& f) { return qobject_cast<TForm14*>(f.toolWindow(QStringLiteral("TForm14"))); }
-    static TForm13* textWindow(TForm1& f) { return qobject_cast<TForm13*>(f.toolWindow(QStringLiteral("TForm13"))); }
-    static TfrmScreenCapture* screenWindow(TForm1& f)
+    static VideoWindow* videoWindow(MainWindow& f) { return qobject_cast<VideoWindow*>(f.toolWindow(QStringLiteral("TForm14"))); }
+    static TextWindow* textWindow(MainWindow& f) { return qobject_cast<TextWindow*>(f.toolWindow(QStringLiteral("TForm13"))); }
+    static ScreenCaptureWindow* screenWindow(MainWindow& f)
     {
-        return qobject_cast<TfrmScreenCapture*>(f.toolWindow(QStringLiteral("TfrmScreenCapture")));
+        return qobject_cast<ScreenCaptureWindow*>(f.toolWindow(QStringLiteral("TfrmScreenCapture")));
     }
 
     // A video of 5 frames of 32 x 32, made by the ffmpeg command line.
@@ -297,19 +297,19 @@ protected:
     }
 
     // `video` clicked with `file` chosen: the window of the matching kind shows.
-    static void choose(TForm1& f, const QString& file)
+    static void choose(MainWindow& f, const QString& file)
     {
         f.chooseMedia = [file] { return file; };
         f.videoClick();
     }
 
     // The video window showing `clip()`, its analysis waited for.
-    ::testing::AssertionResult videoAnalysed(TForm1& f)
+    ::testing::AssertionResult videoAnalysed(MainWindow& f)
     {
-        TForm14* v = videoWindow(f);
+        VideoWindow* v = videoWindow(f);
         // Shown again with the video: the analysis starts at the show.
         v->hide();
-        QSignalSpy ended(v, &TForm14::passEnded);
+        QSignalSpy ended(v, &VideoWindow::passEnded);
         choose(f, clip());
         if (v->busy() && !ended.wait(30000))
             return ::testing::AssertionFailure() << "the analysis did not end";
@@ -319,38 +319,38 @@ protected:
     }
 
     // A pass the click started (a capture of the video) waited for.
-    static ::testing::AssertionResult videoPassEnds(TForm1& f)
+    static ::testing::AssertionResult videoPassEnds(MainWindow& f)
     {
-        TForm14* v = videoWindow(f);
-        QSignalSpy ended(v, &TForm14::passEnded);
+        VideoWindow* v = videoWindow(f);
+        QSignalSpy ended(v, &VideoWindow::passEnded);
         if (v->busy() && !ended.wait(30000))
             return ::testing::AssertionFailure() << "the capture did not end";
         return ::testing::AssertionSuccess();
     }
 
     // The text window capturing "Tv", until its first two frames came.
-    static ::testing::AssertionResult textCapturing(TForm1& f)
+    static ::testing::AssertionResult textCapturing(MainWindow& f)
     {
-        TForm13* t = textWindow(f);
+        TextWindow* t = textWindow(f);
         t->Memo1->setPlainText(QStringLiteral("Tv"));
         t->F13_b2->click();
         return framesArrive(f, 2);
     }
 
     // At least n more frames in the current scene within a bounded wait.
-    static ::testing::AssertionResult framesArrive(TForm1& f, size_t n)
+    static ::testing::AssertionResult framesArrive(MainWindow& f, size_t n)
     {
-        const size_t before = f.project.currentScene().ZTcolor.size();
-        if (!QTest::qWaitFor([&] { return f.project.currentScene().ZTcolor.size() >= before + n; }, 10000))
+        const size_t before = f.project.currentScene().frames.size();
+        if (!QTest::qWaitFor([&] { return f.project.currentScene().frames.size() >= before + n; }, 10000))
             return ::testing::AssertionFailure() << "no frames came";
         return ::testing::AssertionSuccess();
     }
 
     // The screen capture running, its first frame grabbed.
-    static ::testing::AssertionResult screenRunning(TForm1& f)
+    static ::testing::AssertionResult screenRunning(MainWindow& f)
     {
-        TfrmScreenCapture* s = screenWindow(f);
-        QSignalSpy added(s, &TfrmScreenCapture::framesAdded);
+        ScreenCaptureWindow* s = screenWindow(f);
+        QSignalSpy added(s, &ScreenCaptureWindow::framesAdded);
         s->btnStart->click();
         if (!s->running())
             return ::testing::AssertionFailure() << "the capture did not start";

@@ -3,11 +3,11 @@
 #include "AppFixture.h"
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
-#include "app/StatusBar2.h"
-#include "app/TForm3.h"
+#include "app/StatusBar.h"
+#include "app/ModuleDialog.h"
 #include "app/ToolPages.h"
 #include "canvas_setup.h"
-#include "render/M_opengl.h"
+#include "render/GlCanvas.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         ViewAppFixture::SetUp();
-        TForm1& f = start();
+        MainWindow& f = start();
         f.show();
         QApplication::processEvents();
     }
@@ -64,28 +64,28 @@ protected:
     void chooseProject(int h, int w, int perPort = 512, int ports = 1)
     {
         Project& p = form->project;
-        form->view.p_canvas.h = h;
-        form->view.p_canvas.w = w;
-        p.tools().p_canvas.jiange = 16;
-        p.tools().p_canvas.cir_size = 8;
-        p.Tcontroller_t = canvasController(perPort, ports);
-        p.P_ic.com_name = QStringLiteral("UCS1903");
+        form->view.canvas.rows = h;
+        form->view.canvas.columns = w;
+        p.tools().canvas.spacing = 16;
+        p.tools().canvas.pointSize = 8;
+        p.controllerType = canvasController(perPort, ports);
+        p.chip.name = QStringLiteral("UCS1903");
     }
     void freshCanvas(int h, int w, int perPort = 512, int ports = 1)
     {
         chooseProject(h, w, perPort, ports);
         ASSERT_TRUE(form->newCanvas());
-        ASSERT_NE(form->gl_main, nullptr);
-        ASSERT_EQ(form->project.view, form->gl_main);
+        ASSERT_NE(form->canvasView, nullptr);
+        ASSERT_EQ(form->project.view, form->canvasView);
     }
 
-    M_opengl& view() const { return *form->gl_main; }
+    GlCanvas& view() const { return *form->canvasView; }
     // Centre of cell (row, col) plus an offset, in view pixels.
     QPoint at(int row, int col, int off = 0) const
     {
-        const auto& c = form->view.p_canvas;
-        return {int(std::trunc(c.left_top.x + float(col) * c.jiange)) + off,
-                int(std::trunc(c.left_top.y + float(row) * c.jiange)) + off};
+        const auto& c = form->view.canvas;
+        return {int(std::trunc(c.origin.x + float(col) * c.spacing)) + off,
+                int(std::trunc(c.origin.y + float(row) * c.spacing)) + off};
     }
     QPoint line(int row, int col) const { return at(row, col, -1); }
     // Half a cell before grid line (row, col): off every point, same boundary index.
@@ -121,13 +121,13 @@ protected:
     Cells port(int c, int p) const
     {
         Cells out;
-        for (const auto& rec : form->project.Tcontroller.at(size_t(c))->portlist.at(size_t(p)).dot_cs)
-            out.emplace_back(int(rec.dot_t.y), int(rec.dot_t.x));
+        for (const auto& rec : form->project.controllers.at(size_t(c))->ports.at(size_t(p)).points)
+            out.emplace_back(int(rec.cellPos.y), int(rec.cellPos.x));
         return out;
     }
-    const z_back_Tcontroller& cell(int row, int col) const
+    const CellRecord& cell(int row, int col) const
     {
-        return form->project.z_pbackdot->z_back_dot.dot_cs.at(size_t(row * form->project.p_grid.w + col));
+        return form->project.engine->gridCells.records.at(size_t(row * form->project.grid.columns + col));
     }
 };
 
@@ -137,9 +137,9 @@ TEST_F(CanvasWindowTest, FreshCanvasBuildsTheGridOneControllerAndTheTree)
 {
     freshCanvas(12, 20);
     const Project& p = form->project;
-    EXPECT_EQ(p.z_pbackdot->cellCount(), 240u);
-    ASSERT_EQ(p.Tcontroller.size(), 1u);
-    EXPECT_TRUE(p.bmp_dat.empty());
+    EXPECT_EQ(p.engine->cellCount(), 240u);
+    ASSERT_EQ(p.controllers.size(), 1u);
+    EXPECT_TRUE(p.pictureColours.empty());
     EXPECT_EQ(form->status->panel(0), QStringLiteral("[画布:12 X 20]"));
     EXPECT_EQ(form->side->Button1->text(), QStringLiteral("UCS1903"));
     QTreeWidget* tree = form->side->TreeView1;
@@ -148,21 +148,21 @@ TEST_F(CanvasWindowTest, FreshCanvasBuildsTheGridOneControllerAndTheTree)
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("P1:0"));
     // Centred in the panel.
-    EXPECT_FLOAT_EQ(p.tools().p_canvas.left_top.x, (float(form->Panel3->width()) - 20 * 16) / 2);
+    EXPECT_FLOAT_EQ(p.tools().canvas.origin.x, (float(form->Panel3->width()) - 20 * 16) / 2);
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CanvasWindowTest, FreshCanvasFromAPictureKeepsItsColours)
 {
     chooseProject(0, 0);
-    form->project.Tcontroller_t.port_n = 2;
+    form->project.controllerType.portsPerController = 2;
     QImage pic(5, 3, QImage::Format_RGB888);
     pic.fill(QColor(10, 200, 30));
     ASSERT_TRUE(form->newCanvas(pic));
     const Project& p = form->project;
-    EXPECT_EQ(p.p_grid.h, 3);
-    EXPECT_EQ(p.p_grid.w, 5);
-    EXPECT_EQ(p.bmp_dat.size(), 15u);
+    EXPECT_EQ(p.grid.rows, 3);
+    EXPECT_EQ(p.grid.columns, 5);
+    EXPECT_EQ(p.pictureColours.size(), 15u);
     EXPECT_EQ(form->status->panel(0), QStringLiteral("[画布:3 X 5]"));
     ASSERT_EQ(form->side->TreeView1->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(form->side->TreeView1->topLevelItem(0)->child(1)->text(0), QStringLiteral("P2:0"));
@@ -233,16 +233,16 @@ TEST_F(CanvasWindowTest, SelectedPointsDrawWhiteUntilARightClick)
     click(line(2, 1));
     click(line(3, 5));  // row 2, columns 1..4
     form->tool(QStringLiteral("select"))->click();
-    ASSERT_EQ(form->view.p_state.get_key_value(), k_select);
+    ASSERT_EQ(form->view.toolState.currentMode(), ToolSelect);
     click(line(1, 2));
     click(line(4, 4));  // rubber band over columns 2..3
-    EXPECT_EQ(form->project.select_dot.size(), 2u);
+    EXPECT_EQ(form->project.selection.size(), 2u);
     QImage img = grab("canvas_selected");
     EXPECT_TRUE(near(img, at(2, 2, 2), kWhite));
     EXPECT_TRUE(near(img, at(2, 3, 2), kWhite));
     EXPECT_TRUE(near(img, at(2, 4, 2), kRed));
     click(at(6, 6), Qt::RightButton);
-    EXPECT_EQ(form->view.p_state.get_key_value(), k_null);
+    EXPECT_EQ(form->view.toolState.currentMode(), ToolNone);
     EXPECT_FALSE(form->tool(QStringLiteral("select"))->isChecked());
     img = grab();
     EXPECT_TRUE(near(img, at(2, 2, 2), kRed));
@@ -261,7 +261,7 @@ TEST_F(CanvasWindowTest, ControllerNodeSelectsTheWholeController)
     const QPoint node = tree->visualItemRect(tree->topLevelItem(0)).center();
     mouse(tree->viewport(), QEvent::MouseButtonPress, node, Qt::LeftButton);
     mouse(tree->viewport(), QEvent::MouseButtonRelease, node, Qt::LeftButton);
-    EXPECT_EQ(form->project.select_dot.size(), 3u);
+    EXPECT_EQ(form->project.selection.size(), 3u);
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("P:3"));
     EXPECT_TRUE(near(grab(), at(0, 1, 2), kWhite));
     click(at(6, 6), Qt::RightButton);
@@ -277,16 +277,16 @@ TEST_F(CanvasWindowTest, DragAndCommitMovesTheSelectionToOtherCells)
     form->tool(QStringLiteral("select"))->click();
     click(line(0, 0));
     click(line(2, 3));  // both selected
-    ASSERT_EQ(form->project.select_dot.size(), 2u);
+    ASSERT_EQ(form->project.selection.size(), 2u);
     const QPoint grabAt = at(1, 1, 1);
     click(grabAt);  // on a selected point: drag
     const QPoint there = grabAt + QPoint(2 * 16, 3 * 16);
     move(there);
     click(there);  // commit
-    EXPECT_FALSE(cell(1, 1).has_cir);
-    EXPECT_FALSE(cell(1, 2).has_cir);
-    EXPECT_TRUE(cell(4, 3).has_cir);
-    EXPECT_TRUE(cell(4, 4).has_cir);
+    EXPECT_FALSE(cell(1, 1).hasPoint);
+    EXPECT_FALSE(cell(1, 2).hasPoint);
+    EXPECT_TRUE(cell(4, 3).hasPoint);
+    EXPECT_TRUE(cell(4, 4).hasPoint);
     EXPECT_EQ(port(0, 0), (Cells{{4, 3}, {4, 4}}));
     click(at(7, 7), Qt::RightButton);
     const QImage img = grab();
@@ -304,10 +304,10 @@ TEST_F(CanvasWindowTest, DeleteRemovesTheSelectedPoints)
     form->tool(QStringLiteral("select"))->click();
     click(gap(0, 2));
     click(line(1, 4));
-    ASSERT_EQ(form->project.select_dot.size(), 2u);
+    ASSERT_EQ(form->project.selection.size(), 2u);
     form->side->f1_b2->click();
     EXPECT_EQ(port(0, 0), (Cells{{0, 0}, {0, 1}}));
-    EXPECT_TRUE(form->project.select_dot.empty());
+    EXPECT_TRUE(form->project.selection.empty());
     EXPECT_TRUE(near(grab(), at(0, 2, 2), kDesignBackground, 0));
 }
 
@@ -316,7 +316,7 @@ TEST_F(CanvasWindowTest, DeleteRemovesTheSelectedPoints)
 TEST_F(CanvasWindowTest, ModuleDialogPreparesABlockThatAClickPlaces)
 {
     freshCanvas(10, 10, 512, 2);
-    auto* dlg = qobject_cast<TForm3*>(form->toolWindow(QStringLiteral("TForm3")));
+    auto* dlg = qobject_cast<ModuleDialog*>(form->toolWindow(QStringLiteral("TForm3")));
     ASSERT_NE(dlg, nullptr);
     form->moduleClick();
     ASSERT_TRUE(dlg->isVisible());
@@ -329,11 +329,11 @@ TEST_F(CanvasWindowTest, ModuleDialogPreparesABlockThatAClickPlaces)
     dlg->f3_CheckBox1->setChecked(true);
     dlg->f3_ok->click();
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(form->view.p_state.get_key_value(), k_mk);
-    EXPECT_EQ(form->view.p_state.get_mk_port_dir(), 4);
-    EXPECT_EQ(form->view.p_state.get_auto_layer_type_fx(), 3);
-    EXPECT_EQ(form->gestures.mk_hw, QPoint(3, 2));
-    ASSERT_EQ(form->gestures.gl_MKdot.size(), 6u);
+    EXPECT_EQ(form->view.toolState.currentMode(), ToolModule);
+    EXPECT_EQ(form->view.toolState.modulePortDirection(), 4);
+    EXPECT_EQ(form->view.toolState.stackedLayerMode(), 3);
+    EXPECT_EQ(form->gestures.moduleSize, QPoint(3, 2));
+    ASSERT_EQ(form->gestures.modulePreview.size(), 6u);
 
     move(at(1, 1, 4));
     EXPECT_TRUE(near(grab("canvas_module_preview"), at(1, 1, 4) + QPoint(16, 16), kWhite, 60));
@@ -357,24 +357,24 @@ TEST_F(CanvasWindowTest, WheelZoomsAboutTheMouse)
 {
     freshCanvas(8, 8);
     const QPoint mouse = at(3, 5, 3);
-    const auto cellUnder = [&] { return Tp_back_dot::get_mouse_info(mouse, form->view.p_canvas); };
+    const auto cellUnder = [&] { return LayoutEngine::cellAt(mouse, form->view.canvas); };
     const QPoint before = cellUnder();
     wheel(mouse, 120);
-    EXPECT_EQ(form->view.p_canvas.jiange, 32);
+    EXPECT_EQ(form->view.canvas.spacing, 32);
     EXPECT_EQ(cellUnder(), before);
     wheel(mouse, 120);
     wheel(mouse, 120);
     wheel(mouse, 120);
-    EXPECT_EQ(form->view.p_canvas.jiange, 128);
+    EXPECT_EQ(form->view.canvas.spacing, 128);
     EXPECT_EQ(cellUnder(), before);
     wheel(mouse, -120);
-    EXPECT_EQ(form->view.p_canvas.jiange, 64);
+    EXPECT_EQ(form->view.canvas.spacing, 64);
     EXPECT_EQ(cellUnder(), before);
     // A wheel outside the canvas panel does nothing.
     QWheelEvent far(QPointF(1, 1), QPointF(form->Panel3->mapToGlobal(QPoint(-50, -50))), QPoint(), QPoint(0, 120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view(), &far);
-    EXPECT_EQ(form->view.p_canvas.jiange, 64);
+    EXPECT_EQ(form->view.canvas.spacing, 64);
 }
 
 TEST_F(CanvasWindowTest, RepeatedPaintsKeepTheBufferCountConstant)
@@ -421,7 +421,7 @@ TEST_F(CanvasWindowTest, NewPortContinuesOnTheNextPortThenAtTheEndOfTheNextContr
     click(at(0, 0, 4));
     click(at(0, 0, 4));
     form->m_newportClick();
-    EXPECT_EQ(form->view.p_state.get_key_value(), k_dandian);
+    EXPECT_EQ(form->view.toolState.currentMode(), ToolSinglePoint);
     click(at(1, 0, 4));
     click(at(1, 0, 4));
     form->m_newportClick();  // past the last port: a new controller
@@ -429,13 +429,13 @@ TEST_F(CanvasWindowTest, NewPortContinuesOnTheNextPortThenAtTheEndOfTheNextContr
     click(at(2, 0, 4));
     EXPECT_EQ(port(0, 0), (Cells{{0, 0}}));
     EXPECT_EQ(port(0, 1), (Cells{{1, 0}}));
-    ASSERT_EQ(form->project.Tcontroller.size(), 2u);
+    ASSERT_EQ(form->project.controllers.size(), 2u);
     EXPECT_EQ(port(1, 0), (Cells{{2, 0}}));
 
     // Back to the first controller's last port through the tree, then on to
     // the existing second controller: wiring continues after its last point.
-    form->tree_chang_bool = true;
-    form->left_tree();
+    form->controllerTreeStale = true;
+    form->refreshControllerTree();
     QTreeWidgetItem* first = form->side->TreeView1->topLevelItem(0);
     form->TreeView1Click(first);  // adds the port nodes
     form->TreeView1Click(first->child(1));
@@ -444,7 +444,7 @@ TEST_F(CanvasWindowTest, NewPortContinuesOnTheNextPortThenAtTheEndOfTheNextContr
     click(at(3, 0, 4));
     click(at(3, 0, 4));
     EXPECT_EQ(port(1, 0), (Cells{{2, 0}, {3, 0}}));
-    EXPECT_EQ(cell(3, 0).t_array, (Tcontroll_pix{1, 0, 1}));
+    EXPECT_EQ(cell(3, 0).address, (PointAddress{1, 0, 1}));
 }
 
 TEST_F(CanvasWindowTest, EditAndOverviewPagesPaintOnBlack)
@@ -466,18 +466,18 @@ TEST_F(CanvasWindowTest, EditAndOverviewPagesPaintOnBlack)
     EXPECT_TRUE(near(img, at(5, 5, 2), kRed));
     form->toolbar->PageControl1->setCurrentIndex(1);
     EXPECT_TRUE(near(grab("canvas_edit"), {3, 3}, Qt::black, 0));
-    EXPECT_EQ(form->view.p_state.get_key_value(), k_null);
+    EXPECT_EQ(form->view.toolState.currentMode(), ToolNone);
 }
 
 TEST_F(CanvasWindowTest, AFailingPressShowsItsErrorBox)
 {
     chooseProject(8, 8);
-    form->project.Tcontroller_t.port_n = 0;  // a controller that cannot take points
+    form->project.controllerType.portsPerController = 0;  // a controller that cannot take points
     ASSERT_TRUE(form->newCanvas());
     form->m_addpixClick();
     click(at(2, 2, 4));
     EXPECT_EQ(boxes, (std::vector<MessageRecord>{{QStringLiteral("提示"), QStringLiteral("页面转换失败")}}));
-    EXPECT_FALSE(cell(2, 2).has_cir);
+    EXPECT_FALSE(cell(2, 2).hasPoint);
 }
 
 // ---- screenshots of the design page ----------------------------------------------------
@@ -496,14 +496,14 @@ TEST_F(CanvasWindowTest, DesignPageScreenshots)
     move(at(13, 6, 4));
     click(at(13, 6, 4));
     click(at(14, 14), Qt::RightButton);
-    ASSERT_GE(form->project.Tcontroller.size(), 2u);
+    ASSERT_GE(form->project.controllers.size(), 2u);
     const QImage small = grab("canvas-design");
     EXPECT_TRUE(near(small, {2, 2}, kDesignBackground, 0));
     // Zoom in until labels show, about a point near the wired area's corner.
     const QPoint about = at(2, 2, 2);
     for (int i = 0; i < 3; ++i)
         wheel(about, 120);
-    EXPECT_EQ(form->view.p_canvas.jiange, 128);
+    EXPECT_EQ(form->view.canvas.spacing, 128);
     const QImage big = grab("canvas-design-zoom");
     EXPECT_NE(big, small);
 }
@@ -534,16 +534,16 @@ TEST_F(CanvasHistoryTest, AreaWiringByMouseIsUndoneAndRedoneByTheKeyboard)
     form->wiringPatternClick(1);
     click(line(1, 1));
     click(line(4, 3));
-    ASSERT_EQ(form->project.Tcontroller.size(), 2u);
-    form->left_tree();
+    ASSERT_EQ(form->project.controllers.size(), 2u);
+    form->refreshControllerTree();
     EXPECT_EQ(treeNodes(), 2);
     EXPECT_TRUE(near(grab(), at(1, 1, 2), kMagenta));
     EXPECT_TRUE(action("m_undo")->isEnabled());
     EXPECT_EQ(action("m_undo")->text(), QStringLiteral("撤销 区域添加"));
 
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(form->project.Tcontroller.size(), 1u);
-    EXPECT_TRUE(form->project.Tcontroller[0]->portlist[0].dot_cs.empty());
+    EXPECT_EQ(form->project.controllers.size(), 1u);
+    EXPECT_TRUE(form->project.controllers[0]->ports[0].points.empty());
     EXPECT_EQ(treeNodes(), 1);
     EXPECT_TRUE(near(grab(), at(1, 1, 2), kDesignBackground, 0));
     EXPECT_FALSE(action("m_undo")->isEnabled());
@@ -563,13 +563,13 @@ TEST_F(CanvasHistoryTest, AreaWiringByMouseIsUndoneAndRedoneByTheKeyboard)
     form->updateHistoryActions();
     EXPECT_EQ(action("m_redo")->text(), QStringLiteral("Redo Add area"));
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(form->project.Tcontroller.size(), 2u);
+    EXPECT_EQ(form->project.controllers.size(), 2u);
 }
 
 TEST_F(CanvasHistoryTest, TitleStarFollowsEditsSaveAndUndo)
 {
     chooseProject(6, 6);
-    form->project.p_savepath = path(QStringLiteral("show.mvx"));
+    form->project.filePath = path(QStringLiteral("show.mvx"));
     ASSERT_TRUE(form->newCanvas());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("show"));
     form->m_addpixClick();

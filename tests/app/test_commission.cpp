@@ -4,7 +4,7 @@
 #include "model/ControllerModels.h"
 #include "app/CommissionTools.h"
 #include "app/PowerWindow.h"
-#include "app/TForm10.h"
+#include "app/SdExportDialog.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
@@ -25,32 +25,32 @@ class CommissionTest : public AppFixture {
 protected:
     // A wired QX-C project (2 ports of 4 points, lamp RGB) of 2 x 5 cells,
     // S-wired: controller 0 holds 8 points, controller 1 two; one frame.
-    TForm1& project()
+    MainWindow& project()
     {
-        TForm1& f = start();
+        MainWindow& f = start();
         createToolWindows(f);
         NewProjectRequest r;
         r.rows = 2;
         r.cols = 5;
-        r.t_num = model_index(QStringLiteral("QX-C"));
-        r.t_name = QStringLiteral("QX-C");
-        r.RGB_Class = kLampRgb;
+        r.modelIndex = model_index(QStringLiteral("QX-C"));
+        r.modelName = QStringLiteral("QX-C");
+        r.lampType = kLampRgb;
         r.pointsPerPort = 4;
-        r.chip.com_name = QStringLiteral("UCS1903");
-        r.chip.controllerID = 200;
-        new_project(f.project, r, f.view.p_canvas);
+        r.chip.name = QStringLiteral("UCS1903");
+        r.chip.familyId = 200;
+        new_project(f.project, r, f.view.canvas);
         f.project.viewNewGrid();
-        f.project.z_pbackdot->set_auto(1, 1, QPoint(0, 0), QPoint(5, 2));
-        f.project.currentScene().ZTcolor.push_back(Frame(10, t_color{10, 20, 30, 0}));
+        f.project.engine->wireAreaRange(1, 1, QPoint(0, 0), QPoint(5, 2));
+        f.project.currentScene().frames.push_back(Frame(10, Colour{10, 20, 30, 0}));
         f.timelineRefresh();
         return f;
     }
 
-    TForm10& dialog(TForm1& f)
+    SdExportDialog& dialog(MainWindow& f)
     {
-        auto* d = qobject_cast<TForm10*>(f.toolWindow(QStringLiteral("TForm10")));
+        auto* d = qobject_cast<SdExportDialog*>(f.toolWindow(QStringLiteral("TForm10")));
         d->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
-        d->askYesNo = [](const QString&, const QString&) { return TForm10::Answer::Yes; };
+        d->askYesNo = [](const QString&, const QString&) { return SdExportDialog::Answer::Yes; };
         d->chooseFolder = [this] { return path(QStringLiteral("card")); };
         QDir(dir.path()).mkpath(QStringLiteral("card"));
         return *d;
@@ -65,8 +65,8 @@ protected:
 
 TEST_F(CommissionTest, VerifyAfterWritingIsOnAndReportsTheCard)
 {
-    TForm1& f = project();
-    TForm10& d = dialog(f);
+    MainWindow& f = project();
+    SdExportDialog& d = dialog(f);
     f.oubsdClick();
     QApplication::processEvents();
     ASSERT_NE(d.verifyAfterWriting, nullptr);
@@ -85,7 +85,7 @@ TEST_F(CommissionTest, VerifyAfterWritingIsOnAndReportsTheCard)
     d.verifyCard->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("校验通过：2 个文件一致"));
-    const QString file = path(QStringLiteral("card/") + f.z_path + QStringLiteral("/2/0.bin"));
+    const QString file = path(QStringLiteral("card/") + f.sdFolderName + QStringLiteral("/2/0.bin"));
     ASSERT_TRUE(QFile::resize(file, 600));
     boxes.clear();
     d.verifyCard->click();
@@ -103,9 +103,9 @@ TEST_F(CommissionTest, VerifyAfterWritingIsOnAndReportsTheCard)
 
 TEST_F(CommissionTest, VerifyCaptionsFollowTheLanguage)
 {
-    TForm1& f = project();
+    MainWindow& f = project();
     f.N3Click();
-    TForm10& d = dialog(f);
+    SdExportDialog& d = dialog(f);
     f.oubsdClick();
     QApplication::processEvents();
     EXPECT_EQ(d.verifyAfterWriting->text(), QStringLiteral("Verify after writing"));
@@ -117,7 +117,7 @@ TEST_F(CommissionTest, VerifyCaptionsFollowTheLanguage)
 
 TEST_F(CommissionTest, TestPatternMenuAppendsFramesToTheTimeline)
 {
-    TForm1& f = project();
+    MainWindow& f = project();
     auto* button = find<QToolButton>(QStringLiteral("testpattern"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->parentWidget(), f.toolbar->TabSheet3);
@@ -130,12 +130,12 @@ TEST_F(CommissionTest, TestPatternMenuAppendsFramesToTheTimeline)
 
     find<QAction>(QStringLiteral("pattern_walk"))->trigger();
     // 1 frame before; the longest port has 4 points.
-    EXPECT_EQ(f.project.currentScene().ZTcolor.size(), 5u);
-    EXPECT_EQ(f.project.TotalFrames, 5);
+    EXPECT_EQ(f.project.currentScene().frames.size(), 5u);
+    EXPECT_EQ(f.project.frameCountShown, 5);
     find<QAction>(QStringLiteral("pattern_rgbw"))->trigger();
-    EXPECT_EQ(f.project.TotalFrames, 8);
-    const Frame& red = f.project.currentScene().ZTcolor[5];
-    EXPECT_EQ(red[0], (t_color{255, 0, 0, 0}));
+    EXPECT_EQ(f.project.frameCountShown, 8);
+    const Frame& red = f.project.currentScene().frames[5];
+    EXPECT_EQ(red[0], (Colour{255, 0, 0, 0}));
     f.N3Click();
     EXPECT_EQ(button->text(), QStringLiteral("Test patterns"));
     EXPECT_EQ(find<QAction>(QStringLiteral("pattern_ports"))->text(), QStringLiteral("Port colours"));
@@ -143,7 +143,7 @@ TEST_F(CommissionTest, TestPatternMenuAppendsFramesToTheTimeline)
 
 TEST_F(CommissionTest, WiringDiagramAndPowerBesideTheOtherExports)
 {
-    TForm1& f = project();
+    MainWindow& f = project();
     auto* out = find<QToolButton>(QStringLiteral("outwiring"));
     auto* pw = find<QToolButton>(QStringLiteral("power"));
     ASSERT_TRUE(out && pw);

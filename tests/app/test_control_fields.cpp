@@ -6,7 +6,7 @@
 #include "controls_probe.h"
 #include "app/FrameEditor.h"
 #include "app/PowerWindow.h"
-#include "app/TForm4.h"
+#include "app/ImportDialog.h"
 #include "modal_closer.h"
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -41,11 +41,11 @@ struct Field {
     // What is typed (line edits, spin boxes, text), or which item or cell is
     // clicked ("text" of a tree item, "col,row" of a grid); empty: a default.
     const char* value = "";
-    std::function<void(TForm1&)> before = {};
+    std::function<void(MainWindow&)> before = {};
     // Setting: what the window will do, read through its own interface;
     // Action: the result of the action.
-    std::function<QString(TForm1&)> probe = {};
-    std::function<void(TForm1&)> action = {};
+    std::function<QString(MainWindow&)> probe = {};
+    std::function<void(MainWindow&)> action = {};
 };
 
 bool isField(const QWidget* w)
@@ -58,7 +58,7 @@ bool isField(const QWidget* w)
 
 // The fields of the windows by id; the parts Qt builds inside a widget (a
 // combo box's list, a spin box's line edit) are not fields of their own.
-QMap<QString, QObject*> fieldsOf(TForm1& f)
+QMap<QString, QObject*> fieldsOf(MainWindow& f)
 {
     QMap<QString, QObject*> out;
     namedWidgets<QWidget>(f, out, [](const QWidget* w) {
@@ -152,9 +152,9 @@ void use(QWidget* w, const QString& value)
 QString documentDigest(const Project& p)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
-    for (const auto& scene : p.ZTcolor_list)
-        for (const Frame& frame : scene.ZTcolor)
-            h.addData(QByteArrayView(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size() * sizeof(t_color))));
+    for (const auto& scene : p.scenes)
+        for (const Frame& frame : scene.frames)
+            h.addData(QByteArrayView(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size() * sizeof(Colour))));
     return QString::fromLatin1(h.result().toHex()) + u' ' + projectState(p);
 }
 
@@ -197,21 +197,21 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
     const auto R = Does::Shows;
     const auto X = Does::Disabled;
     (void)D;
-    const auto analysed = [this](TForm1& f) { EXPECT_TRUE(videoAnalysed(f)); };
-    const auto animationChosen = [this](TForm1& f) { choose(f, animation()); };
-    const auto video = [](TForm1& f) { return videoWindow(f); };
+    const auto analysed = [this](MainWindow& f) { EXPECT_TRUE(videoAnalysed(f)); };
+    const auto animationChosen = [this](MainWindow& f) { choose(f, animation()); };
+    const auto video = [](MainWindow& f) { return videoWindow(f); };
     const auto A = Does::Action;
-    const auto whiteChannel = [](TForm1& f) { f.timeline->SpeedButton31Click(); };
-    const auto copied = [](TForm1& f) { f.project.ZTcolor_copy = f.project.currentScene().ZTcolor; };
+    const auto whiteChannel = [](MainWindow& f) { f.timeline->SpeedButton31Click(); };
+    const auto copied = [](MainWindow& f) { f.project.frameClipboard = f.project.currentScene().frames; };
     const auto click = [](const char* window, const char* button) {
-        return [window, button](TForm1& f) {
+        return [window, button](MainWindow& f) {
             f.toolWindow(QLatin1String(window))->findChild<QAbstractButton*>(QLatin1String(button))->click();
         };
     };
     // A new project made with the first chip of the catalogue.
     const QString made = path(QStringLiteral("made"));
     const auto created = [made](const char* window) {
-        return [window, made](TForm1& f) {
+        return [window, made](MainWindow& f) {
             QDir(made).removeRecursively();
             QDir().mkpath(made);
             QWidget* w = f.toolWindow(QLatin1String(window));
@@ -228,24 +228,24 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         pic.fill(Qt::green);
         ASSERT_TRUE(pic.save(picture));
     }
-    const auto pictureImported = [made, picture](TForm1& f) {
+    const auto pictureImported = [made, picture](MainWindow& f) {
         QDir(made).removeRecursively();
         QDir().mkpath(made);
-        f.dxf_bmp = 2;
-        auto* w = qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")));
+        f.importKind = 2;
+        auto* w = qobject_cast<ImportDialog*>(f.toolWindow(QStringLiteral("TForm4")));
         w->Edit1->setText(picture);
         w->edt1->setText(made + QStringLiteral("/made.mvx"));
         w->TreeView1->setCurrentItem(w->TreeView1->topLevelItem(0)->child(0));
         EXPECT_TRUE(w->btn3Click());
     };
-    const auto grid = [made](TForm1& f) {
+    const auto grid = [made](MainWindow& f) {
         EXPECT_TRUE(f.savePrj());
-        return QStringLiteral("%1x%2 ").arg(f.project.p_grid.w).arg(f.project.p_grid.h) + filesDigest(made);
+        return QStringLiteral("%1x%2 ").arg(f.project.grid.columns).arg(f.project.grid.rows) + filesDigest(made);
     };
     // The colour-effect editor builds its effect from one colour.
     // The colour as typed and a black one after it: one colour alone would
     // make the same frames however often it is repeated.
-    const auto effectBuilt = [](TForm1& f) {
+    const auto effectBuilt = [](MainWindow& f) {
         QWidget* w = f.toolWindow(QStringLiteral("TForm11"));
         auto* add = w->findChild<QAbstractButton*>(QStringLiteral("Button5"));
         add->click();
@@ -255,39 +255,39 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         w->findChild<QAbstractButton*>(QStringLiteral("Button1"))->click();
     };
     // The first eight frames the text window captures after "采集".
-    const auto textCaptured = [](TForm1& f) {
-        TForm13* t = textWindow(f);
+    const auto textCaptured = [](MainWindow& f) {
+        TextWindow* t = textWindow(f);
         t->Memo1->setPlainText(QStringLiteral("Tv"));
         t->F13_b2->click();
         EXPECT_TRUE(framesArrive(f, 8));
         t->F13_b3->click();
     };
-    const auto firstCaptured = [](TForm1& f) {
-        const auto& frames = f.project.currentScene().ZTcolor;
+    const auto firstCaptured = [](MainWindow& f) {
+        const auto& frames = f.project.currentScene().frames;
         QString s;
         for (size_t k = 5; k < std::min<size_t>(frames.size(), 13); ++k)
-            for (const t_color& c : frames[k])
+            for (const Colour& c : frames[k])
                 s += QString::number(c.r) + u',';
         return s;
     };
     // Downwards the text comes in at the top edge with the first tick; the
     // offset is the column it runs down. From -4, the slider's page step
     // takes it to 6: on the 8 columns both times, other cells lit.
-    const auto downwards = [](TForm1& f) {
-        TForm13* t = textWindow(f);
+    const auto downwards = [](MainWindow& f) {
+        TextWindow* t = textWindow(f);
         t->ComboBox1->setCurrentIndex(int(effects::TextDirection::Down));
         t->TrackBar1->setValue(-4);
     };
-    const auto litCaptured = [firstCaptured](TForm1& f) {
+    const auto litCaptured = [firstCaptured](MainWindow& f) {
         const QString s = firstCaptured(f);
         EXPECT_TRUE(s.contains(QRegularExpression(QStringLiteral("(^|,)[1-9]")))) << "no text on the grid";
         return s;
     };
     // The range matters once the raise has an amount.
-    const auto raisedBy50 = [](TForm1& f) {
+    const auto raisedBy50 = [](MainWindow& f) {
         f.toolWindow(QStringLiteral("TForm9"))->findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("50"));
     };
-    const auto powerTable = [](TForm1& f) {
+    const auto powerTable = [](MainWindow& f) {
         QStandardItemModel* m = f.findChild<PowerWindow*>()->model;
         QString s;
         for (int r = 0; r < m->rowCount(); ++r)
@@ -329,8 +329,8 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         {"Form13", "Memo1", V},
         // Animation window: the range of an opened file.
         // Module.
-        {"TForm3", "Edit1", A, "7", {}, [](TForm1& f) { return viewState(f) + projectState(f.project); }, click("TForm3", "f3_ok")},
-        {"TForm3", "Edit2", A, "7", {}, [](TForm1& f) { return viewState(f) + projectState(f.project); }, click("TForm3", "f3_ok")},
+        {"TForm3", "Edit1", A, "7", {}, [](MainWindow& f) { return viewState(f) + projectState(f.project); }, click("TForm3", "f3_ok")},
+        {"TForm3", "Edit2", A, "7", {}, [](MainWindow& f) { return viewState(f) + projectState(f.project); }, click("TForm3", "f3_ok")},
         // Frame range dialogs: the range the action takes.
         {"TForm5", "Edit1", A, "4", {}, {}, click("TForm5", "f5_copy")},
         {"TForm5", "Edit2", A, "5", {}, {}, click("TForm5", "f5_copy")},
@@ -365,7 +365,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         {"Form11", "Edit6", A, "9", {}, {}, effectBuilt},
         {"Form11", "Edit7", A, "3", {}, {}, effectBuilt},
         {"Form11", "Edit8", R},
-        {"Form11", "StringGrid1", V, "0,0", [=](TForm1& f) {
+        {"Form11", "StringGrid1", V, "0,0", [=](MainWindow& f) {
              click("TForm11", "Button5")(f);
              click("TForm11", "Button5")(f);
          }},
@@ -380,7 +380,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         // Video window: the range, the multiple and the player's speed.
         {"Form14", "TrackBar1", V, "", analysed},
         {"Form14", "TrackBar2", V, "", analysed},
-        {"Form14", "TrackBar3", S, "", {}, [=](TForm1& f) { return QString::number(video(f)->jiep_pox); }},
+        {"Form14", "TrackBar3", S, "", {}, [=](MainWindow& f) { return QString::number(video(f)->stepPosition); }},
         {"Form14", "trbSpeed", V},
         {"Form14", "cboAudioDevice", V},
         {"Form14", "Edit1", R},
@@ -392,7 +392,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         {"frmScreenCapture", "txtOutput", R},
     };
 
-    TForm1& f0 = window();
+    MainWindow& f0 = window();
     const QStringList missing = notInTable(fieldsOf(f0), table);
     EXPECT_TRUE(missing.isEmpty()) << "fields missing from the table:\n" << missing.join(u'\n').toStdString();
     form.reset();
@@ -401,7 +401,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
         const QString id = QLatin1String(c.window) + u'/' + QLatin1String(c.name);
         SCOPED_TRACE(id.toStdString() + " " + name(c.does));
         boxes.clear();
-        TForm1& f = window();
+        MainWindow& f = window();
         auto* field = qobject_cast<QWidget*>(fieldsOf(f).value(id));
         ASSERT_NE(field, nullptr) << "in the table but not in any window";
         {
@@ -415,7 +415,7 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
             form.reset();
             QString result[2];
             for (int typed = 0; typed < 2; ++typed) {
-                TForm1& g = window();
+                MainWindow& g = window();
                 auto* w = qobject_cast<QWidget*>(fieldsOf(g).value(id));
                 ASSERT_NE(w, nullptr);
                 ModalCloser closer;

@@ -29,12 +29,12 @@ struct Control {
     const char* name;
     Does does;
     // State the control needs to act on, beyond the open project.
-    std::function<void(TForm1&)> before = {};
+    std::function<void(MainWindow&)> before = {};
     // The tool window the control opens: while the program has none, the
     // control is disabled instead.
     const char* needsWindow = nullptr;
     // Work the click starts that ends on its own (a capture pass), waited for.
-    std::function<::testing::AssertionResult(TForm1&)> after = {};
+    std::function<::testing::AssertionResult(MainWindow&)> after = {};
 };
 
 bool isTabBarButton(const QAbstractButton* b)
@@ -43,7 +43,7 @@ bool isTabBarButton(const QAbstractButton* b)
 }
 
 // Buttons and menu items of the windows, by id.
-QMap<QString, QObject*> controlsOf(TForm1& f)
+QMap<QString, QObject*> controlsOf(MainWindow& f)
 {
     QMap<QString, QObject*> out;
     namedWidgets<QAbstractButton>(f, out, [](const QAbstractButton* b) { return !isTabBarButton(b); });
@@ -65,16 +65,16 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
     const auto C = Does::Closes;
     const auto X = Does::Disabled;
     const auto K = Does::Capture;
-    const auto playing = [](TForm1& f) { f.timeline->playClick(); };
-    const auto english = [](TForm1& f) { f.N3Click(); };
-    const auto edited = [](TForm1& f) { f.project.addScene(); };
-    const auto undone = [](TForm1& f) { f.project.undo(); };
-    const auto whiteChannel = [](TForm1& f) { f.timeline->SpeedButton31Click(); };
-    const auto frame0 = [](TForm1& f) { f.timeline->StringGrid1->moveTo(0, 1); };
-    const auto copied = [](TForm1& f) { f.project.ZTcolor_copy = f.project.currentScene().ZTcolor; };
+    const auto playing = [](MainWindow& f) { f.timeline->playClick(); };
+    const auto english = [](MainWindow& f) { f.N3Click(); };
+    const auto edited = [](MainWindow& f) { f.project.addScene(); };
+    const auto undone = [](MainWindow& f) { f.project.undo(); };
+    const auto whiteChannel = [](MainWindow& f) { f.timeline->SpeedButton31Click(); };
+    const auto frame0 = [](MainWindow& f) { f.timeline->StringGrid1->moveTo(0, 1); };
+    const auto copied = [](MainWindow& f) { f.project.frameClipboard = f.project.currentScene().frames; };
     // A control of a window clicked first; a chip chosen in a dialog's tree.
     const auto click = [](const char* window, const char* name) {
-        return [window, name](TForm1& f) {
+        return [window, name](MainWindow& f) {
             for (QObject* o : f.toolWindow(QLatin1String(window))->findChildren<QObject*>(QLatin1String(name))) {
                 if (auto* b = qobject_cast<QAbstractButton*>(o))
                     b->click();
@@ -84,24 +84,24 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         };
     };
     const auto chip = [](const char* window) {
-        return [window](TForm1& f) {
+        return [window](MainWindow& f) {
             auto* tree = f.toolWindow(QLatin1String(window))->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
             tree->setCurrentItem(tree->topLevelItem(0)->child(0));
         };
     };
     // What the media controls need: an animation file or an analysed video
     // chosen through `video`, a text typed, captures running.
-    const auto animationChosen = [this](TForm1& f) { choose(f, animation()); };
-    const auto typed = [](TForm1& f) { textWindow(f)->Memo1->setPlainText(QStringLiteral("Tv")); };
-    const auto frames = [](TForm1& f) { return framesArrive(f, 1); };
-    const auto textRunning = [](TForm1& f) { EXPECT_TRUE(textCapturing(f)); };
-    const auto analysed = [this](TForm1& f) { EXPECT_TRUE(videoAnalysed(f)); };
-    const auto videoPlaying = [this](TForm1& f) {
+    const auto animationChosen = [this](MainWindow& f) { choose(f, animation()); };
+    const auto typed = [](MainWindow& f) { textWindow(f)->Memo1->setPlainText(QStringLiteral("Tv")); };
+    const auto frames = [](MainWindow& f) { return framesArrive(f, 1); };
+    const auto textRunning = [](MainWindow& f) { EXPECT_TRUE(textCapturing(f)); };
+    const auto analysed = [this](MainWindow& f) { EXPECT_TRUE(videoAnalysed(f)); };
+    const auto videoPlaying = [this](MainWindow& f) {
         EXPECT_TRUE(videoAnalysed(f));
         videoWindow(f)->SpeedButton1->click();
     };
-    const auto slowed = [](TForm1& f) { videoWindow(f)->trbSpeed->setValue(-50); };
-    const auto screenPaused = [](TForm1& f) {
+    const auto slowed = [](MainWindow& f) { videoWindow(f)->trbSpeed->setValue(-50); };
+    const auto screenPaused = [](MainWindow& f) {
         EXPECT_TRUE(screenRunning(f));
         screenWindow(f)->btnPause->click();
     };
@@ -279,7 +279,7 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
     };
     (void)frame0;
 
-    TForm1& f0 = window();
+    MainWindow& f0 = window();
     const QStringList missing = notInTable(controlsOf(f0), table);
     EXPECT_TRUE(missing.isEmpty()) << "controls missing from the table:\n" << missing.join(u'\n').toStdString();
     form.reset();
@@ -288,7 +288,7 @@ TEST_F(ControlsTest, EveryNamedControlDoesSomethingOrIsDisabled)
         const QString id = QLatin1String(c.window) + u'/' + QLatin1String(c.name);
         SCOPED_TRACE(id.toStdString() + " " + name(c.does));
         boxes.clear();
-        TForm1& f = window();
+        MainWindow& f = window();
         QObject* control = controlsOf(f).value(id);
         ASSERT_NE(control, nullptr) << "in the table but not in any window";
         {

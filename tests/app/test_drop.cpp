@@ -3,7 +3,7 @@
 // into the video window, analysed. Each fixture is made here: a hand-written
 // drawing, a QImage saved as PNG, a video from the ffmpeg command line.
 #include "AppFixture.h"
-#include "app/TForm14.h"
+#include "app/VideoWindow.h"
 #include "media/media_util.h"
 #include <QApplication>
 #include <QDropEvent>
@@ -61,9 +61,9 @@ protected:
 
 TEST_F(Drop, DrawingPictureAndVideoGoWhereTheirButtonsWould)
 {
-    TForm1& f = startShown();
-    auto* import = qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")));
-    auto* video = qobject_cast<TForm14*>(f.toolWindow(QStringLiteral("TForm14")));
+    MainWindow& f = startShown();
+    auto* import = qobject_cast<ImportDialog*>(f.toolWindow(QStringLiteral("TForm4")));
+    auto* video = qobject_cast<VideoWindow*>(f.toolWindow(QStringLiteral("TForm14")));
     import->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
     video->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
 
@@ -101,19 +101,19 @@ TEST_F(Drop, DrawingPictureAndVideoGoWhereTheirButtonsWould)
             import->TreeView1->findItems(QStringLiteral("WS2811"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
         import->edt1->setText(path(QStringLiteral("%1.d/show.mvx").arg(QLatin1String(c.file))));
         ASSERT_TRUE(import->btn3Click()) << (boxes.empty() ? "" : boxes.back().text.toStdString());
-        EXPECT_EQ(f.project.p_grid.h, c.rows);
-        EXPECT_EQ(f.project.p_grid.w, c.cols);
+        EXPECT_EQ(f.project.grid.rows, c.rows);
+        EXPECT_EQ(f.project.grid.columns, c.cols);
     }
-    EXPECT_EQ(f.project.z_pbackdot->z_back_dot.dot_cs.at(0).d_color.r, 200 / 255.f) << "the picture's colours";
+    EXPECT_EQ(f.project.engine->gridCells.records.at(0).colour.r, 200 / 255.f) << "the picture's colours";
 
     // Into the video window over the open grid, analysed there.
-    QSignalSpy ended(video, &TForm14::passEnded);
+    QSignalSpy ended(video, &VideoWindow::passEnded);
     ASSERT_TRUE(drop(path(QStringLiteral("clip.mp4"))));
     ASSERT_TRUE(video->isVisible());
-    EXPECT_EQ(f.fmov_path, path(QStringLiteral("clip.mp4")));
+    EXPECT_EQ(f.mediaPath, path(QStringLiteral("clip.mp4")));
     if (video->busy()) {
         ASSERT_TRUE(ended.wait(60000));
     }
-    EXPECT_EQ(video->TotalFrames, 5);
+    EXPECT_EQ(video->frameCountShown, 5);
     EXPECT_EQ(boxes.back(), (MessageRecord{QStringLiteral("Analysis"), QStringLiteral("Media analysis completed")}));
 }

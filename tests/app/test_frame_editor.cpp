@@ -46,15 +46,15 @@ std::string letters(const std::vector<Frame>& frames)
 }
 
 struct RecordingSink : ViewSink {
-    std::vector<z_back_array_class> last;
-    void updat_vabo_dot(const std::vector<z_back_array_class>& d) override { last = d; }
+    std::vector<Sprite> last;
+    void updateSprites(const std::vector<Sprite>& d) override { last = d; }
 };
 
 class FrameEditorTest : public AppFixture {
 protected:
     void open(const std::string& scene)
     {
-        TForm1& f = start();
+        MainWindow& f = start();
         editor = new FrameEditor(f);
         f.show();
         makeGrid(2, 2);
@@ -66,15 +66,15 @@ protected:
 
     void setScene(const std::string& s)
     {
-        auto& frames = form->project.currentScene().ZTcolor;
+        auto& frames = form->project.currentScene().frames;
         frames.clear();
         for (char c : s)
             frames.push_back(letterFrame(c));
         form->timeline->refresh();
     }
 
-    std::string scene() const { return letters(form->project.currentScene().ZTcolor); }
-    std::string clip() const { return letters(form->project.ZTcolor_copy); }
+    std::string scene() const { return letters(form->project.currentScene().frames); }
+    std::string clip() const { return letters(form->project.frameClipboard); }
 
     void clickTool(const char* name) { find<QToolButton>(QLatin1String(name))->click(); }
     QWidget* dialog(const char* name) { return find<QWidget>(QLatin1String(name)); }
@@ -121,7 +121,7 @@ TEST_F(FrameEditorTest, DialogsCopyPasteCutDeleteMultiply)
     press("TForm6", "f6_Button1");
     EXPECT_EQ(scene(), "CDEABCDE");
     EXPECT_FALSE(dialog("TForm6")->isVisible());
-    EXPECT_EQ(form->project.TotalFrames, 8);
+    EXPECT_EQ(form->project.frameCountShown, 8);
     EXPECT_EQ(form->timeline->StringGrid1->ColCount(), 8);
 
     clickTool("pate2");
@@ -163,7 +163,7 @@ TEST_F(FrameEditorTest, DialogsCopyPasteCutDeleteMultiply)
 TEST_F(FrameEditorTest, RefusalsShowAMessageAndChangeNothing)
 {
     open("ABCDE");
-    form->project.ZTcolor_copy = {letterFrame('X')};
+    form->project.frameClipboard = {letterFrame('X')};
     struct Row {
         const char* dlg;
         const char* edit;
@@ -194,7 +194,7 @@ TEST_F(FrameEditorTest, RefusalsShowAMessageAndChangeNothing)
     }
     // A clipboard from another grid size is refused.
     boxes.clear();
-    form->project.ZTcolor_copy = {Frame(9)};
+    form->project.frameClipboard = {Frame(9)};
     form->showToolWindow(QStringLiteral("TForm6"));
     type("TForm6", "Edit1", "1");
     press("TForm6", "f6_Button1");
@@ -259,7 +259,7 @@ TEST_F(FrameEditorTest, EveryPopUpRangeItem)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.item);
         setScene("ABCDEF");
-        form->project.ZTcolor_copy = {letterFrame('X'), letterFrame('Y')};
+        form->project.frameClipboard = {letterFrame('X'), letterFrame('Y')};
         if (r.channel == 0)
             form->timeline->SpeedButton30Click();
         else
@@ -284,7 +284,7 @@ TEST_F(FrameEditorTest, EveryPopUpRangeItem)
     EXPECT_TRUE(dialog("TForm9")->isVisible());
     // RGB white to W keeping the RGB white.
     dialog("TForm9")->close();
-    auto& frames = form->project.currentScene().ZTcolor;
+    auto& frames = form->project.currentScene().frames;
     frames[0] = {{255, 255, 255, 0}, {1, 2, 3, 4}, {0, 0, 0, 9}, {7, 7, 7, 7}};
     selectColumns(form->timeline->StringGrid1, 0, 0);
     trigger("RGBWRGB2");
@@ -298,8 +298,8 @@ TEST_F(FrameEditorTest, EveryPopUpRangeItem)
 TEST_F(FrameEditorTest, WhiteItemsConvertTheSelectionAndLeaveTheClipboard)
 {
     open("AAAAAA");
-    form->project.ZTcolor_copy = {letterFrame('X')};
-    auto& frames = form->project.currentScene().ZTcolor;
+    form->project.frameClipboard = {letterFrame('X')};
+    auto& frames = form->project.currentScene().frames;
     for (Frame& f : frames)
         f = {{200, 200, 200, 0}, {200, 100, 200, 50}, {0, 0, 0, 120}, {10, 20, 30, 90}};
     const Frame original = frames[0];
@@ -360,14 +360,14 @@ TEST_F(FrameEditorTest, AreaToolBlinksBetweenGreyAndCyan)
     open("AB");
     makeGrid(3, 4);
     clickTool("block2");
-    EXPECT_EQ(form->view.p_state.get_key_value(), m_mk);
-    form->gestures.m_info_s = QPoint(1, 0);
-    form->gestures.m_info_e_mov = QPoint(3, 2);
-    const gl_color grey{0.3f, 0.3f, 0.3f, 0.3f}, cyan{0, 0.8f, 0.8f, 0};
+    EXPECT_EQ(form->view.toolState.currentMode(), ToolAreaBlink);
+    form->gestures.startCell = QPoint(1, 0);
+    form->gestures.dragEndCell = QPoint(3, 2);
+    const GlColour grey{0.3f, 0.3f, 0.3f, 0.3f}, cyan{0, 0.8f, 0.8f, 0};
     auto colourAt = [&](int row, int col) { return sink.last.at(size_t(row * 4 + col)).color; };
     for (int tick = 0; tick < 3; ++tick) {
-        emit form->timeline->areaTick();  // what each tim_mov tick sends
-        const gl_color mark = tick % 2 == 0 ? grey : cyan;
+        emit form->timeline->areaTick();  // what each areaTimer tick sends
+        const GlColour mark = tick % 2 == 0 ? grey : cyan;
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 4; ++col) {
                 const bool inside = row < 2 && col >= 1 && col < 3;
@@ -375,12 +375,12 @@ TEST_F(FrameEditorTest, AreaToolBlinksBetweenGreyAndCyan)
             }
     }
     // A right click on the canvas ends it: the timer stops, every cell white.
-    form->timeline->tim_mov->start();
+    form->timeline->areaTimer->start();
     form->Panel3MouseDown(Qt::RightButton, QPoint(2, 2));
-    EXPECT_FALSE(form->timeline->tim_mov->isActive());
+    EXPECT_FALSE(form->timeline->areaTimer->isActive());
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 4; ++col)
-            EXPECT_EQ(colourAt(row, col), (gl_color{1, 1, 1, 1})) << row << "," << col;
+            EXPECT_EQ(colourAt(row, col), (GlColour{1, 1, 1, 1})) << row << "," << col;
 }
 
 }  // namespace
@@ -393,26 +393,26 @@ class FrameEditorView : public ViewAppFixture {};
 // rest of the canvas and cyan.
 TEST_F(FrameEditorView, AreaBlinkInCanvasPixels)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     new FrameEditor(f);
     f.show();
     const int h = 8, w = 12;
     Project& p = f.project;
-    f.view.p_canvas.h = h;
-    f.view.p_canvas.w = w;
-    p.tools().p_canvas.jiange = 16;
-    p.tools().p_canvas.cir_size = 8;
+    f.view.canvas.rows = h;
+    f.view.canvas.columns = w;
+    p.tools().canvas.spacing = 16;
+    p.tools().canvas.pointSize = 8;
     ASSERT_TRUE(f.newCanvas());
-    p.currentScene().ZTcolor.assign(2, Frame(size_t(h * w)));
+    p.currentScene().frames.assign(2, Frame(size_t(h * w)));
     f.toolbar->PageControl1->setCurrentIndex(1);
     f.timeline->refresh();
     QApplication::processEvents();
     f.tool(QStringLiteral("block2"))->click();
-    f.gestures.m_info_s = QPoint(2, 1);
-    f.gestures.m_info_e_mov = QPoint(6, 4);
+    f.gestures.startCell = QPoint(2, 1);
+    f.gestures.dragEndCell = QPoint(6, 4);
     auto pixel = [&](const QImage& img, int row, int col) {
         return QColor(img.pixel(f.Panel3->mapTo(
-            &f, QPoint(int(p.tools().p_canvas.left_top.x + col * 16), int(p.tools().p_canvas.left_top.y + row * 16)))));
+            &f, QPoint(int(p.tools().canvas.origin.x + col * 16), int(p.tools().canvas.origin.y + row * 16)))));
     };
     emit f.timeline->areaTick();
     QApplication::processEvents();

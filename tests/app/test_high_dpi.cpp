@@ -4,12 +4,12 @@
 // TAVRINO_SCREENSHOTS=<dir> keeps main-window-scale2-cn.png and -en.png.
 #include "AppFixture.h"
 #include "app/CanvasPanel.h"
-#include "app/StatusBar2.h"
+#include "app/StatusBar.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
 #include "canvas_setup.h"
-#include "render/M_opengl.h"
+#include "render/GlCanvas.h"
 #include <QApplication>
 #include <QLabel>
 #include <QSet>
@@ -40,22 +40,22 @@ protected:
 
 TEST_F(HighDpi, CaptionsWholeIconsSharpCanvasInLogicalPixels)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     ASSERT_EQ(f.devicePixelRatio(), 2);
     Project& p = f.project;
-    f.view.p_canvas.h = 6;
-    f.view.p_canvas.w = 10;
-    p.Tcontroller_t = canvasController(512, 1);
-    p.P_ic.com_name = QStringLiteral("UCS1903");
+    f.view.canvas.rows = 6;
+    f.view.canvas.columns = 10;
+    p.controllerType = canvasController(512, 1);
+    p.chip.name = QStringLiteral("UCS1903");
     ASSERT_TRUE(f.newCanvas());
     p.wireArea(1, 1, QPoint(0, 0), QPoint(10, 6));
 
-    for (const char* lg : {"cn", "en"}) {
-        SCOPED_TRACE(lg);
-        f.lg = QLatin1String(lg);
-        f.langselec(f.lg);
+    for (const char* languageCode : {"cn", "en"}) {
+        SCOPED_TRACE(languageCode);
+        f.languageCode = QLatin1String(languageCode);
+        f.applyLanguage(f.languageCode);
         f.status->setPanel(0, QStringLiteral("[canvas:1000 X 1000]"));
         QApplication::processEvents();
         // One caption size on every page button, and each caption's wrapped
@@ -75,12 +75,12 @@ TEST_F(HighDpi, CaptionsWholeIconsSharpCanvasInLogicalPixels)
             EXPECT_GE(b->icon().availableSizes().value(0).width(), dev.width()) << b->objectName().toStdString();
         }
         EXPECT_EQ(sizes.size(), 1u) << "toolbar captions come in one size";
-        for (int i = 0; i < StatusBar2::kPanels; ++i) {
+        for (int i = 0; i < StatusBar::kPanels; ++i) {
             QLabel* l = f.status->panelLabel(i);
             EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
                 << "status panel " << i << " clipped: " << l->text().toStdString();
         }
-        keep(f.grab().toImage(), lg[0] == 'c' ? "main-window-scale2-cn.png" : "main-window-scale2-en.png");
+        keep(f.grab().toImage(), languageCode[0] == 'c' ? "main-window-scale2-cn.png" : "main-window-scale2-en.png");
     }
 
     // Wired points 16 logical pixels apart: 32 device pixels apart on the
@@ -88,15 +88,15 @@ TEST_F(HighDpi, CaptionsWholeIconsSharpCanvasInLogicalPixels)
     // and dark half way down to the next row.
     f.toolbar->PageControl1->setCurrentIndex(0);
     QApplication::processEvents();
-    const QImage canvas = f.gl_main->grabFramebuffer();
-    ASSERT_EQ(canvas.width(), f.gl_main->width() * 2);
+    const QImage canvas = f.canvasView->grabFramebuffer();
+    ASSERT_EQ(canvas.width(), f.canvasView->width() * 2);
     keep(canvas, "canvas-scale2.png");
-    const float g = p.tools().p_canvas.jiange;
+    const float g = p.tools().canvas.spacing;
     ASSERT_EQ(g, 16.f);
     const QColor bg(0, 0, 30);
-    const int y = int(2 * (p.tools().p_canvas.left_top.y + 2 * g));
+    const int y = int(2 * (p.tools().canvas.origin.y + 2 * g));
     for (int j = 1; j < 9; ++j) {
-        const int x = int(2 * (p.tools().p_canvas.left_top.x + j * g));
+        const int x = int(2 * (p.tools().canvas.origin.x + j * g));
         EXPECT_NE(QColor(canvas.pixel(x, y)), bg) << "point " << j << " at device x " << x;
         EXPECT_NE(QColor(canvas.pixel(x, y - 6)), bg) << "point " << j << " is 16 device pixels across";
         EXPECT_EQ(QColor(canvas.pixel(x, y + int(g))), bg) << "between rows at point " << j;

@@ -6,8 +6,8 @@
 #include "app/Autosave.h"
 #include "app/KeyBindings.h"
 #include "app/RecentFiles.h"
-#include "app/StatusBar2.h"
-#include "app/TForm2.h"
+#include "app/StatusBar.h"
+#include "app/NewProjectDialog.h"
 #include "app/ToolPages.h"
 #include "document/ProjectFile.h"
 #include <QAbstractButton>
@@ -59,7 +59,7 @@ std::vector<Frame> someFrames(size_t cells, int n, int seed)
     for (int k = 0; k < n; ++k) {
         Frame f(cells);
         for (size_t i = 0; i < cells; ++i)
-            f[i] = t_color{uint8_t(seed + k), uint8_t(i), uint8_t(90 + k), uint8_t(seed)};
+            f[i] = Colour{uint8_t(seed + k), uint8_t(i), uint8_t(90 + k), uint8_t(seed)};
         out.push_back(f);
     }
     return out;
@@ -67,8 +67,8 @@ std::vector<Frame> someFrames(size_t cells, int n, int seed)
 
 size_t framesIn(const QString& mvx)
 {
-    z_canvas_class geometry;
-    return projectfile::open(mvx, geometry).project->ZTcolor_list.at(0).ZTcolor.size();
+    CanvasGeometry geometry;
+    return projectfile::open(mvx, geometry).project->scenes.at(0).frames.size();
 }
 
 bool writeFile(const QString& file, const QByteArray& bytes)
@@ -169,11 +169,11 @@ protected:
             box->reject();
     }
 
-    TForm1& startWindow()
+    MainWindow& startWindow()
     {
-        TForm1& f = start();
+        MainWindow& f = start();
         f.show();
-        auto* d = new TForm2(f);
+        auto* d = new NewProjectDialog(f);
         d->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
         d->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.registerToolWindow(QStringLiteral("TForm2"), d);
@@ -224,7 +224,7 @@ TEST_F(KeepWork, UnsavedChangesAreAskedForBeforeCloseNewAndOpen)
             const QString folder = path(QStringLiteral("run%1").arg(run++));
             const QString file = folder + QStringLiteral("/show.mvx");
             const QString other = folder + QStringLiteral("/other/other.mvx");
-            TForm1& f = startWindow();
+            MainWindow& f = startWindow();
             ASSERT_TRUE(newProject(file));
             edit(1, 3);
             ASSERT_TRUE(f.saveClick());
@@ -232,7 +232,7 @@ TEST_F(KeepWork, UnsavedChangesAreAskedForBeforeCloseNewAndOpen)
             const auto saved = projectFiles(file);
             edit(2, 50);
             EXPECT_TRUE(f.windowTitle().endsWith(QLatin1Char('*'))) << f.windowTitle().toStdString();
-            const std::vector<Frame> edited = f.project.ZTcolor_list[0].ZTcolor;
+            const std::vector<Frame> edited = f.project.scenes[0].frames;
 
             questions.clear();
             answers = {QLatin1String(answer)};
@@ -249,14 +249,14 @@ TEST_F(KeepWork, UnsavedChangesAreAskedForBeforeCloseNewAndOpen)
             if (cancel) {
                 EXPECT_TRUE(f.isVisible());
                 EXPECT_FALSE(newDialog()->isVisible());
-                EXPECT_EQ(f.project.p_savepath, file);
-                EXPECT_EQ(f.project.ZTcolor_list[0].ZTcolor, edited);
+                EXPECT_EQ(f.project.filePath, file);
+                EXPECT_EQ(f.project.scenes[0].frames, edited);
                 EXPECT_FALSE(f.project.history().isClean());
             } else {
                 EXPECT_EQ(f.isVisible(), action != std::string("close"));
                 EXPECT_EQ(newDialog()->isVisible(), action == std::string("new"));
                 if (action == std::string("open")) {
-                    EXPECT_EQ(f.project.p_savepath, other);
+                    EXPECT_EQ(f.project.filePath, other);
                 }
             }
             if (save) {
@@ -273,7 +273,7 @@ TEST_F(KeepWork, UnsavedChangesAreAskedForBeforeCloseNewAndOpen)
 // is unsaved work, and a delete taken back leaves none.
 TEST_F(KeepWork, OnlySelectingLeavesNothingUnsaved)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString file = path(QStringLiteral("选 select/show.mvx"));
     ASSERT_TRUE(newProject(file));
     f.project.wireArea(1, 1, QPoint(0, 0), QPoint(3, 2));
@@ -283,7 +283,7 @@ TEST_F(KeepWork, OnlySelectingLeavesNothingUnsaved)
     ASSERT_FALSE(title.endsWith(QLatin1Char('*')));
 
     f.keys->selectAll();
-    EXPECT_EQ(f.project.select_dot.size(), 6u);
+    EXPECT_EQ(f.project.selection.size(), 6u);
     EXPECT_EQ(f.windowTitle().toStdString(), title.toStdString());
     f.delcirClick();
     EXPECT_EQ(f.windowTitle().toStdString(), (title + QLatin1Char('*')).toStdString());
@@ -292,15 +292,15 @@ TEST_F(KeepWork, OnlySelectingLeavesNothingUnsaved)
 
     // Escape drops the selection the undo gave back; then the select
     // tool's click on a point.
-    ASSERT_EQ(f.project.select_dot.size(), 6u);
+    ASSERT_EQ(f.project.selection.size(), 6u);
     f.keys->escape();
-    EXPECT_TRUE(f.project.select_dot.empty());
+    EXPECT_TRUE(f.project.selection.empty());
     EXPECT_EQ(f.windowTitle().toStdString(), title.toStdString());
     f.selectClick();
-    const m_Tpoint at = f.project.z_pbackdot->z_back_dot.dot_cs.at(4).pix;
+    const Point3 at = f.project.engine->gridCells.records.at(4).canvasPos;
     f.Panel3MouseDown(Qt::LeftButton, QPoint(int(at.x), int(at.y)));
     f.Panel3MouseUp(Qt::LeftButton, QPoint(int(at.x), int(at.y)));
-    EXPECT_EQ(f.project.select_dot.size(), 1u);
+    EXPECT_EQ(f.project.selection.size(), 1u);
     EXPECT_EQ(f.windowTitle().toStdString(), title.toStdString());
 
     // A save while points are selected writes what is on disk already.
@@ -316,7 +316,7 @@ TEST_F(KeepWork, OnlySelectingLeavesNothingUnsaved)
 
 TEST_F(KeepWork, SavingOverAFileNotOpenedHereAsksFirst)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString a = path(QStringLiteral("a/a.mvx")), b = path(QStringLiteral("b/b.mvx"));
     ASSERT_TRUE(newProject(a));
     edit();
@@ -354,14 +354,14 @@ TEST_F(KeepWork, SavingOverAFileNotOpenedHereAsksFirst)
     f.m_saveas->trigger();
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(projectFiles(b), theirs);
-    EXPECT_EQ(f.project.p_savepath, a);
+    EXPECT_EQ(f.project.filePath, a);
     const QString c = path(QStringLiteral("c/c.mvx"));
     f.chooseSavePath = [&](const QString&) { return path(QStringLiteral("c/c")); };
     questions.clear();
     f.m_saveas->trigger();
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_EQ(f.project.p_savepath, c);
-    EXPECT_EQ(framesIn(c), f.project.ZTcolor_list[0].ZTcolor.size());
+    EXPECT_EQ(f.project.filePath, c);
+    EXPECT_EQ(framesIn(c), f.project.scenes[0].frames.size());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("c"));
 
     // New over an existing project asks at New; kept, the dialog stays.
@@ -369,11 +369,11 @@ TEST_F(KeepWork, SavingOverAFileNotOpenedHereAsksFirst)
     answers = {"cancel"};
     EXPECT_FALSE(newProject(b));
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(f.project.p_savepath, c);
+    EXPECT_EQ(f.project.filePath, c);
     newDialog()->hide();
     answers = {"replace"};
     ASSERT_TRUE(newProject(b));
-    EXPECT_EQ(f.project.p_savepath, b);
+    EXPECT_EQ(f.project.filePath, b);
     questions.clear();
     EXPECT_TRUE(f.saveClick()) << "confirmed at New";
     EXPECT_TRUE(questions.isEmpty());
@@ -388,12 +388,12 @@ TEST_F(KeepWork, SavingOverAFileNotOpenedHereAsksFirst)
     EXPECT_FALSE(newProject(path(QStringLiteral("blocker/x/p.mvx"))));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("无法在此文件夹中写入：") + QDir::toNativeSeparators(path(QStringLiteral("blocker/x"))));
-    EXPECT_EQ(f.project.p_savepath, b);
+    EXPECT_EQ(f.project.filePath, b);
 }
 
 TEST_F(KeepWork, RecentProjectsNewestFirstAndMissingOnesGreyed)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     ASSERT_TRUE(newProject(path(QStringLiteral("seed/seed.mvx"))));
     QStringList files;
     for (int k = 1; k <= 9; ++k) {
@@ -425,32 +425,32 @@ TEST_F(KeepWork, RecentProjectsNewestFirstAndMissingOnesGreyed)
     startWindow();
     emit form->m_recent->aboutToShow();
     form->m_recent->actions().at(3)->trigger();
-    EXPECT_EQ(form->project.p_savepath, files[5]);
+    EXPECT_EQ(form->project.filePath, files[5]);
 }
 
 TEST_F(KeepWork, WindowLayoutComesBackAtTheNextStart)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     f.resize(1000, 800);
     f.spl1->setSizes({300, 700});
     QApplication::processEvents();
     const QList<int> sizes = f.spl1->sizes();
     const QSize size = f.size();
     f.close();
-    TForm1& again = startWindow();
+    MainWindow& again = startWindow();
     EXPECT_EQ(again.size(), size);
     EXPECT_EQ(again.spl1->sizes(), sizes);
 }
 
 TEST_F(KeepWork, ASecondProjectInTheFolderAsksAndTheFirstStaysWhole)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString a = path(QStringLiteral("hall/a.mvx")), b = path(QStringLiteral("hall/b.mvx"));
     ASSERT_TRUE(newProject(a));
     edit(3, 9);
     ASSERT_TRUE(f.saveClick());
     const auto first = projectFiles(a);
-    const std::vector<Frame> frames = f.project.ZTcolor_list[0].ZTcolor;
+    const std::vector<Frame> frames = f.project.scenes[0].frames;
 
     ASSERT_TRUE(newProject(b, "4", "4"));
     edit(1, 20);
@@ -466,16 +466,16 @@ TEST_F(KeepWork, ASecondProjectInTheFolderAsksAndTheFirstStaysWhole)
     f.chooseSavePath = [&](const QString&) { return elsewhere; };
     answers = {"elsewhere"};
     EXPECT_TRUE(f.saveClick());
-    EXPECT_EQ(f.project.p_savepath, elsewhere);
+    EXPECT_EQ(f.project.filePath, elsewhere);
     EXPECT_EQ(framesIn(elsewhere), 1u);
     EXPECT_EQ(projectFiles(a), first);
     ASSERT_TRUE(f.open(a));
-    EXPECT_EQ(f.project.ZTcolor_list[0].ZTcolor, frames);
+    EXPECT_EQ(f.project.scenes[0].frames, frames);
 }
 
 TEST_F(KeepWork, ADroppedProjectOpensAfterTheQuestion)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString a = path(QStringLiteral("a/a.mvx")), b = path(QStringLiteral("b/b.mvx"));
     ASSERT_TRUE(newProject(a));
     projectfile::savePrj(f.project, b);
@@ -490,7 +490,7 @@ TEST_F(KeepWork, ADroppedProjectOpensAfterTheQuestion)
     QApplication::sendEvent(&f, &drop);
     QApplication::processEvents();
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(f.project.p_savepath, b);
+    EXPECT_EQ(f.project.filePath, b);
 
     mime.setUrls({QUrl::fromLocalFile(path(QStringLiteral("notes.txt")))});
     QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -507,7 +507,7 @@ TEST_F(KeepWork, AfterAKillTheNextStartOffersTheAutosavedProject)
         auto s = userSettings();
         s->setValue(QStringLiteral("autosave/seconds"), 1);
     }
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString original = path(QStringLiteral("show/show.mvx"));
     ASSERT_TRUE(newProject(original, "3", "4"));
     edit(2, 1);
@@ -529,7 +529,7 @@ TEST_F(KeepWork, AfterAKillTheNextStartOffersTheAutosavedProject)
         EXPECT_EQ(editor.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(projectFiles(original), before) << "autosave never writes the user's file";
 
-        TForm1& again = startWindow();
+        MainWindow& again = startWindow();
         questions.clear();
         answers = {QLatin1String(answer)};
         const bool opened = again.offerRecovery();
@@ -537,7 +537,7 @@ TEST_F(KeepWork, AfterAKillTheNextStartOffersTheAutosavedProject)
         EXPECT_TRUE(questions[0].contains(QDir::toNativeSeparators(original))) << questions[0].toStdString();
         EXPECT_EQ(opened, answer == std::string("open"));
         if (opened) {
-            EXPECT_EQ(again.project.p_savepath, original);
+            EXPECT_EQ(again.project.filePath, original);
             EXPECT_TRUE(again.windowTitle().endsWith(QLatin1Char('*')));
             ASSERT_TRUE(again.saveClick());
             EXPECT_TRUE(questions.size() == 1) << "its own file";
@@ -574,20 +574,20 @@ TEST_F(KeepWork, AutosaveAndRecoveryLeaveTheUsersFilesAndLinksAlone)
     for (const QString& l : links)
         ASSERT_TRUE(QFile::link(outside, l)) << l.toStdString();
 
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     ASSERT_TRUE(newProject(original));
     edit(1, 2);
     ASSERT_TRUE(f.saveClick());
     edit(2, 4);
-    const std::vector<Frame> edited = f.project.ZTcolor_list[0].ZTcolor;
+    const std::vector<Frame> edited = f.project.scenes[0].frames;
     ASSERT_TRUE(autosaveNow());
     crash();
 
-    TForm1& again = startWindow();
+    MainWindow& again = startWindow();
     answers = {"open"};
     EXPECT_TRUE(again.offerRecovery());
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(again.project.ZTcolor_list[0].ZTcolor, edited);
+    EXPECT_EQ(again.project.scenes[0].frames, edited);
     ASSERT_TRUE(again.saveClick());
     QApplication::processEvents();
     EXPECT_EQ(framesIn(original), edited.size());
@@ -606,13 +606,13 @@ TEST_F(KeepWork, AutosaveAndRecoveryLeaveTheUsersFilesAndLinksAlone)
 // copy before stays whole, and the next start offers it.
 TEST_F(KeepWork, AFullDiskWhileAutosavingKeepsTheCopyBefore)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString original = path(QStringLiteral("show/show.mvx"));
     ASSERT_TRUE(newProject(original));
     edit(1, 2);
     ASSERT_TRUE(f.saveClick());
     edit(2, 30);
-    const std::vector<Frame> copied = f.project.ZTcolor_list[0].ZTcolor;
+    const std::vector<Frame> copied = f.project.scenes[0].frames;
     ASSERT_TRUE(autosaveNow());
     edit(3, 60);
     bool written = true;
@@ -623,13 +623,13 @@ TEST_F(KeepWork, AFullDiskWhileAutosavingKeepsTheCopyBefore)
     EXPECT_FALSE(written);
     crash();
 
-    TForm1& again = startWindow();
+    MainWindow& again = startWindow();
     answers = {"open"};
     EXPECT_TRUE(again.offerRecovery());
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains(QDir::toNativeSeparators(original))) << questions[0].toStdString();
-    EXPECT_EQ(again.project.p_savepath, original);
-    EXPECT_EQ(again.project.ZTcolor_list[0].ZTcolor, copied);
+    EXPECT_EQ(again.project.filePath, original);
+    EXPECT_EQ(again.project.scenes[0].frames, copied);
 }
 
 // A copy whose record is missing (a crash while it was replaced, an earlier
@@ -647,12 +647,12 @@ TEST_F(KeepWork, ACopyWithoutARecordIsOfferedNeverDeletedUnasked)
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TForm1& f = startWindow();
+        MainWindow& f = startWindow();
         const QString original = path(QStringLiteral("run%1/show.mvx").arg(run++));
         ASSERT_TRUE(newProject(original));
         ASSERT_TRUE(f.saveClick());
         edit(2, 40);
-        const std::vector<Frame> edited = f.project.ZTcolor_list[0].ZTcolor;
+        const std::vector<Frame> edited = f.project.scenes[0].frames;
         const QByteArray saved = bytesOf(original);
         ASSERT_TRUE(autosaveNow());
         const QString folder = f.autosave->folder();
@@ -668,10 +668,10 @@ TEST_F(KeepWork, ACopyWithoutARecordIsOfferedNeverDeletedUnasked)
 
         questions.clear();
         answers = {"open"};
-        TForm1& again = startWindow();
+        MainWindow& again = startWindow();
         EXPECT_TRUE(again.offerRecovery());
         EXPECT_EQ(questions.size(), 1);
-        EXPECT_EQ(again.project.ZTcolor_list[0].ZTcolor, edited);
+        EXPECT_EQ(again.project.scenes[0].frames, edited);
         // Whose it was is not known: Save asks where, and the user's file stays.
         const QString chosen = path(QStringLiteral("chosen%1/rescued.mvx").arg(run));
         again.chooseSavePath = [&](const QString&) { return chosen; };
@@ -711,7 +711,7 @@ TEST_F(KeepWork, SavingARecoveredProjectAsksWhenAnotherFileIsAtItsPath)
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TForm1& f = startWindow();
+        MainWindow& f = startWindow();
         const QString original = path(QStringLiteral("run%1/show.mvx").arg(run));
         const QString other = path(QStringLiteral("colleague%1/show.mvx").arg(run++));
         ASSERT_TRUE(newProject(original));
@@ -725,7 +725,7 @@ TEST_F(KeepWork, SavingARecoveredProjectAsksWhenAnotherFileIsAtItsPath)
         c.meanwhile(original, other);
         const QByteArray there = bytesOf(original);
 
-        TForm1& again = startWindow();
+        MainWindow& again = startWindow();
         answers = {"open"};
         ASSERT_TRUE(again.offerRecovery());
         questions.clear();
@@ -766,7 +766,7 @@ TEST_F(KeepWork, AFailedAutosaveIsShownUntilOneIsWritten)
     int run = 0;
     for (const auto& c : causes) {
         SCOPED_TRACE(c.name);
-        TForm1& f = startWindow();
+        MainWindow& f = startWindow();
         ASSERT_TRUE(newProject(path(QStringLiteral("run%1/show.mvx").arg(run++))));
         edit(2, 9);
         if (c.copyBefore) {

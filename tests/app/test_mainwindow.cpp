@@ -3,11 +3,11 @@
 #include <QSettings>
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
-#include "app/StatusBar2.h"
+#include "app/StatusBar.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "model/Settings.h"
 #include <QAction>
 #include <QLabel>
@@ -32,7 +32,7 @@ QString controlOf(const QString& section)
     return renamed.value(section, section);
 }
 
-QString captionOf(TForm1& f, const QString& section)
+QString captionOf(MainWindow& f, const QString& section)
 {
     QTabWidget* pages = f.toolbar->PageControl1;
     for (int i = 0; i < pages->count(); ++i)
@@ -49,7 +49,7 @@ QString captionOf(TForm1& f, const QString& section)
 
 // The shipped lang.ini's sections that name a control of the main window:
 // the captions the window must take from that file.
-QStringList mainWindowSections(TForm1& f)
+QStringList mainWindowSections(MainWindow& f)
 {
     QSettings ini(QDir(QStringLiteral(TAVRINO_DATA_DIR)).filePath(QStringLiteral("lang.ini")), QSettings::IniFormat);
     // Tool windows made as children of the main window caption their own
@@ -68,7 +68,7 @@ QStringList mainWindowSections(TForm1& f)
     return out;
 }
 
-QStringList sceneLabels(TForm1& f)
+QStringList sceneLabels(MainWindow& f)
 {
     QStringList out;
     for (int i = 0; i < f.side->TreeView2->topLevelItemCount(); ++i)
@@ -76,18 +76,18 @@ QStringList sceneLabels(TForm1& f)
     return out;
 }
 
-Frame frameOf(TForm1& f, uint8_t v)
+Frame frameOf(MainWindow& f, uint8_t v)
 {
-    return Frame(size_t(f.project.frame_size()), t_color{v, v, v, v});
+    return Frame(size_t(f.project.frame_size()), Colour{v, v, v, v});
 }
 
 }  // namespace
 
-using MainWindow = AppFixture;
+using MainWindowTest = AppFixture;
 
 // Every captioned control takes its text from its own section; a synthetic
 // file whose values name their section and language catches any mix-up.
-TEST_F(MainWindow, CaptionsComeFromTheirOwnSectionInBothLanguages)
+TEST_F(MainWindowTest, CaptionsComeFromTheirOwnSectionInBothLanguages)
 {
     const QStringList sections = mainWindowSections(start());
     // Every toolbar button, page, menu item and wiring pattern has a caption.
@@ -100,19 +100,19 @@ TEST_F(MainWindow, CaptionsComeFromTheirOwnSectionInBothLanguages)
     for (const QString& s : sections)
         lang.write(QStringLiteral("[%1]\ncn=%1-cn\nen=%1-en\n").arg(s).toUtf8());
     lang.close();
-    TForm1& f = start();
-    for (const QString& lg : {QStringLiteral("cn"), QStringLiteral("en")}) {
-        f.lg = lg;
-        f.langselec(lg);
+    MainWindow& f = start();
+    for (const QString& languageCode : {QStringLiteral("cn"), QStringLiteral("en")}) {
+        f.languageCode = languageCode;
+        f.applyLanguage(languageCode);
         for (const QString& s : sections)
-            EXPECT_EQ(captionOf(f, s), s + u'-' + lg) << s.toStdString();
+            EXPECT_EQ(captionOf(f, s), s + u'-' + languageCode) << s.toStdString();
     }
 }
 
-TEST_F(MainWindow, ShippedCaptionsExistInBothLanguagesAndDiffer)
+TEST_F(MainWindowTest, ShippedCaptionsExistInBothLanguagesAndDiffer)
 {
     setConfigLanguage(QStringLiteral("en"));
-    TForm1& f = start();
+    MainWindow& f = start();
     EXPECT_TRUE(f.toolbar->N3->isChecked());
     EXPECT_FALSE(f.toolbar->N2->isChecked());
     const settings::LangFile ini(path(QStringLiteral("lang.ini")));
@@ -127,40 +127,40 @@ TEST_F(MainWindow, ShippedCaptionsExistInBothLanguagesAndDiffer)
     EXPECT_EQ(captionOf(f, QStringLiteral("m_newport")), QStringLiteral("新建端口"));
 }
 
-TEST_F(MainWindow, MissingLangFileLeavesTheCaptionCn)
+TEST_F(MainWindowTest, MissingLangFileLeavesTheCaptionCn)
 {
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("lang.ini"))));
-    TForm1& f = start();
+    MainWindow& f = start();
     for (const char* s : {"TabSheet2", "b_bmp", "m_exit", "s1", "layer"})
         EXPECT_EQ(captionOf(f, QLatin1String(s)), QStringLiteral("cn")) << s;
 }
 
-TEST_F(MainWindow, LanguageSwitchWritesConfigAtOnceAndTheNextStartUsesIt)
+TEST_F(MainWindowTest, LanguageSwitchWritesConfigAtOnceAndTheNextStartUsesIt)
 {
-    TForm1& f = start();
-    EXPECT_EQ(f.lg, QStringLiteral("cn"));
+    MainWindow& f = start();
+    EXPECT_EQ(f.languageCode, QStringLiteral("cn"));
     EXPECT_TRUE(f.toolbar->N2->isChecked());
     EXPECT_EQ(sceneLabels(f), QStringList{QStringLiteral("花样[1]")});
 
     f.toolbar->N3->trigger();
     EXPECT_EQ(configLanguage(), QStringLiteral("en"));
-    EXPECT_EQ(f.lg, QStringLiteral("en"));
+    EXPECT_EQ(f.languageCode, QStringLiteral("en"));
     EXPECT_TRUE(f.toolbar->N3->isChecked());
     EXPECT_FALSE(f.toolbar->N2->isChecked());
     EXPECT_EQ(sceneLabels(f), QStringList{QStringLiteral("Extract[1]")});
     EXPECT_EQ(f.side->Button2->text(), QStringLiteral("Extract[1]"));
 
-    TForm1& again = start();
-    EXPECT_EQ(again.lg, QStringLiteral("en"));
+    MainWindow& again = start();
+    EXPECT_EQ(again.languageCode, QStringLiteral("en"));
     EXPECT_TRUE(again.toolbar->N3->isChecked());
     again.toolbar->N2->trigger();
     EXPECT_EQ(configLanguage(), QStringLiteral("cn"));
     EXPECT_EQ(sceneLabels(again), QStringList{QStringLiteral("花样[1]")});
 }
 
-TEST_F(MainWindow, StartsWithTheWindowLayoutAndStartGeometry)
+TEST_F(MainWindowTest, StartsWithTheWindowLayoutAndStartGeometry)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tavrino"));
     EXPECT_EQ(f.size(), QSize(1191, 912));
 
@@ -193,19 +193,19 @@ TEST_F(MainWindow, StartsWithTheWindowLayoutAndStartGeometry)
     EXPECT_EQ(white->toolTip(), QStringLiteral("W 第四通道"));
 
     const int widths[] = {100, 200, 200, 220, 200, 100};
-    for (int i = 0; i < StatusBar2::kPanels; ++i)
+    for (int i = 0; i < StatusBar::kPanels; ++i)
         EXPECT_EQ(f.status->panelLabel(i)->width(), widths[i]) << i;
     EXPECT_EQ(f.status->panel(2), QStringLiteral("ROW                 COL"));
     EXPECT_EQ(f.status->panel(5), QStringLiteral("WS2811"));
 
-    const z_canvas_class& c = f.view.p_canvas;
-    EXPECT_EQ(c.h, 64);
-    EXPECT_EQ(c.w, 64);
-    EXPECT_EQ(c.cir_size, 5);
-    EXPECT_FLOAT_EQ(c.jiange, 10);
-    EXPECT_EQ(f.z_path, QStringLiteral("LED_OUT"));
-    EXPECT_TRUE(f.hyopenFilter.startsWith(QStringLiteral("Video/Audio/Picture Files|*.3GP;")));
-    EXPECT_TRUE(f.hyopenFilter.endsWith(QStringLiteral("|All Files|*.*")));
+    const CanvasGeometry& c = f.view.canvas;
+    EXPECT_EQ(c.rows, 64);
+    EXPECT_EQ(c.columns, 64);
+    EXPECT_EQ(c.pointSize, 5);
+    EXPECT_FLOAT_EQ(c.spacing, 10);
+    EXPECT_EQ(f.sdFolderName, QStringLiteral("LED_OUT"));
+    EXPECT_TRUE(f.mediaFilter.startsWith(QStringLiteral("Video/Audio/Picture Files|*.3GP;")));
+    EXPECT_TRUE(f.mediaFilter.endsWith(QStringLiteral("|All Files|*.*")));
     EXPECT_EQ(f.currentPage(), 0);
     EXPECT_TRUE(f.timeline->isHidden());
 }
@@ -228,23 +228,23 @@ class MainWindowPages : public AppFixture, public ::testing::WithParamInterface<
 TEST_P(MainWindowPages, PageChangeLaysOutPanelsAndCancelsTheTool)
 {
     const PageCase& pc = GetParam();
-    TForm1& f = start();
-    f.project.Tcontroller.push_back(std::make_unique<TController_Class>(8, 1024, 512, QStringLiteral("QX-B")));
-    f.project.Tcontroller_t.port_n = 8;
-    f.project.Tcontroller[0]->portlist[0].dot.resize(3);
-    f.project.Tcontroller[0]->portlist[0].dot_cs.resize(3);
-    f.project.Tcontroller[0]->set_auto_layer_type(2);
-    f.view.p_state.set_key_down(k_add_m2);
-    f.view.p_state.set_mouse({1, 1, 2});
-    f.view.p_state.set_auto_layer_type_fx(3);
-    f.view.p_canvas.list_RGBWY_p = 1;
+    MainWindow& f = start();
+    f.project.controllers.push_back(std::make_unique<Controller>(8, 1024, 512, QStringLiteral("QX-B")));
+    f.project.controllerType.portsPerController = 8;
+    f.project.controllers[0]->ports[0].sprites.resize(3);
+    f.project.controllers[0]->ports[0].points.resize(3);
+    f.project.controllers[0]->setLayerMode(2);
+    f.view.toolState.setMode(ToolArea2);
+    f.view.toolState.setGestureSlot({1, 1, 2});
+    f.view.toolState.setStackedLayerMode(3);
+    f.view.canvas.editedChannel = 1;
     f.timeline->Timer1->start();
     int signalled = -1;
-    QObject::connect(&f, &TForm1::pageChanged, [&](int p) { signalled = p; });
+    QObject::connect(&f, &MainWindow::pageChanged, [&](int p) { signalled = p; });
 
     // Start from another page so the change really happens.
     f.toolbar->PageControl1->setCurrentIndex(pc.page == 1 ? 2 : 1);
-    f.project.Tcontroller_color.clear();
+    f.project.playbackControllers.clear();
     f.toolbar->PageControl1->setCurrentIndex(pc.page);
 
     EXPECT_EQ(signalled, pc.page);
@@ -252,18 +252,18 @@ TEST_P(MainWindowPages, PageChangeLaysOutPanelsAndCancelsTheTool)
     EXPECT_EQ(f.side->currentIndex(), pc.sidePage);
     EXPECT_FALSE(f.side->isHidden());
     EXPECT_EQ(f.Panel3->backgroundColor(), pc.background);
-    EXPECT_EQ(f.view.p_state.get_key_value(), k_null);
-    EXPECT_EQ(f.view.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
-    EXPECT_EQ(f.view.p_state.get_auto_layer_type_fx(), 0);
-    EXPECT_EQ(f.project.Tcontroller[0]->auto_layer_type, 0);
+    EXPECT_EQ(f.view.toolState.currentMode(), ToolNone);
+    EXPECT_EQ(f.view.toolState.gestureSlot(1), (GestureSlot{0, 0, 0}));
+    EXPECT_EQ(f.view.toolState.stackedLayerMode(), 0);
+    EXPECT_EQ(f.project.controllers[0]->layerMode, 0);
     EXPECT_FALSE(f.timeline->Timer1->isActive());
     // White channel being edited: its grid is the enabled one.
     EXPECT_FALSE(f.timeline->StringGrid1->isEnabled());
     EXPECT_TRUE(f.timeline->StringGrid2->isEnabled());
     // The overview shows the playback copy, rebuilt from the layout.
-    EXPECT_EQ(f.project.Tcontroller_color.size(), pc.page == 2 ? 1u : 0u);
+    EXPECT_EQ(f.project.playbackControllers.size(), pc.page == 2 ? 1u : 0u);
     if (pc.page == 2) {
-        EXPECT_EQ(f.project.Tcontroller_color[0]->portlist[0].dot.size(), 3u);
+        EXPECT_EQ(f.project.playbackControllers[0]->ports[0].sprites.size(), 3u);
     }
 }
 
@@ -273,9 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, MainWindowPages,
                                            PageCase{"Overview", 2, true, 1, Qt::black}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindow, DesignToolsFormOneGroupThatMayBeAllUp)
+TEST_F(MainWindowTest, DesignToolsFormOneGroupThatMayBeAllUp)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     QToolButton* block = f.tool(QStringLiteral("block"));
     QToolButton* select = f.tool(QStringLiteral("select"));
     QToolButton* layers = f.tool(QStringLiteral("b_congdie"));
@@ -283,22 +283,22 @@ TEST_F(MainWindow, DesignToolsFormOneGroupThatMayBeAllUp)
     // Without a grid the select tool does nothing and stays up.
     select->click();
     EXPECT_FALSE(select->isChecked());
-    EXPECT_EQ(f.view.p_state.get_key_value(), k_null);
+    EXPECT_EQ(f.view.toolState.currentMode(), ToolNone);
 
-    const std::pair<QAction*, key_lock> patterns[] = {
-        {f.toolbar->S1, k_add_m1}, {f.toolbar->S2, k_add_m2}, {f.toolbar->S3, k_add_m3}, {f.toolbar->Z1, k_add_m4}};
+    const std::pair<QAction*, ToolMode> patterns[] = {
+        {f.toolbar->S1, ToolArea1}, {f.toolbar->S2, ToolArea2}, {f.toolbar->S3, ToolArea3}, {f.toolbar->Z1, ToolArea4}};
     for (auto [action, mode] : patterns) {
         action->trigger();
         EXPECT_TRUE(block->isChecked());
-        EXPECT_EQ(f.view.p_state.get_key_value(), mode);
+        EXPECT_EQ(f.view.toolState.currentMode(), mode);
     }
 
     makeGrid(4, 5);
     select->click();
     EXPECT_TRUE(select->isChecked());
     EXPECT_FALSE(block->isChecked());
-    EXPECT_EQ(f.view.p_state.get_key_value(), k_select);
-    EXPECT_EQ(f.view.p_canvas.select_type, 1);
+    EXPECT_EQ(f.view.toolState.currentMode(), ToolSelect);
+    EXPECT_EQ(f.view.canvas.selectScope, 1);
     select->click();  // the select tool stays down
     EXPECT_TRUE(select->isChecked());
     block->click();  // block opens its menu and stays up: the group may be all up
@@ -306,25 +306,25 @@ TEST_F(MainWindow, DesignToolsFormOneGroupThatMayBeAllUp)
         EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
 
     layers->click();
-    EXPECT_TRUE(f.view.p_canvas.m_layer_down);
+    EXPECT_TRUE(f.view.canvas.stackedPlacement);
     select->click();
     EXPECT_TRUE(layers->isChecked()) << "multi-layer is a toggle of its own";
     layers->click();
-    EXPECT_FALSE(f.view.p_canvas.m_layer_down);
+    EXPECT_FALSE(f.view.canvas.stackedPlacement);
 
-    f.view.p_state.set_mouse({1, 1, 1});
+    f.view.toolState.setGestureSlot({1, 1, 1});
     for (QAction* a : {f.toolbar->m_newport, f.toolbar->m_addpix}) {
-        f.view.p_state.set_key_down(k_null);
+        f.view.toolState.setMode(ToolNone);
         a->trigger();
-        EXPECT_EQ(f.view.p_state.get_key_value(), k_dandian);
-        EXPECT_EQ(f.view.p_state.get_mouse(1), (mouse_state_class{0, 0, 0}));
+        EXPECT_EQ(f.view.toolState.currentMode(), ToolSinglePoint);
+        EXPECT_EQ(f.view.toolState.gestureSlot(1), (GestureSlot{0, 0, 0}));
     }
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(MainWindow, GridToolsWithoutAGridAskForAProjectInTheCurrentLanguage)
+TEST_F(MainWindowTest, GridToolsWithoutAGridAskForAProjectInTheCurrentLanguage)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     f.tool(QStringLiteral("s_addcir"))->click();
     f.N3Click();
     f.tool(QStringLiteral("module"))->click();
@@ -334,9 +334,9 @@ TEST_F(MainWindow, GridToolsWithoutAGridAskForAProjectInTheCurrentLanguage)
     EXPECT_FALSE(f.tool(QStringLiteral("module"))->isChecked());
 }
 
-TEST_F(MainWindow, ErrorBoxesNameTheOperationAndSupportAddressInEnglish)
+TEST_F(MainWindowTest, ErrorBoxesNameTheOperationAndSupportAddressInEnglish)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     f.showError(3, QStringLiteral("新建异常"));
     f.N3Click();
     f.showError(3, QStringLiteral("新建异常"));
@@ -346,9 +346,9 @@ TEST_F(MainWindow, ErrorBoxesNameTheOperationAndSupportAddressInEnglish)
                                                  {QStringLiteral("warn"), QStringLiteral("mailto5:support@tavrino.example")}}));
 }
 
-TEST_F(MainWindow, ToolWindowsRegisteredByNameAreShownByTheirButtons)
+TEST_F(MainWindowTest, ToolWindowsRegisteredByNameAreShownByTheirButtons)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     QWidget form2, form3;
     f.registerToolWindow(QStringLiteral("TForm2"), &form2);
     f.registerToolWindow(QStringLiteral("TForm3"), &form3);
@@ -360,62 +360,62 @@ TEST_F(MainWindow, ToolWindowsRegisteredByNameAreShownByTheirButtons)
     f.tool(QStringLiteral("module"))->click();
     EXPECT_TRUE(form3.isVisible());
     f.tool(QStringLiteral("i_dxf"))->click();
-    EXPECT_EQ(f.dxf_bmp, 1);
+    EXPECT_EQ(f.importKind, 1);
     f.tool(QStringLiteral("b_bmp"))->click();
-    EXPECT_EQ(f.dxf_bmp, 2);
+    EXPECT_EQ(f.importKind, 2);
 }
 
-TEST_F(MainWindow, EditorResetLeavesAnEmptyProject)
+TEST_F(MainWindowTest, EditorResetLeavesAnEmptyProject)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     makeGrid(4, 5);
-    f.project.Tcontroller.push_back(std::make_unique<TController_Class>(8, 1024, 512, QStringLiteral("QX-B")));
-    f.project.tcontroller_to_color();
+    f.project.controllers.push_back(std::make_unique<Controller>(8, 1024, 512, QStringLiteral("QX-B")));
+    f.project.rebuildPlaybackCopy();
     f.side->b_cj_addClick();
     for (int k = 0; k < 3; ++k)
-        f.project.currentScene().ZTcolor.push_back(frameOf(f, uint8_t(k)));
+        f.project.currentScene().frames.push_back(frameOf(f, uint8_t(k)));
     f.timeline->refresh();
     f.toolbar->S1->trigger();
     f.tool(QStringLiteral("b_congdie"))->click();
     f.timeline->Timer1->start();
-    f.timeline->tim_mov->start();
+    f.timeline->areaTimer->start();
 
     f.chs();
 
-    EXPECT_TRUE(f.project.Tcontroller.empty());
-    EXPECT_TRUE(f.project.Tcontroller_color.empty());
-    ASSERT_EQ(f.project.ZTcolor_list.size(), 1u);
-    EXPECT_TRUE(f.project.ZTcolor_list[0].ZTcolor.empty());
-    EXPECT_EQ(f.project.ZTColor_n, 0);
-    EXPECT_EQ(f.project.TotalFrames, 0);
+    EXPECT_TRUE(f.project.controllers.empty());
+    EXPECT_TRUE(f.project.playbackControllers.empty());
+    ASSERT_EQ(f.project.scenes.size(), 1u);
+    EXPECT_TRUE(f.project.scenes[0].frames.empty());
+    EXPECT_EQ(f.project.currentSceneIndex, 0);
+    EXPECT_EQ(f.project.frameCountShown, 0);
     EXPECT_EQ(f.timeline->StringGrid1->ColCount(), 0);
     EXPECT_EQ(f.timeline->StringGrid2->ColCount(), 0);
     EXPECT_FALSE(f.timeline->Timer1->isActive());
-    EXPECT_FALSE(f.timeline->tim_mov->isActive());
+    EXPECT_FALSE(f.timeline->areaTimer->isActive());
     for (QToolButton* b : f.toolbar->tools())
         EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
-    EXPECT_FALSE(f.view.p_canvas.m_layer_down);
+    EXPECT_FALSE(f.view.canvas.stackedPlacement);
     EXPECT_EQ(sceneLabels(f), QStringList{QStringLiteral("花样[1]")});
     EXPECT_EQ(f.side->Button2->text(), QStringLiteral("花样[1]"));
 }
 
-TEST_F(MainWindow, ScenesAreAddedChosenAndDeletedThroughTheTree)
+TEST_F(MainWindowTest, ScenesAreAddedChosenAndDeletedThroughTheTree)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     makeGrid(4, 5);
     for (int k = 0; k < 3; ++k) {
         f.side->b_cj_add->click();
         for (int i = 0; i <= k; ++i)
-            f.project.currentScene().ZTcolor.push_back(frameOf(f, uint8_t(i)));
+            f.project.currentScene().frames.push_back(frameOf(f, uint8_t(i)));
     }
     EXPECT_EQ(sceneLabels(f), (QStringList{"花样[1]", "花样[2]", "花样[3]", "花样[4]"}));
-    EXPECT_EQ(f.project.ZTColor_n, 3);
+    EXPECT_EQ(f.project.currentSceneIndex, 3);
     EXPECT_EQ(f.side->Button2->text(), QStringLiteral("花样[4]"));
 
     // Choosing scene 3 (two frames) publishes its frames.
     f.side->TreeView2->setCurrentItem(f.side->TreeView2->topLevelItem(2));
-    EXPECT_EQ(f.project.ZTColor_n, 2);
-    EXPECT_EQ(f.project.TotalFrames, 2);
+    EXPECT_EQ(f.project.currentSceneIndex, 2);
+    EXPECT_EQ(f.project.frameCountShown, 2);
     EXPECT_EQ(f.timeline->StringGrid1->ColCount(), 2);
     EXPECT_EQ(f.timeline->ScrollBar1->maximum(), 1);
     EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:2"));
@@ -424,8 +424,8 @@ TEST_F(MainWindow, ScenesAreAddedChosenAndDeletedThroughTheTree)
     // Deleting scene 3 of 4 makes the old scene 4 (now index 2, three frames) current.
     f.side->b_cj_del->click();
     EXPECT_EQ(sceneLabels(f), (QStringList{"花样[1]", "花样[2]", "花样[3]"}));
-    EXPECT_EQ(f.project.ZTColor_n, 2);
-    EXPECT_EQ(f.project.TotalFrames, 3);
+    EXPECT_EQ(f.project.currentSceneIndex, 2);
+    EXPECT_EQ(f.project.frameCountShown, 3);
     EXPECT_EQ(f.timeline->StringGrid2->ColCount(), 3);
     EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:3"));
     EXPECT_EQ(f.side->Button2->text(), QStringLiteral("花样[3]"));
@@ -434,13 +434,13 @@ TEST_F(MainWindow, ScenesAreAddedChosenAndDeletedThroughTheTree)
     // The first scene is emptied, never removed; the last one becomes current.
     f.side->TreeView2->setCurrentItem(f.side->TreeView2->topLevelItem(0));
     f.side->b_cj_del->click();
-    EXPECT_TRUE(f.project.ZTcolor_list[0].ZTcolor.empty());
-    EXPECT_EQ(f.project.ZTcolor_list.size(), 3u);
-    EXPECT_EQ(f.project.ZTColor_n, 2);
+    EXPECT_TRUE(f.project.scenes[0].frames.empty());
+    EXPECT_EQ(f.project.scenes.size(), 3u);
+    EXPECT_EQ(f.project.currentSceneIndex, 2);
 
     // A new scene is current and empty, and the timeline says so.
     f.side->b_cj_add->click();
-    EXPECT_EQ(f.project.ZTColor_n, 3);
+    EXPECT_EQ(f.project.currentSceneIndex, 3);
     EXPECT_EQ(f.timeline->StringGrid1->ColCount(), 0);
     EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:0"));
     f.N3Click();
@@ -452,13 +452,13 @@ struct CentreCase {
     const char* name;
     float panelW, panelH;
     int w, h;
-    float jiange;
+    float spacing;
     float x, y;
 };
 
 void PrintTo(const CentreCase& c, std::ostream* os)
 {
-    *os << c.name << " (" << c.w << " x " << c.h << " cells at " << c.jiange << " in " << c.panelW << " x " << c.panelH
+    *os << c.name << " (" << c.w << " x " << c.h << " cells at " << c.spacing << " in " << c.panelW << " x " << c.panelH
         << ")";
 }
 
@@ -467,16 +467,16 @@ class MainWindowCentring : public AppFixture, public ::testing::WithParamInterfa
 TEST_P(MainWindowCentring, GridIsCentredOrKeptAMarginFromTheEdge)
 {
     const CentreCase& c = GetParam();
-    TForm1& f = start();
-    z_canvas_class& cv = f.view.p_canvas;
-    cv.w_width = c.panelW;
-    cv.w_height = c.panelH;
-    cv.w = c.w;
-    cv.h = c.h;
-    cv.jiange = c.jiange;
-    f.set_juzhong();
-    EXPECT_FLOAT_EQ(cv.left_top.x, c.x);
-    EXPECT_FLOAT_EQ(cv.left_top.y, c.y);
+    MainWindow& f = start();
+    CanvasGeometry& cv = f.view.canvas;
+    cv.panelWidth = c.panelW;
+    cv.panelHeight = c.panelH;
+    cv.columns = c.w;
+    cv.rows = c.h;
+    cv.spacing = c.spacing;
+    f.centreGrid();
+    EXPECT_FLOAT_EQ(cv.origin.x, c.x);
+    EXPECT_FLOAT_EQ(cv.origin.y, c.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Centring, MainWindowCentring,
@@ -486,104 +486,104 @@ INSTANTIATE_TEST_SUITE_P(Centring, MainWindowCentring,
                                            CentreCase{"OddSpare", 641, 100, 64, 4, 10, 0.5f, 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindow, DesignPageResizeRecentresTheGrid)
+TEST_F(MainWindowTest, DesignPageResizeRecentresTheGrid)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     f.show();
     f.Panel3->resize(900, 700);
-    EXPECT_FLOAT_EQ(f.view.p_canvas.w_width, 900);
-    EXPECT_FLOAT_EQ(f.view.p_canvas.left_top.x, (900 - 640) / 2.f);
-    EXPECT_FLOAT_EQ(f.project.z_pbackdot->p_zcanvas.w_width, 900);
+    EXPECT_FLOAT_EQ(f.view.canvas.panelWidth, 900);
+    EXPECT_FLOAT_EQ(f.view.canvas.origin.x, (900 - 640) / 2.f);
+    EXPECT_FLOAT_EQ(f.project.engine->layoutGeometry.panelWidth, 900);
     f.toolbar->PageControl1->setCurrentIndex(1);
     f.Panel3->resize(1000, 700);
-    EXPECT_FLOAT_EQ(f.view.p_canvas.w_width, 1000);
-    EXPECT_FLOAT_EQ(f.view.p_canvas.left_top.x, (900 - 640) / 2.f) << "only the design page recentres";
+    EXPECT_FLOAT_EQ(f.view.canvas.panelWidth, 1000);
+    EXPECT_FLOAT_EQ(f.view.canvas.origin.x, (900 - 640) / 2.f) << "only the design page recentres";
 }
 
-TEST_F(MainWindow, NewPortMovesWiringToTheNextPortThenToANewController)
+TEST_F(MainWindowTest, NewPortMovesWiringToTheNextPortThenToANewController)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     makeGrid(4, 4);
-    tcontrooler_type& t = f.project.Tcontroller_t;
-    t.t_name = QStringLiteral("QX-B");
-    t.port_n = 2;
-    t.port_nmax = 1024;
-    t.port_nmax_t = 512;
-    f.project.z_pbackdot->add_tcontroller(0);
-    ASSERT_EQ(f.project.Tcontroller.size(), 1u);
+    ControllerType& t = f.project.controllerType;
+    t.modelName = QStringLiteral("QX-B");
+    t.portsPerController = 2;
+    t.pointsPerPort = 1024;
+    t.pointsPerPortTyped = 512;
+    f.project.engine->addController(0);
+    ASSERT_EQ(f.project.controllers.size(), 1u);
 
     f.toolbar->m_newport->trigger();
-    EXPECT_EQ(f.view.p_state.get_key_value(), k_dandian);
-    EXPECT_EQ(f.project.Tcontroller.size(), 1u);
-    EXPECT_EQ(t.d_point, 0);
-    EXPECT_EQ(t.d_port, 1);
-    EXPECT_EQ(f.project.Tcontroller[0]->get_now(), (Tcontroll_pix{0, 1, 0}));
+    EXPECT_EQ(f.view.toolState.currentMode(), ToolSinglePoint);
+    EXPECT_EQ(f.project.controllers.size(), 1u);
+    EXPECT_EQ(t.cursorController, 0);
+    EXPECT_EQ(t.cursorPort, 1);
+    EXPECT_EQ(f.project.controllers[0]->cursorAddress(), (PointAddress{0, 1, 0}));
 
     f.toolbar->m_newport->trigger();  // past the last port: a new controller
-    ASSERT_EQ(f.project.Tcontroller.size(), 2u);
-    EXPECT_EQ(t.d_point, 1);
-    EXPECT_EQ(t.d_port, 0);
-    EXPECT_EQ(t.pix, 0);
-    EXPECT_EQ(f.project.Tcontroller[1]->get_now(), (Tcontroll_pix{1, 0, 0}));
+    ASSERT_EQ(f.project.controllers.size(), 2u);
+    EXPECT_EQ(t.cursorController, 1);
+    EXPECT_EQ(t.cursorPort, 0);
+    EXPECT_EQ(t.cursorPoint, 0);
+    EXPECT_EQ(f.project.controllers[1]->cursorAddress(), (PointAddress{1, 0, 0}));
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(MainWindow, DesignPageResizeMovesTheGridCells)
+TEST_F(MainWindowTest, DesignPageResizeMovesTheGridCells)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     f.show();
     makeGrid(8, 8);
     f.Panel3->resize(600, 500);
-    const m_Tpoint before = f.project.z_pbackdot->z_back_dot.dot.at(0).pix;
+    const Point3 before = f.project.engine->gridCells.sprites.at(0).pos;
     f.Panel3->resize(800, 500);
-    const m_Tpoint after = f.project.z_pbackdot->z_back_dot.dot.at(0).pix;
+    const Point3 after = f.project.engine->gridCells.sprites.at(0).pos;
     EXPECT_FLOAT_EQ(after.x - before.x, 100) << "the grid stays centred";
     EXPECT_FLOAT_EQ(after.y, before.y);
 }
 
-TEST_F(MainWindow, ControllerTreeIsRebuiltOnlyWhenFlagged)
+TEST_F(MainWindowTest, ControllerTreeIsRebuiltOnlyWhenFlagged)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     for (const char* name : {"QX-B", "QX-C"})
-        f.project.Tcontroller.push_back(std::make_unique<TController_Class>(8, 1024, 512, QLatin1String(name)));
-    f.left_tree();
+        f.project.controllers.push_back(std::make_unique<Controller>(8, 1024, 512, QLatin1String(name)));
+    f.refreshControllerTree();
     EXPECT_EQ(f.side->TreeView1->topLevelItemCount(), 0);
-    f.tree_chang_bool = true;
-    f.left_tree();
+    f.controllerTreeStale = true;
+    f.refreshControllerTree();
     ASSERT_EQ(f.side->TreeView1->topLevelItemCount(), 2);
     EXPECT_EQ(f.side->TreeView1->topLevelItem(0)->text(0), QStringLiteral("QX-B[1]"));
     EXPECT_EQ(f.side->TreeView1->topLevelItem(1)->text(0), QStringLiteral("QX-C[2]"));
-    EXPECT_FALSE(f.tree_chang_bool);
+    EXPECT_FALSE(f.controllerTreeStale);
 }
 
-TEST_F(MainWindow, HiddenSelectMenuChoosesWholeOrLayeredSelection)
+TEST_F(MainWindowTest, HiddenSelectMenuChoosesWholeOrLayeredSelection)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     f.toolbar->S1->trigger();
     for (auto [action, type] : {std::pair{f.toolbar->p_part_select, 2}, std::pair{f.toolbar->p_all_select, 1}}) {
         action->trigger();
         EXPECT_TRUE(f.tool(QStringLiteral("select"))->isChecked());
         EXPECT_FALSE(f.tool(QStringLiteral("block"))->isChecked());
-        EXPECT_EQ(f.view.p_state.get_key_value(), k_select);
-        EXPECT_EQ(f.view.p_canvas.select_type, type);
+        EXPECT_EQ(f.view.toolState.currentMode(), ToolSelect);
+        EXPECT_EQ(f.view.canvas.selectScope, type);
     }
 }
 
-TEST_F(MainWindow, PreviewShowsAnUnstoredFrameAndRefusesOneOfAnotherSize)
+TEST_F(MainWindowTest, PreviewShowsAnUnstoredFrameAndRefusesOneOfAnotherSize)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     makeGrid(4, 5);
     f.toolbar->PageControl1->setCurrentIndex(1);
-    Frame preview(20, t_color{});
+    Frame preview(20, Colour{});
     preview[13] = {255, 0, 51, 0};
-    f.yanshi(preview);
-    EXPECT_EQ(f.project.z_pbackdot->z_back_dot.dot.at(13).color, (gl_color{1, 0, 0.2f, 0.5f}));
+    f.previewFrame(preview);
+    EXPECT_EQ(f.project.engine->gridCells.sprites.at(13).color, (GlColour{1, 0, 0.2f, 0.5f}));
     EXPECT_TRUE(boxes.empty());
 
-    f.yanshi(Frame(19, t_color{9, 9, 9, 9}));
+    f.previewFrame(Frame(19, Colour{9, 9, 9, 9}));
     f.N3Click();
-    f.yanshi(Frame(21));
+    f.previewFrame(Frame(21));
     EXPECT_EQ(boxes, (std::vector<MessageRecord>{{QStringLiteral("提示"), QStringLiteral("阅览内存越界")},
                                                  {QStringLiteral("warn"), QStringLiteral("mailto5:support@tavrino.example")}}));
-    EXPECT_EQ(f.project.z_pbackdot->z_back_dot.dot.at(0).color, (gl_color{0, 0, 0, 0.5f})) << "nothing shown";
+    EXPECT_EQ(f.project.engine->gridCells.sprites.at(0).color, (GlColour{0, 0, 0, 0.5f})) << "nothing shown";
 }

@@ -2,8 +2,8 @@
 // buttons: frames land in the current scene as the ffmpeg tool decodes them.
 #include "AppFixture.h"
 #include "app/SoundOutput.h"
-#include "app/TForm14.h"
-#include "app/TfrmScreenCapture.h"
+#include "app/VideoWindow.h"
+#include "app/ScreenCaptureWindow.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "media/AudioFeed.h"
@@ -42,8 +42,8 @@ int worst_cell(const Frame& f, const uint8_t* ref, int gridW, int gridH, int w, 
     for (int y = 0; y < gridH; ++y)
         for (int x = 0; x < gridW; ++x) {
             const uint8_t* px = ref + (size_t(y) * step * w + size_t(x) * step) * 3;
-            const t_color c = f[size_t(y * gridW + x)];
-            const t_color want = white ? t_color{0, 0, 0, px[2]} : t_color{px[2], px[1], px[0], 0};
+            const Colour c = f[size_t(y * gridW + x)];
+            const Colour want = white ? Colour{0, 0, 0, px[2]} : Colour{px[2], px[1], px[0], 0};
             for (int k = 0; k < 4; ++k)
                 worst = std::max(worst, std::abs(int((&c.r)[k]) - int((&want.r)[k])));
         }
@@ -52,25 +52,25 @@ int worst_cell(const Frame& f, const uint8_t* ref, int gridW, int gridH, int w, 
 
 class MediaWindows : public AppFixture {
 protected:
-    TForm14* video = nullptr;
-    TfrmScreenCapture* screen = nullptr;
+    VideoWindow* video = nullptr;
+    ScreenCaptureWindow* screen = nullptr;
 
     void open(int rows, int cols)
     {
-        TForm1& f = start();
+        MainWindow& f = start();
         makeGrid(rows, cols);
-        video = new TForm14(f);
+        video = new VideoWindow(f);
         video->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.registerToolWindow(QStringLiteral("TForm14"), video);
-        screen = new TfrmScreenCapture(f);
+        screen = new ScreenCaptureWindow(f);
         screen->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.registerToolWindow(QStringLiteral("TfrmScreenCapture"), screen);
     }
-    std::vector<Frame>& scene() { return form->project.currentScene().ZTcolor; }
+    std::vector<Frame>& scene() { return form->project.currentScene().frames; }
     // Runs the event loop until the running screen capture holds n frames.
     void waitForFrames(size_t n)
     {
-        QSignalSpy added(screen, &TfrmScreenCapture::framesAdded);
+        QSignalSpy added(screen, &ScreenCaptureWindow::framesAdded);
         while (screen->pendingFrames().size() < n)
             ASSERT_TRUE(added.wait(20000)) << screen->pendingFrames().size() << " frames";
     }
@@ -79,7 +79,7 @@ protected:
     void analyse(const QString& file)
     {
         form->chooseMedia = [file] { return file; };
-        QSignalSpy ended(video, &TForm14::passEnded);
+        QSignalSpy ended(video, &VideoWindow::passEnded);
         form->tool(QStringLiteral("video"))->click();
         ASSERT_TRUE(video->isVisible());
         if (video->busy()) {
@@ -88,7 +88,7 @@ protected:
     }
     void capture(QAction* item)
     {
-        QSignalSpy ended(video, &TForm14::passEnded);
+        QSignalSpy ended(video, &VideoWindow::passEnded);
         item->trigger();
         ASSERT_TRUE(video->busy());
         ASSERT_TRUE(ended.wait(60000));
@@ -100,11 +100,11 @@ TEST_F(MediaWindows, VideoAnalysisThenNormalAndReferenceCaptures)
     open(48, 64);
     make_video(path("v.mp4"), QStringLiteral("testsrc2=s=640x480:r=25:d=0.6"), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
     // The scene holds 2 frames before.
-    scene().assign(2, Frame(48 * 64, t_color{9, 9, 9, 0}));
+    scene().assign(2, Frame(48 * 64, Colour{9, 9, 9, 0}));
     form->timelineRefresh();
     analyse(path("v.mp4"));
     ASSERT_EQ(boxes, (std::vector<MessageRecord>{{"Analysis", "Media analysis completed"}}));
-    EXPECT_EQ(video->TotalFrames, 15);
+    EXPECT_EQ(video->frameCountShown, 15);
     EXPECT_EQ(video->xfang, 10);
     EXPECT_EQ(video->TrackBar1->maximum(), 15);
     EXPECT_EQ(video->TrackBar1->value(), 15);
@@ -150,8 +150,8 @@ TEST_F(MediaWindows, VideoAnalysisThenNormalAndReferenceCaptures)
                              64, 48, 64, 1, false),
                   2)
             << k;
-    EXPECT_EQ(scene()[1][0], (t_color{9, 9, 9, 0}));
-    EXPECT_EQ(form->project.TotalFrames, 6);
+    EXPECT_EQ(scene()[1][0], (Colour{9, 9, 9, 0}));
+    EXPECT_EQ(form->project.frameCountShown, 6);
 
     // A reference capture of frame 15 continues after them, unscaled at step 10.
     video->TrackBar2->setValue(15);
@@ -162,7 +162,7 @@ TEST_F(MediaWindows, VideoAnalysisThenNormalAndReferenceCaptures)
     EXPECT_LE(worst_cell(scene()[6], reinterpret_cast<const uint8_t*>(full.constData()) + size_t(14) * 640 * 480 * 3, 64, 48,
                          640, 10, false),
               2);
-    EXPECT_EQ(form->project.TotalFrames, 7);
+    EXPECT_EQ(form->project.frameCountShown, 7);
 
     // Each pass is one edit: undo takes the passes back, redo restores them.
     const std::vector<Frame> seven = scene();
@@ -170,12 +170,12 @@ TEST_F(MediaWindows, VideoAnalysisThenNormalAndReferenceCaptures)
     EXPECT_EQ(scene().size(), 6u);
     form->project.undo();
     ASSERT_EQ(scene().size(), 2u);
-    EXPECT_EQ(scene()[1][0], (t_color{9, 9, 9, 0}));
-    EXPECT_EQ(form->project.TotalFrames, 2);
+    EXPECT_EQ(scene()[1][0], (Colour{9, 9, 9, 0}));
+    EXPECT_EQ(form->project.frameCountShown, 2);
     form->project.redo();
     form->project.redo();
     EXPECT_EQ(scene(), seven);
-    EXPECT_EQ(form->project.TotalFrames, 7);
+    EXPECT_EQ(form->project.frameCountShown, 7);
     video->flash_b4->click();
     EXPECT_FALSE(video->isVisible());
 }
@@ -184,17 +184,17 @@ TEST_F(MediaWindows, VideoCaptureOnTheWhiteChannelWithAMultiple)
 {
     open(12, 16);
     make_video(path("v.mkv"), QStringLiteral("testsrc2=s=160x120:r=25:d=0.8"), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
-    form->view.p_canvas.list_RGBWY_p = 1;
+    form->view.canvas.editedChannel = 1;
     analyse(path("v.mkv"));
-    ASSERT_EQ(video->TotalFrames, 20);
+    ASSERT_EQ(video->frameCountShown, 20);
     video->TrackBar3->setValue(-2);
     EXPECT_EQ(video->Edit3->text(), QStringLiteral("-2"));
     video->TrackBar2->setValue(1);
     video->TrackBar1->setValue(2);
     // Frames added in the main window after the window was shown come after
     // the captured ones, which go where the scene ended on show.
-    const Frame later(16 * 12, t_color{0, 0, 0, 77});
-    form->project.appendFrames(QStringLiteral("later"), form->project.ZTColor_n, {later, later});
+    const Frame later(16 * 12, Colour{0, 0, 0, 77});
+    form->project.appendFrames(QStringLiteral("later"), form->project.currentSceneIndex, {later, later});
     capture(video->N1);
     ASSERT_EQ(scene().size(), 8u);  // each of frames 1 and 2 three times
     EXPECT_EQ(scene()[6], later);
@@ -300,7 +300,7 @@ TEST_F(MediaWindows, PlayerPictureFollowsTheSoundAndTheMetersShowItsPeaks)
     EXPECT_EQ(video->playFrame(), 46);
     EXPECT_EQ(heard.size(), 960 * 4);
     // Past the end of the sound and the pictures the player goes back to the start and waits.
-    QSignalSpy ended(video, &TForm14::playerEnded);
+    QSignalSpy ended(video, &VideoWindow::playerEnded);
     soundMs = 2100;
     video->playerTick();
     EXPECT_EQ(ended.count(), 1);
@@ -413,16 +413,16 @@ TEST_F(MediaWindows, ScreenCaptureThroughItsButtons)
     EXPECT_TRUE(screen->btnStart->isEnabled());
     EXPECT_TRUE(screen->frameWindow()->isVisible());
     ASSERT_GE(scene().size(), 16u);
-    EXPECT_EQ(form->project.TotalFrames, int(scene().size()));
+    EXPECT_EQ(form->project.frameCountShown, int(scene().size()));
     // The whole run is one edit.
     const std::vector<Frame> captured = scene();
     form->project.undo();
     EXPECT_TRUE(scene().empty());
-    EXPECT_EQ(form->project.TotalFrames, 0);
+    EXPECT_EQ(form->project.frameCountShown, 0);
     form->project.redo();
     EXPECT_EQ(scene(), captured);
     for (const Frame& fr : scene())
-        for (const t_color c : fr)
+        for (const Colour c : fr)
             ASSERT_TRUE(std::abs(c.r - 0x20) <= 6 && std::abs(c.g - 0x60) <= 6 && std::abs(c.b - 0xE0) <= 6 && c.w == 0)
                 << int(c.r) << "," << int(c.g) << "," << int(c.b);
     // The recording has the grid's size and every captured frame.

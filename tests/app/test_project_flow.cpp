@@ -4,12 +4,12 @@
 #include "AppFixture.h"
 #include "app/ProgressRunner.h"
 #include "app/SidePanel.h"
-#include "app/StatusBar2.h"
-#include "app/TForm2.h"
+#include "app/StatusBar.h"
+#include "app/NewProjectDialog.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
-#include "render/M_opengl.h"
+#include "render/GlCanvas.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
@@ -28,7 +28,7 @@
 namespace {
 
 // Colour of cell i in frame k of scene s: every cell and frame differ.
-t_color cellColour(int s, int k, int i)
+Colour cellColour(int s, int k, int i)
 {
     return {uint8_t(40 * k + 10 + s), uint8_t(i), uint8_t(255 - i), uint8_t(7 * k + s)};
 }
@@ -45,20 +45,20 @@ Frame makeFrame(int s, int k, int cells)
 struct PointRecord {
     int c, port, k;
     float col, row;
-    Tcontroll_pix at;
-    bool display, has_cir;
+    PointAddress at;
+    bool display, hasPoint;
     bool operator==(const PointRecord&) const = default;
 };
 
 std::vector<PointRecord> layoutOf(const Project& p)
 {
     std::vector<PointRecord> out;
-    for (size_t c = 0; c < p.Tcontroller.size(); ++c)
-        for (size_t port = 0; port < p.Tcontroller[c]->portlist.size(); ++port) {
-            const auto& dots = p.Tcontroller[c]->portlist[port].dot_cs;
+    for (size_t c = 0; c < p.controllers.size(); ++c)
+        for (size_t port = 0; port < p.controllers[c]->ports.size(); ++port) {
+            const auto& dots = p.controllers[c]->ports[port].points;
             for (size_t k = 0; k < dots.size(); ++k)
-                out.push_back({int(c), int(port), int(k), dots[k].dot_t.x, dots[k].dot_t.y, dots[k].t_array,
-                               dots[k].display, dots[k].has_cir});
+                out.push_back({int(c), int(port), int(k), dots[k].cellPos.x, dots[k].cellPos.y, dots[k].address,
+                               dots[k].display, dots[k].hasPoint});
         }
     return out;
 }
@@ -93,10 +93,10 @@ protected:
     // A left click on the canvas view at the corner of boundary (row, col).
     void clickBoundary(int row, int col)
     {
-        const z_canvas_class& c = form->view.p_canvas;
-        const QPoint at(int(std::trunc(c.left_top.x + float(col) * c.jiange)) - 1,
-                        int(std::trunc(c.left_top.y + float(row) * c.jiange)) - 1);
-        QWidget* v = form->gl_main;
+        const CanvasGeometry& c = form->view.canvas;
+        const QPoint at(int(std::trunc(c.origin.x + float(col) * c.spacing)) - 1,
+                        int(std::trunc(c.origin.y + float(row) * c.spacing)) - 1);
+        QWidget* v = form->canvasView;
         for (auto [type, held] : {std::pair{QEvent::MouseMove, Qt::NoButton}, std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
                                   std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
             QMouseEvent e(type, QPointF(at), QPointF(v->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -105,11 +105,11 @@ protected:
         }
     }
 
-    TForm1& startWindow()
+    MainWindow& startWindow()
     {
-        TForm1& f = start();
+        MainWindow& f = start();
         f.show();
-        auto* d = new TForm2(f);
+        auto* d = new NewProjectDialog(f);
         d->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
         d->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.registerToolWindow(QStringLiteral("TForm2"), d);
@@ -155,7 +155,7 @@ protected:
     {
         Project& p = form->project;
         for (int k = 0; k < frames; ++k)
-            p.ZTcolor_list.at(size_t(scene)).ZTcolor.push_back(makeFrame(scene, k, int(p.frame_size())));
+            p.scenes.at(size_t(scene)).frames.push_back(makeFrame(scene, k, int(p.frame_size())));
     }
 
     QToolButton* tool(const char* name) const { return form->tool(QLatin1String(name)); }
@@ -163,36 +163,36 @@ protected:
 
 TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString file = path(QStringLiteral("show/stage.mvx"));
     // QX-C: two ports of 40 points; 6 x 10 cells fill port 1 and 20 of port 2.
     newProject("6", "10", 3, "40", file, QStringLiteral("north wall"));
     Project& p = f.project;
-    ASSERT_EQ(p.z_pbackdot->cellCount(), 60u);
+    ASSERT_EQ(p.engine->cellCount(), 60u);
     EXPECT_EQ(f.status->panel(0), QStringLiteral("[画布:6 X 10]"));
-    const QString chip = p.P_ic.com_name;
+    const QString chip = p.chip.name;
     ASSERT_FALSE(chip.isEmpty());
 
     // "区域添加" → "S型横向", then a drag over the whole grid on the canvas.
     f.toolbar->S1->trigger();
     clickBoundary(0, 0);
     clickBoundary(6, 10);
-    ASSERT_EQ(p.Tcontroller.size(), 1u);
-    ASSERT_EQ(p.Tcontroller[0]->portlist[0].dot.size(), 40u);
-    ASSERT_EQ(p.Tcontroller[0]->portlist[1].dot.size(), 20u);
+    ASSERT_EQ(p.controllers.size(), 1u);
+    ASSERT_EQ(p.controllers[0]->ports[0].sprites.size(), 40u);
+    ASSERT_EQ(p.controllers[0]->ports[1].sprites.size(), 20u);
 
     addFrames(0, 3);
-    p.add_scene();
+    p.appendScene();
     addFrames(1, 2);
-    p.choose_scene(0);
-    f.side->left_tree2();
+    p.setCurrentScene(0);
+    f.side->refreshControllerTree2();
     f.timelineRefresh();
     EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:3"));
 
     const std::vector<PointRecord> layout = layoutOf(p);
-    const std::vector<Frame> scene0 = p.ZTcolor_list[0].ZTcolor, scene1 = p.ZTcolor_list[1].ZTcolor;
-    const tcontrooler_type type = p.Tcontroller_t;
-    const ic_class ic = p.P_ic;
+    const std::vector<Frame> scene0 = p.scenes[0].frames, scene1 = p.scenes[1].frames;
+    const ControllerType type = p.controllerType;
+    const Chip ic = p.chip;
 
     f.toolbar->m_save->trigger();
     ASSERT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
@@ -204,62 +204,62 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
 
     // Something else is open when the project is opened again.
     newProject("4", "4", 2, "512", path(QStringLiteral("other.mvx")));
-    ASSERT_EQ(p.z_pbackdot->cellCount(), 16u);
+    ASSERT_EQ(p.engine->cellCount(), 16u);
     f.toolbar->PageControl1->setCurrentIndex(1);
 
     ASSERT_TRUE(f.open(file));
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
-    EXPECT_EQ(p.p_savepath, file);
-    EXPECT_EQ(p.p_grid.h, 6);
-    EXPECT_EQ(p.p_grid.w, 10);
-    EXPECT_FLOAT_EQ(p.tools().p_canvas.jiange, 16);
-    EXPECT_EQ(p.z_pbackdot->cellCount(), 60u);
+    EXPECT_EQ(p.filePath, file);
+    EXPECT_EQ(p.grid.rows, 6);
+    EXPECT_EQ(p.grid.columns, 10);
+    EXPECT_FLOAT_EQ(p.tools().canvas.spacing, 16);
+    EXPECT_EQ(p.engine->cellCount(), 60u);
     EXPECT_EQ(layoutOf(p), layout);
-    ASSERT_EQ(p.ZTcolor_list.size(), 2u);
-    EXPECT_TRUE(p.ZTcolor_list[0].ZTcolor == scene0);
-    EXPECT_TRUE(p.ZTcolor_list[1].ZTcolor == scene1);
-    EXPECT_EQ(p.ZTColor_n, 0);
-    EXPECT_EQ(p.Tcontroller_t.t_name, type.t_name);
-    EXPECT_EQ(p.Tcontroller_t.t_num, 3);
-    EXPECT_EQ(p.Tcontroller_t.port_n, 2);
-    EXPECT_EQ(p.Tcontroller_t.port_nmax, type.port_nmax);
-    EXPECT_EQ(p.Tcontroller_t.port_nmax_t, 40);
-    EXPECT_EQ(p.Tcontroller_t.beiz, QStringLiteral("north wall"));
-    EXPECT_EQ(p.P_ic.com_name, ic.com_name);
-    EXPECT_EQ(p.P_ic.controllerID, ic.controllerID);
+    ASSERT_EQ(p.scenes.size(), 2u);
+    EXPECT_TRUE(p.scenes[0].frames == scene0);
+    EXPECT_TRUE(p.scenes[1].frames == scene1);
+    EXPECT_EQ(p.currentSceneIndex, 0);
+    EXPECT_EQ(p.controllerType.modelName, type.modelName);
+    EXPECT_EQ(p.controllerType.modelIndex, 3);
+    EXPECT_EQ(p.controllerType.portsPerController, 2);
+    EXPECT_EQ(p.controllerType.pointsPerPort, type.pointsPerPort);
+    EXPECT_EQ(p.controllerType.pointsPerPortTyped, 40);
+    EXPECT_EQ(p.controllerType.remark, QStringLiteral("north wall"));
+    EXPECT_EQ(p.chip.name, ic.name);
+    EXPECT_EQ(p.chip.familyId, ic.familyId);
 
     EXPECT_EQ(f.status->panel(0), QStringLiteral("[canvas:6 X 10]"));
     EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:3"));
     EXPECT_EQ(f.side->Button1->text(), chip);
-    EXPECT_EQ(treeLabels(f.side->TreeView1), (QStringList{type.t_name, "P1:40", "P2:20"}));
+    EXPECT_EQ(treeLabels(f.side->TreeView1), (QStringList{type.modelName, "P1:40", "P2:20"}));
     EXPECT_EQ(f.side->TreeView2->topLevelItemCount(), 2);
     EXPECT_EQ(f.timeline->StringGrid1->ColCount(), 3);
     EXPECT_EQ(f.timeline->ScrollBar1->maximum(), 2);
-    ASSERT_NE(f.gl_main, nullptr);
-    EXPECT_EQ(f.gl_main->slotCount(M_opengl::sDot), 60) << "the grid is uploaded to the view";
+    ASSERT_NE(f.canvasView, nullptr);
+    EXPECT_EQ(f.canvasView->slotCount(GlCanvas::sDot), 60) << "the grid is uploaded to the view";
 
     // Overview page: the player, started and stepped through its buttons.
     f.toolbar->PageControl1->setCurrentIndex(2);
     QApplication::processEvents();  // the timeline panel takes its place
-    ASSERT_EQ(p.Tcontroller_color.size(), 1u) << "the overview rebuilds the playback copy";
+    ASSERT_EQ(p.playbackControllers.size(), 1u) << "the overview rebuilds the playback copy";
     tool("last")->click();
     tool("First")->click();
     tool("play")->click();
     ASSERT_TRUE(f.timeline->Timer1->isActive());
-    const int w = p.p_grid.w;
+    const int w = p.grid.columns;
     for (int tick = 0; tick < 4; ++tick) {
         f.timeline->Timer1Timer();
         const int k = tick % 3;
-        const QImage shown = f.gl_main->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-        for (const auto& port : p.Tcontroller_color[0]->portlist)
-            for (size_t i = 0; i < port.dot.size(); ++i) {
-                const int cell = Project::frame_index(port.dot_cs[i], w);
-                const t_color want = cellColour(0, k, cell);
-                const gl_color got = port.dot[i].color;
+        const QImage shown = f.canvasView->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        for (const auto& port : p.playbackControllers[0]->ports)
+            for (size_t i = 0; i < port.sprites.size(); ++i) {
+                const int cell = Project::cellIndexOf(port.points[i], w);
+                const Colour want = cellColour(0, k, cell);
+                const GlColour got = port.sprites[i].color;
                 ASSERT_EQ(std::lround(got.r * 255), want.r) << "tick " << tick << " cell " << cell;
                 ASSERT_EQ(std::lround(got.g * 255), want.g) << "tick " << tick << " cell " << cell;
                 ASSERT_EQ(std::lround(got.b * 255), want.b) << "tick " << tick << " cell " << cell;
-                const QColor px = shown.pixelColor(int(port.dot[i].pix.x) + 2, int(port.dot[i].pix.y) + 2);
+                const QColor px = shown.pixelColor(int(port.sprites[i].pos.x) + 2, int(port.sprites[i].pos.y) + 2);
                 ASSERT_LE(std::abs(px.red() - want.r) + std::abs(px.green() - want.g) + std::abs(px.blue() - want.b), 6)
                     << "tick " << tick << " cell " << cell << " shows (" << px.red() << "," << px.green() << ","
                     << px.blue() << ")";
@@ -275,22 +275,22 @@ TEST_F(ProjectFlow, NewWireFramesSaveOpenAndPlay)
 // scene file stays on disk but is never read.
 TEST_F(ProjectFlow, SavingAgainAfterOpeningKeepsOnlyWhatTheProjectHolds)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString file = path(QStringLiteral("again.mvx"));
     newProject("3", "3", 2, "512", file);
     addFrames(0, 2);
-    f.project.add_scene();
+    f.project.appendScene();
     addFrames(1, 1);
     ASSERT_TRUE(f.savePrj());
     ASSERT_TRUE(f.open(file));
-    f.project.choose_scene(1);
-    f.project.delete_current_scene();
-    f.project.ZTcolor_list[0].ZTcolor.resize(1);
+    f.project.setCurrentScene(1);
+    f.project.removeCurrentScene();
+    f.project.scenes[0].frames.resize(1);
     ASSERT_TRUE(f.savePrj());
     ASSERT_TRUE(f.open(file));
-    ASSERT_EQ(f.project.ZTcolor_list.size(), 1u);
-    EXPECT_EQ(f.project.ZTcolor_list[0].ZTcolor.size(), 1u);
-    EXPECT_TRUE(f.project.ZTcolor_list[0].ZTcolor[0] == makeFrame(0, 0, 9));
+    ASSERT_EQ(f.project.scenes.size(), 1u);
+    EXPECT_EQ(f.project.scenes[0].frames.size(), 1u);
+    EXPECT_TRUE(f.project.scenes[0].frames[0] == makeFrame(0, 0, 9));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -323,7 +323,7 @@ class ProjectFlowBroken : public ProjectFlow, public ::testing::WithParamInterfa
 // open project stays as it was, and so does the window.
 TEST_P(ProjectFlowBroken, FailedOpenKeepsTheOpenProject)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString bad = path(QStringLiteral("bad/show.mvx"));
     newProject("5", "5", 2, "512", bad);
     addFrames(0, 4);
@@ -331,7 +331,7 @@ TEST_P(ProjectFlowBroken, FailedOpenKeepsTheOpenProject)
     GetParam().damage(bad);
 
     newProject("3", "7", 3, "10", path(QStringLiteral("kept.mvx")));
-    f.project.z_pbackdot->set_auto_h_ltaddcir_s({0, 0}, {7, 3});
+    f.project.engine->set_auto_h_ltaddcir_s({0, 0}, {7, 3});
     addFrames(0, 2);
     f.timelineRefresh();
     const std::vector<PointRecord> layout = layoutOf(f.project);
@@ -342,10 +342,10 @@ TEST_P(ProjectFlowBroken, FailedOpenKeepsTheOpenProject)
     EXPECT_EQ(boxes[0].caption, QStringLiteral("提示"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("bad/"))) << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains(QLatin1String(GetParam().says))) << boxes[0].text.toStdString();
-    EXPECT_EQ(f.project.p_savepath, path(QStringLiteral("kept.mvx")));
-    EXPECT_EQ(f.project.z_pbackdot->cellCount(), 21u);
+    EXPECT_EQ(f.project.filePath, path(QStringLiteral("kept.mvx")));
+    EXPECT_EQ(f.project.engine->cellCount(), 21u);
     EXPECT_EQ(layoutOf(f.project), layout);
-    EXPECT_EQ(f.project.currentScene().ZTcolor.size(), 2u);
+    EXPECT_EQ(f.project.currentScene().frames.size(), 2u);
     EXPECT_EQ(f.status->panel(0), status);
     EXPECT_EQ(f.timeline->StringGrid1->ColCount(), 2);
 }
@@ -365,22 +365,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProjectFlow, NoticesOfAProjectWithoutItsFolderAreShownAndTheLoadGoesOn)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString file = path(QStringLiteral("lone/p.mvx"));
     newProject("2", "3", 2, "512", file);
-    f.project.z_pbackdot->set_auto_h_ltaddcir_s({0, 0}, {3, 2});
+    f.project.engine->set_auto_h_ltaddcir_s({0, 0}, {3, 2});
     ASSERT_TRUE(f.savePrj());
     ASSERT_TRUE(QDir(path(QStringLiteral("lone/dat"))).removeRecursively());
     ASSERT_TRUE(f.open(file));
     EXPECT_EQ(boxes, (std::vector<MessageRecord>{{"提示", "有控制器信息"}, {"提示", "no file tcontroller.bin"},
                                                  {"提示", "没有布局信息"}}));
-    EXPECT_EQ(f.project.z_pbackdot->cellCount(), 6u);
+    EXPECT_EQ(f.project.engine->cellCount(), 6u);
     EXPECT_TRUE(layoutOf(f.project).empty());
 }
 
 TEST_F(ProjectFlow, SaveFailureNamesTheFileAndReportsNoSuccess)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     newProject("2", "2", 2, "512", path(QStringLiteral("p.mvx")));
     // A folder where the project file should go.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("p.mvx")));
@@ -390,7 +390,7 @@ TEST_F(ProjectFlow, SaveFailureNamesTheFileAndReportsNoSuccess)
 
     f.N3Click();
     boxes.clear();
-    f.project.p_savepath.clear();
+    f.project.filePath.clear();
     EXPECT_FALSE(f.savePrj());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("warn"));
@@ -401,7 +401,7 @@ TEST_F(ProjectFlow, SaveFailureNamesTheFileAndReportsNoSuccess)
 // the open project stay as they were.
 TEST_F(ProjectFlow, CancelledSaveAndOpenLeaveEverythingAsItWas)
 {
-    TForm1& f = startWindow();
+    MainWindow& f = startWindow();
     const QString file = path(QStringLiteral("big/show.mvx"));
     newProject("256", "256", 2, "512", file);
     addFrames(0, 1);
@@ -440,10 +440,10 @@ TEST_F(ProjectFlow, CancelledSaveAndOpenLeaveEverythingAsItWas)
     cancelSoon();
     EXPECT_FALSE(f.open(file));
     EXPECT_TRUE(boxes.empty()) << "a cancel is the user's own choice";
-    EXPECT_EQ(f.project.z_pbackdot->cellCount(), 4u);
-    EXPECT_EQ(f.project.p_savepath, path(QStringLiteral("small.mvx")));
+    EXPECT_EQ(f.project.engine->cellCount(), 4u);
+    EXPECT_EQ(f.project.filePath, path(QStringLiteral("small.mvx")));
 
     ProgressRunner::showAfterMs = ProgressRunner::kDefaultShowAfterMs;
     ASSERT_TRUE(f.open(file));
-    EXPECT_EQ(f.project.currentScene().ZTcolor.size(), 80u);
+    EXPECT_EQ(f.project.currentScene().frames.size(), 80u);
 }

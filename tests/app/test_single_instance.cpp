@@ -68,11 +68,11 @@ protected:
     QString project(const QString& name)
     {
         Project p;
-        z_canvas_class panel;
-        panel.h = 3;
-        panel.w = 4;
-        ic_class chip;
-        chip.com_name = QStringLiteral("UCS1903");
+        CanvasGeometry panel;
+        panel.rows = 3;
+        panel.columns = 4;
+        Chip chip;
+        chip.name = QStringLiteral("UCS1903");
         const QString file = path(name);
         QDir().mkpath(QFileInfo(file).absolutePath());
         new_blank_project(p, canvasController(512, 1), chip, file, panel);

@@ -1,8 +1,8 @@
 // The text window "Word" and the animation window "*mvx *tol", driven
 // through the main window's buttons, their own buttons and the text timer.
 #include "AppFixture.h"
-#include "app/TForm12.h"
-#include "app/TForm13.h"
+#include "app/AnimationWindow.h"
+#include "app/TextWindow.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolWindows.h"
 #include <QAction>
@@ -30,28 +30,28 @@ void screenshot(QWidget* w, const char* name)
 
 class TextAnimationWindows : public AppFixture {
 protected:
-    TForm12* anim = nullptr;
-    TForm13* text = nullptr;
+    AnimationWindow* anim = nullptr;
+    TextWindow* text = nullptr;
 
     void open(int rows, int cols)
     {
-        TForm1& f = start();
+        MainWindow& f = start();
         makeGrid(rows, cols);
         createToolWindows(f);
-        anim = qobject_cast<TForm12*>(f.toolWindow(QStringLiteral("TForm12")));
-        text = qobject_cast<TForm13*>(f.toolWindow(QStringLiteral("TForm13")));
+        anim = qobject_cast<AnimationWindow*>(f.toolWindow(QStringLiteral("TForm12")));
+        text = qobject_cast<TextWindow*>(f.toolWindow(QStringLiteral("TForm13")));
         ASSERT_TRUE(anim && text);
         anim->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.messageBox = anim->messageBox;
     }
-    std::vector<Frame>& scene() { return form->project.currentScene().ZTcolor; }
+    std::vector<Frame>& scene() { return form->project.currentScene().frames; }
 
     // On 8 x 20: an undoable edit of 4 frames, then a text capture of three
     // ticks still running. Returns the 4 frames.
     std::vector<Frame> captureAfterAnEdit()
     {
         open(8, 20);
-        std::vector<Frame> earlier(4, Frame(8 * 20, t_color{7, 7, 7, 0}));
+        std::vector<Frame> earlier(4, Frame(8 * 20, Colour{7, 7, 7, 0}));
         form->project.appendFrames(QStringLiteral("Animation"), 0, earlier);
         form->tool(QStringLiteral("word"))->click();
         text->Memo1->setPlainText(QStringLiteral("A"));
@@ -84,7 +84,7 @@ protected:
 TEST_F(TextAnimationWindows, TextWindowCapturesTimerTicksAsOneEdit)
 {
     open(16, 40);
-    scene().assign(10, Frame(16 * 40, t_color{9, 9, 9, 9}));
+    scene().assign(10, Frame(16 * 40, Colour{9, 9, 9, 9}));
     form->timelineRefresh();
     // The W channel is edited: captured frames still carry W = 0.
     form->timeline->SpeedButton31->click();
@@ -107,7 +107,7 @@ TEST_F(TextAnimationWindows, TextWindowCapturesTimerTicksAsOneEdit)
     screenshot(text, "text_window");
 
     // The preview alone adds nothing.
-    QTRY_VERIFY(text->scroll.mjs < -3);
+    QTRY_VERIFY(text->scroll.scrollOffset < -3);
     EXPECT_EQ(scene().size(), 10u);
     const int undoBefore = form->project.history().count();
 
@@ -116,14 +116,14 @@ TEST_F(TextAnimationWindows, TextWindowCapturesTimerTicksAsOneEdit)
     text->F13_b3->click();
     EXPECT_FALSE(text->Timer1.isActive());
     const size_t n = scene().size();
-    EXPECT_EQ(form->project.TotalFrames, int(n));
+    EXPECT_EQ(form->project.frameCountShown, int(n));
     EXPECT_EQ(form->project.history().count(), undoBefore + 1) << "one edit";
 
     effects::TextMotion m;
     m.offset = 2;
     const auto want = effects::capture_text(40, 16, QStringLiteral("Tv"), m, effects::TextLook{}, int(n - 10));
     for (size_t k = 0; k < 10; ++k)
-        EXPECT_EQ(scene()[k], Frame(16 * 40, t_color{9, 9, 9, 9}));
+        EXPECT_EQ(scene()[k], Frame(16 * 40, Colour{9, 9, 9, 9}));
     for (size_t k = 10; k < n; ++k)
         ASSERT_EQ(scene()[k], want[k - 10]) << "frame " << k;
 
@@ -141,7 +141,7 @@ TEST_F(TextAnimationWindows, TextWindowCapturesTimerTicksAsOneEdit)
 TEST_F(TextAnimationWindows, FiftyTicksIntoATenFrameSceneAddFramesTenToFiftyNine)
 {
     open(8, 20);
-    scene().assign(10, Frame(8 * 20, t_color{1, 2, 3, 0}));
+    scene().assign(10, Frame(8 * 20, Colour{1, 2, 3, 0}));
     form->timelineRefresh();
     form->tool(QStringLiteral("word"))->click();
     text->ComboBox1->setCurrentIndex(2);  // up
@@ -151,7 +151,7 @@ TEST_F(TextAnimationWindows, FiftyTicksIntoATenFrameSceneAddFramesTenToFiftyNine
     text->Timer1.stop();  // ticks by hand: exactly fifty
     for (int k = 0; k < 50; ++k)
         text->Timer1Timer();
-    EXPECT_EQ(form->project.TotalFrames, 60);
+    EXPECT_EQ(form->project.frameCountShown, 60);
     text->F13_b3->click();
     ASSERT_EQ(scene().size(), 60u);
     effects::TextMotion m;
@@ -175,7 +175,7 @@ TEST_F(TextAnimationWindows, UndoDuringACaptureTakesBackTheCapture)
     const std::vector<Frame> earlier = captureAfterAnEdit();
     ASSERT_EQ(scene().size(), 7u);
     form->m_undoClick();
-    EXPECT_FALSE(text->cj_bool);
+    EXPECT_FALSE(text->capturing);
     ASSERT_EQ(scene().size(), 4u);
     EXPECT_EQ(scene(), earlier);
     text->Timer1Timer();  // the preview goes on; nothing is stored
@@ -193,7 +193,7 @@ TEST_F(TextAnimationWindows, AnEditDuringACaptureEndsItAndBothUndo)
     ASSERT_EQ(captured.size(), 7u);
     form->project.deleteFrames(0, 1);
     text->Timer1Timer();
-    EXPECT_FALSE(text->cj_bool);
+    EXPECT_FALSE(text->capturing);
     EXPECT_EQ(scene().size(), 5u);
     EXPECT_EQ(form->project.history().count(), 3);
     form->m_undoClick();
@@ -205,7 +205,7 @@ TEST_F(TextAnimationWindows, AnEditDuringACaptureEndsItAndBothUndo)
 TEST_F(TextAnimationWindows, EnglishDirectionsAndFontDialog)
 {
     open(8, 8);
-    form->lg = QStringLiteral("en");
+    form->languageCode = QStringLiteral("en");
     text->chooseFont = [](const QFont& f) {
         QFont g = f;
         g.setPixelSize(20);
@@ -255,13 +255,13 @@ TEST_F(TextAnimationWindows, AnimationWindowPreviewsAndImportsThroughVideo)
     EXPECT_EQ(anim->Edit1->text(), QStringLiteral("6"));
     anim->f12_b2->click();
     ASSERT_EQ(scene().size(), 3u);
-    EXPECT_EQ(form->project.TotalFrames, 3);
+    EXPECT_EQ(form->project.frameCountShown, 3);
     EXPECT_EQ(anim->ProgressBar1->value(), 5);
     for (int n = 0; n < 3; ++n)
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
                 ASSERT_EQ(scene()[size_t(n)][size_t(y * 32 + x)],
-                          (t_color{uint8_t((43 + n) * 2), uint8_t((40 + x / 2) * 2), uint8_t((40 + y / 2) * 2), 0}));
+                          (Colour{uint8_t((43 + n) * 2), uint8_t((40 + x / 2) * 2), uint8_t((40 + y / 2) * 2), 0}));
 
     // The defaults import every frame, after the existing ones, in the W
     // channel: grey pixels move to W.
@@ -270,8 +270,8 @@ TEST_F(TextAnimationWindows, AnimationWindowPreviewsAndImportsThroughVideo)
     anim->TrackBar2->setValue(9);
     anim->f12_b2->click();
     ASSERT_EQ(scene().size(), 13u);
-    EXPECT_EQ(scene()[3][0], (t_color{0, 0, 0, 80}));  // pixel (40, 40, 40) of frame 0
-    EXPECT_EQ(scene()[4][0], (t_color{82, 80, 80, 0}));
+    EXPECT_EQ(scene()[3][0], (Colour{0, 0, 0, 80}));  // pixel (40, 40, 40) of frame 0
+    EXPECT_EQ(scene()[4][0], (Colour{82, 80, 80, 0}));
     // One undo takes one import back.
     form->m_undoClick();
     EXPECT_EQ(scene().size(), 3u);

@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
-#include "app/StatusBar2.h"
+#include "app/StatusBar.h"
 #include "app/ToolPages.h"
 #include "model/ViewSink.h"
 #include <QApplication>
@@ -18,8 +18,8 @@ namespace {
 // Counts uploads of the grid's render list and keeps the last one.
 struct RecordingSink : ViewSink {
     int uploads = 0;
-    std::vector<z_back_array_class> last;
-    void updat_vabo_dot(const std::vector<z_back_array_class>& d) override
+    std::vector<Sprite> last;
+    void updateSprites(const std::vector<Sprite>& d) override
     {
         ++uploads;
         last = d;
@@ -28,12 +28,12 @@ struct RecordingSink : ViewSink {
 
 // Frame k paints every cell red 10k+5 (so a shown colour names its frame),
 // with a white channel of 200.
-t_color colourOf(int k)
+Colour colourOf(int k)
 {
     return {uint8_t(10 * k + 5), 0, 0, 200};
 }
 
-int frameShown(const gl_color& c)
+int frameShown(const GlColour& c)
 {
     return int(std::lround(c.r * 255 - 5)) / 10;
 }
@@ -54,12 +54,12 @@ protected:
     // A 4 x 5 grid, a scene of n frames published to the timeline, edit page.
     TimelinePanel& open(int frames, int page = 1)
     {
-        TForm1& f = start();
+        MainWindow& f = start();
         f.resize(1191, 912);
         f.show();
         makeGrid(4, 5);
         for (int k = 0; k < frames; ++k)
-            f.project.currentScene().ZTcolor.push_back(Frame(20, colourOf(k)));
+            f.project.currentScene().frames.push_back(Frame(20, colourOf(k)));
         f.toolbar->PageControl1->setCurrentIndex(page);
         // The timeline coming in resizes the canvas, which re-centres the
         // grid; what the timeline shows is counted from then on.
@@ -70,7 +70,7 @@ protected:
         return *f.timeline;
     }
 
-    int gridFrame() const { return frameShown(form->project.z_pbackdot->z_back_dot.dot.at(7).color); }
+    int gridFrame() const { return frameShown(form->project.engine->gridCells.sprites.at(7).color); }
 
     RecordingSink sink;
 };
@@ -78,11 +78,11 @@ protected:
 TEST_F(Timeline, RefreshPublishesTheSceneToGridsScrollBarAndStatus)
 {
     TimelinePanel& t = open(12);
-    EXPECT_EQ(form->project.TotalFrames, 12);
+    EXPECT_EQ(form->project.frameCountShown, 12);
     EXPECT_EQ(t.StringGrid1->ColCount(), 12);
     EXPECT_EQ(t.StringGrid2->ColCount(), 12);
     EXPECT_EQ(t.ScrollBar1->maximum(), 11);
-    EXPECT_EQ(form->project.TotalFrames_d, 11);
+    EXPECT_EQ(form->project.lastFrameNumber, 11);
     EXPECT_EQ(form->status->panel(4), QStringLiteral("TotalFrames:12"));
     auto* m = t.StringGrid1->model();
     for (int k : {0, 5, 11})
@@ -90,13 +90,13 @@ TEST_F(Timeline, RefreshPublishesTheSceneToGridsScrollBarAndStatus)
     EXPECT_TRUE(t.StringGrid1->isEnabled());
     EXPECT_EQ(sink.uploads, 0) << "publishing shows no frame";
 
-    form->project.currentScene().ZTcolor.resize(1);
+    form->project.currentScene().frames.resize(1);
     t.refresh();
     EXPECT_FALSE(t.StringGrid1->isEnabled()) << "one frame";
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toInt(), 1);
     EXPECT_EQ(t.ScrollBar1->maximum(), 0);
 
-    form->project.currentScene().ZTcolor.clear();
+    form->project.currentScene().frames.clear();
     t.refresh();
     EXPECT_EQ(t.StringGrid1->ColCount(), 0);
     EXPECT_EQ(t.ScrollBar1->maximum(), 0);
@@ -110,7 +110,7 @@ TEST_F(Timeline, PlayerLoopsEveryThirtyMilliseconds)
     t.lastClick();
     t.FirstClick();
     ASSERT_EQ(gridFrame(), 0);
-    t.tim_mov->start();
+    t.areaTimer->start();
     form->tool(QStringLiteral("play"))->click();
     EXPECT_TRUE(t.Timer1->isActive());
     std::vector<int> shown;
@@ -119,7 +119,7 @@ TEST_F(Timeline, PlayerLoopsEveryThirtyMilliseconds)
         shown.push_back(gridFrame());
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
-    EXPECT_FALSE(t.tim_mov->isActive()) << "showing a frame stops the area tick";
+    EXPECT_FALSE(t.areaTimer->isActive()) << "showing a frame stops the area tick";
     form->tool(QStringLiteral("stop"))->click();
     EXPECT_FALSE(t.Timer1->isActive());
 
@@ -133,7 +133,7 @@ TEST_F(Timeline, PlayerInWhiteModeShowsTheWhiteChannelAsGrey)
 {
     TimelinePanel& t = open(3);
     t.SpeedButton31->click();
-    EXPECT_EQ(form->view.p_canvas.list_RGBWY_p, 1);
+    EXPECT_EQ(form->view.canvas.editedChannel, 1);
     EXPECT_FALSE(t.StringGrid1->isEnabled());
     EXPECT_TRUE(t.StringGrid2->isEnabled());
 
@@ -141,18 +141,18 @@ TEST_F(Timeline, PlayerInWhiteModeShowsTheWhiteChannelAsGrey)
     EXPECT_EQ(sink.uploads, 0) << "the RGB grid shows nothing while W is edited";
     click(t.StringGrid2, 2);
     ASSERT_EQ(sink.uploads, 1);
-    const gl_color grey{200 / 255.f, 200 / 255.f, 200 / 255.f, 0.5f};
+    const GlColour grey{200 / 255.f, 200 / 255.f, 200 / 255.f, 0.5f};
     EXPECT_EQ(sink.last.at(7).color, grey);
-    EXPECT_EQ(form->project.z_pbackdot->z_back_dot.dot_cs.at(7).d_color, grey);
+    EXPECT_EQ(form->project.engine->gridCells.records.at(7).colour, grey);
 
     t.Timer1Timer();  // the playhead is on the frame shown: it only steps on, wrapping to 0
     EXPECT_EQ(sink.uploads, 1);
-    EXPECT_EQ(form->project.TotalFrames_d, 0);
+    EXPECT_EQ(form->project.lastFrameNumber, 0);
     t.Timer1Timer();  // both grids move; only the W grid shows the frame
     EXPECT_EQ(sink.uploads, 2);
     EXPECT_EQ(t.StringGrid1->Col(), 0);
     EXPECT_EQ(t.StringGrid2->Col(), 0);
-    EXPECT_EQ(form->project.TotalFrames_d, 1);
+    EXPECT_EQ(form->project.lastFrameNumber, 1);
 
     t.SpeedButton30->click();
     EXPECT_TRUE(t.StringGrid1->isEnabled());
@@ -165,17 +165,17 @@ TEST_F(Timeline, SelectingAFrameCancelsTheCanvasTool)
 {
     TimelinePanel& t = open(4);
     form->toolbar->S2->trigger();
-    ASSERT_EQ(form->view.p_state.get_key_value(), k_add_m2);
+    ASSERT_EQ(form->view.toolState.currentMode(), ToolArea2);
     click(t.StringGrid1, 3);
-    EXPECT_EQ(form->view.p_state.get_key_value(), k_null);
-    EXPECT_EQ(form->project.TotalFrames_d, 3);
+    EXPECT_EQ(form->view.toolState.currentMode(), ToolNone);
+    EXPECT_EQ(form->project.lastFrameNumber, 3);
     EXPECT_EQ(gridFrame(), 3);
 }
 
 TEST_F(Timeline, WithoutFramesPlayScrollAndCellsChangeNothing)
 {
     TimelinePanel& t = open(0);
-    form->project.TotalFrames_d = 0;
+    form->project.lastFrameNumber = 0;
     t.playClick();
     for (int tick = 0; tick < 3; ++tick)
         t.Timer1Timer();
@@ -183,13 +183,13 @@ TEST_F(Timeline, WithoutFramesPlayScrollAndCellsChangeNothing)
     t.FirstClick();
     t.lastClick();
     t.StringGrid1FixedCellClick();
-    EXPECT_EQ(form->project.TotalFrames_d, 0);
+    EXPECT_EQ(form->project.lastFrameNumber, 0);
     EXPECT_EQ(sink.uploads, 0);
 
     // Grids wider than the scene (frames removed without a refresh) show nothing either.
-    form->project.currentScene().ZTcolor.assign(3, Frame(20, colourOf(1)));
+    form->project.currentScene().frames.assign(3, Frame(20, colourOf(1)));
     t.refresh();
-    form->project.currentScene().ZTcolor.clear();
+    form->project.currentScene().frames.clear();
     click(t.StringGrid1, 2);
     t.Timer1Timer();
     EXPECT_EQ(sink.uploads, 0);
@@ -241,7 +241,7 @@ TEST_F(Timeline, DoubleClickOnAChannelButtonTogglesWholeRowSelection)
 
     // Whole-row selection outlives a refresh: it covers the frames added since.
     t.SpeedButton30DblClick();
-    form->project.currentScene().ZTcolor.resize(8, Frame(20));
+    form->project.currentScene().frames.resize(8, Frame(20));
     t.refresh();
     EXPECT_EQ(t.StringGrid1->selectedColumns(), (std::pair{0, 7}));
     t.SpeedButton30DblClick();
@@ -257,33 +257,33 @@ TEST_F(Timeline, OverviewPageColoursThePlaybackCopy)
 {
     TimelinePanel& t = open(0, 0);
     // One controller with a point on row 2, column 3 (cell 13) of the 4 x 5 grid.
-    tcontrooler_type& type = form->project.Tcontroller_t;
-    type.t_name = QStringLiteral("QX-B");
-    type.port_n = 2;
-    type.port_nmax = 1024;
-    type.port_nmax_t = 512;
-    form->project.Tcontroller.push_back(std::make_unique<TController_Class>(2, 1024, 512, type.t_name));
-    z_back_Tcontroller rec;
-    rec.dot_t = {3, 2, 0};
-    form->project.Tcontroller[0]->portlist[0].dot_cs.push_back(rec);
-    form->project.Tcontroller[0]->portlist[0].dot.push_back({});
-    Frame f(20, t_color{});
+    ControllerType& type = form->project.controllerType;
+    type.modelName = QStringLiteral("QX-B");
+    type.portsPerController = 2;
+    type.pointsPerPort = 1024;
+    type.pointsPerPortTyped = 512;
+    form->project.controllers.push_back(std::make_unique<Controller>(2, 1024, 512, type.modelName));
+    CellRecord rec;
+    rec.cellPos = {3, 2, 0};
+    form->project.controllers[0]->ports[0].points.push_back(rec);
+    form->project.controllers[0]->ports[0].sprites.push_back({});
+    Frame f(20, Colour{});
     f[13] = {10, 20, 30, 255};
-    form->project.currentScene().ZTcolor = {Frame(20, t_color{}), f};
+    form->project.currentScene().frames = {Frame(20, Colour{}), f};
     form->toolbar->PageControl1->setCurrentIndex(2);
     t.refresh();
-    ASSERT_EQ(form->project.Tcontroller_color.size(), 1u);
+    ASSERT_EQ(form->project.playbackControllers.size(), 1u);
 
     click(t.StringGrid1, 1);
-    EXPECT_EQ(form->project.Tcontroller_color[0]->portlist[0].dot[0].color, (gl_color{10 / 255.f, 20 / 255.f, 30 / 255.f, 0.5f}));
-    EXPECT_EQ(form->project.Tcontroller[0]->portlist[0].dot[0].color, gl_color{}) << "the layout keeps its own colours";
+    EXPECT_EQ(form->project.playbackControllers[0]->ports[0].sprites[0].color, (GlColour{10 / 255.f, 20 / 255.f, 30 / 255.f, 0.5f}));
+    EXPECT_EQ(form->project.controllers[0]->ports[0].sprites[0].color, GlColour{}) << "the layout keeps its own colours";
     EXPECT_EQ(sink.uploads, 0) << "the grid's cells are not repainted on the overview";
 }
 
 TEST_F(Timeline, AHundredThousandFramesOpenAndScrollToTheEnd)
 {
     TimelinePanel& t = open(0);
-    auto& frames = form->project.currentScene().ZTcolor;
+    auto& frames = form->project.currentScene().frames;
     frames.assign(100000, Frame(20, colourOf(0)));
     frames.back() = Frame(20, colourOf(7));
     t.refresh();

@@ -3,12 +3,12 @@
 // texts, the status bar, guidance without a project, fitting big grids,
 // the grid whole beside the timeline, and long work that can be cancelled.
 #include "AppFixture.h"
-#include "app/TForm2.h"
+#include "app/NewProjectDialog.h"
 #include "app/CanvasPanel.h"
 #include "app/ProgressRunner.h"
-#include "app/StatusBar2.h"
-#include "app/TForm11.h"
-#include "app/TForm4.h"
+#include "app/StatusBar.h"
+#include "app/EffectEditor.h"
+#include "app/ImportDialog.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolGuard.h"
 #include "app/ToolPages.h"
@@ -33,20 +33,20 @@ namespace {
 
 class Trust : public ViewAppFixture {
 protected:
-    TForm1& shown()
+    MainWindow& shown()
     {
-        TForm1& f = startShown();
+        MainWindow& f = startShown();
         return f;
     }
 
     bool grid(int h, int w)
     {
         Project& p = form->project;
-        form->view.p_canvas.h = h;
-        form->view.p_canvas.w = w;
-        p.Tcontroller_t = canvasController(512, 1);
-        p.P_ic.com_name = QStringLiteral("UCS1903");
-        p.p_savepath = path(QStringLiteral("trust.mvx"));
+        form->view.canvas.rows = h;
+        form->view.canvas.columns = w;
+        p.controllerType = canvasController(512, 1);
+        p.chip.name = QStringLiteral("UCS1903");
+        p.filePath = path(QStringLiteral("trust.mvx"));
         return form->newCanvas();
     }
 
@@ -63,7 +63,7 @@ protected:
 // the timeline's cursor), and a new project takes the old frame count away.
 TEST_F(Trust, BuiltFramesShowAtOnceAndNewForgetsTheFrameCount)
 {
-    TForm1& f = shown();
+    MainWindow& f = shown();
     ASSERT_TRUE(grid(4, 4));
     f.toolbar->PageControl1->setCurrentIndex(1);
     // One colour in the effect editor's list, then its first generator.
@@ -71,16 +71,16 @@ TEST_F(Trust, BuiltFramesShowAtOnceAndNewForgetsTheFrameCount)
     QWidget* editor = f.toolWindow(QStringLiteral("TForm11"));
     editor->findChild<QPushButton*>(QStringLiteral("Button5"))->click();
     editor->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-    const auto& frames = f.project.currentScene().ZTcolor;
+    const auto& frames = f.project.currentScene().frames;
     ASSERT_FALSE(frames.empty());
-    const auto& cells = f.project.z_pbackdot->z_back_dot.dot;
+    const auto& cells = f.project.engine->gridCells.sprites;
     for (size_t i = 0; i < cells.size(); ++i)
         EXPECT_EQ(cells[i].color.r, frames[0][i].r / 255.f) << "cell " << i << " shows frame 1 without a click";
     EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:%1").arg(frames.size()));
 
     ASSERT_TRUE(grid(2, 2));
     EXPECT_EQ(f.status->panel(4), QStringLiteral("TotalFrames:0"));
-    EXPECT_EQ(f.project.TotalFrames, 0);
+    EXPECT_EQ(f.project.frameCountShown, 0);
 }
 
 // English mode: the effect editor's title and lists, the canvas size in the
@@ -88,11 +88,11 @@ TEST_F(Trust, BuiltFramesShowAtOnceAndNewForgetsTheFrameCount)
 TEST_F(Trust, EnglishModeSpeaksEnglish)
 {
     setConfigLanguage(QStringLiteral("en"));
-    TForm1& f = shown();
+    MainWindow& f = shown();
     ASSERT_TRUE(grid(8, 12));
     EXPECT_EQ(f.status->panel(0), QStringLiteral("[canvas:8 X 12]"));
     f.AnimatioClick();
-    auto* editor = qobject_cast<TForm11*>(f.toolWindow(QStringLiteral("TForm11")));
+    auto* editor = qobject_cast<EffectEditor*>(f.toolWindow(QStringLiteral("TForm11")));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Effect editor"));
     EXPECT_EQ(editor->ComboBox1->itemText(0), QStringLiteral("Push"));
@@ -111,7 +111,7 @@ TEST_F(Trust, EnglishModeSpeaksEnglish)
 // says what to do; a project takes the hint away.
 TEST_F(Trust, WithoutAProjectEveryToolGuides)
 {
-    TForm1& f = shown();
+    MainWindow& f = shown();
     QWidget* view = f.Panel3->view();
     QTest::mouseMove(view, view->rect().center());
     EXPECT_EQ(f.status->panel(1), QString());
@@ -160,14 +160,14 @@ TEST_F(Trust, WithoutAProjectEveryToolGuides)
 // Status panels widen for what they show instead of cutting it.
 TEST_F(Trust, StatusPanelsAreNotClipped)
 {
-    TForm1& f = shown();
+    MainWindow& f = shown();
     f.N3Click();
     ASSERT_TRUE(grid(8, 8));
     f.status->setPanel(0, QStringLiteral("[canvas:65536 X 128]"));
     f.status->setPanel(1, QStringLiteral("[65536Row65536Col]"));
     f.status->setPanel(4, QStringLiteral("TotalFrames:1000000"));
     QApplication::processEvents();
-    for (int i = 0; i < StatusBar2::kPanels; ++i) {
+    for (int i = 0; i < StatusBar::kPanels; ++i) {
         QLabel* l = f.status->panelLabel(i);
         EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text())) << i;
     }
@@ -184,16 +184,16 @@ TEST_F(Trust, StatusPanelsAreNotClipped)
 // brings a zoomed view back; a small grid keeps the spacing 16 it starts with.
 TEST_F(Trust, BigGridsOpenWholeInView)
 {
-    TForm1& f = shown();
+    MainWindow& f = shown();
     ASSERT_LT(f.Panel3->height(), 1000);
     ASSERT_GE(f.Panel3->height(), 501);
     ASSERT_TRUE(grid(1000, 1000));
     ASSERT_TRUE(f.savePrj());
     ASSERT_TRUE(grid(4, 4));
-    EXPECT_EQ(f.view.p_canvas.jiange, 16.f);
+    EXPECT_EQ(f.view.canvas.spacing, 16.f);
     ASSERT_TRUE(f.open(path(QStringLiteral("trust.mvx"))));
-    const z_canvas_class& c = f.view.p_canvas;
-    EXPECT_EQ(c.jiange, 0.5f);
+    const CanvasGeometry& c = f.view.canvas;
+    EXPECT_EQ(c.spacing, 0.5f);
     EXPECT_TRUE(f.gestures.gridInside());
     const QPoint middle(f.Panel3->width() / 2, f.Panel3->height() / 2);
     f.Panel3MouseMove(middle);
@@ -201,10 +201,10 @@ TEST_F(Trust, BigGridsOpenWholeInView)
     EXPECT_TRUE(cell.startsWith(QLatin1String("[50")) || cell.startsWith(QLatin1String("[49"))) << cell.toStdString();
 
     for (int i = 0; i < 5; ++i)
-        f.gestures.fangda();
-    EXPECT_EQ(c.jiange, 16.f) << "zooming in from 1/2 comes back to whole spacings";
+        f.gestures.zoomIn();
+    EXPECT_EQ(c.spacing, 16.f) << "zooming in from 1/2 comes back to whole spacings";
     f.fitToWindow();
-    EXPECT_EQ(c.jiange, 0.5f);
+    EXPECT_EQ(c.spacing, 0.5f);
 }
 
 // A grid whole in view on the design page stays whole and centred on the
@@ -212,17 +212,17 @@ TEST_F(Trust, BigGridsOpenWholeInView)
 // TAVRINO_SCREENSHOTS=<dir> keeps resized-design.png and resized-edit.png.
 TEST_F(Trust, GridStaysWholeBesideTheTimelineAndOnResize)
 {
-    TForm1& f = shown();
+    MainWindow& f = shown();
     const int designHeight = f.Panel3->height();
     // Fits at spacing 16 on the design page, not above the timeline.
     const int rows = designHeight / 16 - 2;
     ASSERT_TRUE(grid(rows, 20));
-    EXPECT_EQ(f.view.p_canvas.jiange, 16.f);
+    EXPECT_EQ(f.view.canvas.spacing, 16.f);
     EXPECT_TRUE(f.gestures.gridInside());
-    const z_canvas_class& c = f.view.p_canvas;
+    const CanvasGeometry& c = f.view.canvas;
     auto centredAcross = [&] {
-        const float left = c.left_top.x, right = float(f.Panel3->width()) - (c.left_top.x + float(c.w - 1) * c.jiange);
-        return std::abs(left - right) <= c.jiange;
+        const float left = c.origin.x, right = float(f.Panel3->width()) - (c.origin.x + float(c.columns - 1) * c.spacing);
+        return std::abs(left - right) <= c.spacing;
     };
     auto keep = [&](const char* name) {
         const QByteArray dir = qgetenv("TAVRINO_SCREENSHOTS");
@@ -243,7 +243,7 @@ TEST_F(Trust, GridStaysWholeBesideTheTimelineAndOnResize)
     QApplication::processEvents();
     ASSERT_LT(f.Panel3->height(), designHeight - 32) << "the timeline takes room";
     EXPECT_TRUE(f.gestures.gridInside());
-    EXPECT_LT(c.jiange, 16.f);
+    EXPECT_LT(c.spacing, 16.f);
 
     f.resize(f.width() + 200, f.height() - 100);
     QApplication::processEvents();
@@ -253,12 +253,12 @@ TEST_F(Trust, GridStaysWholeBesideTheTimelineAndOnResize)
 
     // A view the user zoomed into is left where it is on the edit page.
     for (int i = 0; i < 3; ++i)
-        f.gestures.fangda();
-    const float zoomed = c.jiange;
+        f.gestures.zoomIn();
+    const float zoomed = c.spacing;
     ASSERT_FALSE(f.gestures.gridInside());
     f.resize(f.width() - 100, f.height());
     QApplication::processEvents();
-    EXPECT_EQ(c.jiange, zoomed);
+    EXPECT_EQ(c.spacing, zoomed);
 }
 
 // A new canvas of millions of cells (new-project dialog) shows the progress
@@ -266,7 +266,7 @@ TEST_F(Trust, GridStaysWholeBesideTheTimelineAndOnResize)
 // and path included.
 TEST_F(Trust, CancelledNewCanvasLeavesTheProject)
 {
-    TForm1& f = shown();
+    MainWindow& f = shown();
     ASSERT_TRUE(grid(4, 4));
     f.project.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
     ProgressRunner::showAfterMs = 0;
@@ -298,7 +298,7 @@ TEST_F(Trust, CancelledNewCanvasLeavesTheProject)
     QImage picture(1500, 1500, QImage::Format_RGB888);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(path(QStringLiteral("big.png"))));
-    auto* import = qobject_cast<TForm4*>(f.toolWindow(QStringLiteral("TForm4")));
+    auto* import = qobject_cast<ImportDialog*>(f.toolWindow(QStringLiteral("TForm4")));
     f.b_bmpClick();
     import->Edit1->setText(path(QStringLiteral("big.png")));
     import->edt1->setText(path(QStringLiteral("pic.mvx")));
@@ -312,12 +312,12 @@ TEST_F(Trust, CancelledNewCanvasLeavesTheProject)
     EXPECT_TRUE(closer.closed.isEmpty()) << closer.closed.join(u',').toStdString();
     EXPECT_TRUE(boxes.empty()) << "a cancel is the user's own choice";
     const Project& p = f.project;
-    EXPECT_EQ(p.z_pbackdot->cellCount(), 16u);
-    EXPECT_EQ(p.p_grid.h, 4);
-    EXPECT_EQ(p.p_grid.w, 4);
-    EXPECT_EQ(p.p_savepath, path(QStringLiteral("trust.mvx")));
-    EXPECT_EQ(p.P_ic.com_name, QStringLiteral("UCS1903"));
-    EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot.size(), 16u);
-    EXPECT_TRUE(p.bmp_dat.empty());
+    EXPECT_EQ(p.engine->cellCount(), 16u);
+    EXPECT_EQ(p.grid.rows, 4);
+    EXPECT_EQ(p.grid.columns, 4);
+    EXPECT_EQ(p.filePath, path(QStringLiteral("trust.mvx")));
+    EXPECT_EQ(p.chip.name, QStringLiteral("UCS1903"));
+    EXPECT_EQ(p.controllers[0]->ports[0].sprites.size(), 16u);
+    EXPECT_TRUE(p.pictureColours.empty());
     EXPECT_TRUE(f.findChildren<QProgressDialog*>().isEmpty());
 }

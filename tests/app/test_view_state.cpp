@@ -16,9 +16,9 @@ class ViewStateWindow : public ViewAppFixture {
 protected:
     // The window on an 8 x 8 project whose top-left 4 x 4 cells were wired
     // by one edit, then saved.
-    TForm1& window()
+    MainWindow& window()
     {
-        TForm1& f = startShown();
+        MainWindow& f = startShown();
         Project& p = f.project;
         EXPECT_TRUE(newSmallGrid(f, 8, 8, path(QStringLiteral("view.mvx"))));
         p.wireArea(1, 1, QPoint(0, 0), QPoint(4, 4));
@@ -38,43 +38,43 @@ protected:
 
     // Zoom in, pan, the W channel, the select tool and stacked placement,
     // each the way the user does it.
-    void changeView(TForm1& f)
+    void changeView(MainWindow& f)
     {
         press(QKeySequence(Qt::Key_Plus));
-        ASSERT_EQ(f.view.p_canvas.jiange, 32);
-        const QPointF before(f.view.p_canvas.left_top.x, f.view.p_canvas.left_top.y);
+        ASSERT_EQ(f.view.canvas.spacing, 32);
+        const QPointF before(f.view.canvas.origin.x, f.view.canvas.origin.y);
         f.Panel3MouseDown(Qt::MiddleButton, QPoint(100, 100));
         f.Panel3MouseMove(QPoint(130, 90));
         f.Panel3MouseUp(Qt::MiddleButton, QPoint(130, 90));
-        ASSERT_EQ(QPointF(f.view.p_canvas.left_top.x, f.view.p_canvas.left_top.y), before + QPointF(30, -10));
+        ASSERT_EQ(QPointF(f.view.canvas.origin.x, f.view.canvas.origin.y), before + QPointF(30, -10));
         f.timeline->SpeedButton31->click();
         f.tool(QStringLiteral("select"))->click();
         f.tool(QStringLiteral("b_congdie"))->click();
-        ASSERT_EQ(f.view.p_canvas.list_RGBWY_p, 1);
-        ASSERT_EQ(f.view.p_state.get_key_value(), k_select);
-        ASSERT_TRUE(f.view.p_canvas.m_layer_down);
+        ASSERT_EQ(f.view.canvas.editedChannel, 1);
+        ASSERT_EQ(f.view.toolState.currentMode(), ToolSelect);
+        ASSERT_TRUE(f.view.canvas.stackedPlacement);
     }
 };
 
 struct Seen {
-    float jiange, x, y;
+    float spacing, x, y;
     int channel, tool, selectType;
     bool stacked;
     bool operator==(const Seen&) const = default;
 };
 
-Seen seen(const TForm1& f)
+Seen seen(const MainWindow& f)
 {
-    const z_canvas_class& c = f.view.p_canvas;
-    return {c.jiange, c.left_top.x, c.left_top.y, c.list_RGBWY_p, int(f.view.p_state.get_key_value()), c.select_type,
-            c.m_layer_down};
+    const CanvasGeometry& c = f.view.canvas;
+    return {c.spacing, c.origin.x, c.origin.y, c.editedChannel, int(f.view.toolState.currentMode()), c.selectScope,
+            c.stackedPlacement};
 }
 
 }  // namespace
 
 TEST_F(ViewStateWindow, ChangingTheViewIsNoEditAndUndoLeavesItAlone)
 {
-    TForm1& f = window();
+    MainWindow& f = window();
     Project& p = f.project;
     changeView(f);
     const Seen changed = seen(f);
@@ -94,41 +94,41 @@ TEST_F(ViewStateWindow, ChangingTheViewIsNoEditAndUndoLeavesItAlone)
     EXPECT_TRUE(seen(f) == changed) << "redo changed the view";
 
     // The undone and redone points lie where the view now shows their cells.
-    const z_back_Tcontroller& first = p.Tcontroller[0]->portlist[0].dot_cs[0];
-    EXPECT_FLOAT_EQ(first.pix.x, changed.x);
-    EXPECT_FLOAT_EQ(first.pix.y, changed.y);
+    const CellRecord& first = p.controllers[0]->ports[0].points[0];
+    EXPECT_FLOAT_EQ(first.canvasPos.x, changed.x);
+    EXPECT_FLOAT_EQ(first.canvasPos.y, changed.y);
 }
 
 TEST_F(ViewStateWindow, OpeningOrCreatingAProjectRefitsTheGridAndPutsTheToolsAway)
 {
-    TForm1& f = window();
-    const QString saved = f.project.p_savepath;
+    MainWindow& f = window();
+    const QString saved = f.project.filePath;
     struct Case {
         const char* name;
-        std::function<bool(TForm1&)> replace;
-        int cir_size;  // a new canvas sets its point size; an opened project keeps the view's
+        std::function<bool(MainWindow&)> replace;
+        int pointSize;  // a new canvas sets its point size; an opened project keeps the view's
     } cases[] = {
-        {"open", [&](TForm1& w) { return w.open(saved); }, 16},
-        {"new canvas", [](TForm1& w) { return w.newCanvas(); }, 8},
+        {"open", [&](MainWindow& w) { return w.open(saved); }, 16},
+        {"new canvas", [](MainWindow& w) { return w.newCanvas(); }, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         changeView(f);
-        f.view.p_canvas.cir_size = 16;
+        f.view.canvas.pointSize = 16;
         f.project.markSaved();  // no question about unsaved changes
         ASSERT_TRUE(c.replace(f));
-        const z_canvas_class& v = f.view.p_canvas;
+        const CanvasGeometry& v = f.view.canvas;
         // Centred at spacing 16 in the panel, as the centring rule puts it.
-        EXPECT_EQ(v.jiange, 16);
-        EXPECT_FLOAT_EQ(v.left_top.x, (float(f.Panel3->width()) - 8 * 16) / 2);
-        EXPECT_FLOAT_EQ(v.left_top.y, (float(f.Panel3->height()) - 8 * 16) / 2);
-        EXPECT_EQ(v.cir_size, c.cir_size);
-        EXPECT_EQ(f.view.p_state.get_key_value(), k_null);
-        EXPECT_FALSE(v.m_layer_down);
+        EXPECT_EQ(v.spacing, 16);
+        EXPECT_FLOAT_EQ(v.origin.x, (float(f.Panel3->width()) - 8 * 16) / 2);
+        EXPECT_FLOAT_EQ(v.origin.y, (float(f.Panel3->height()) - 8 * 16) / 2);
+        EXPECT_EQ(v.pointSize, c.pointSize);
+        EXPECT_EQ(f.view.toolState.currentMode(), ToolNone);
+        EXPECT_FALSE(v.stackedPlacement);
         // The channel being edited and the selection scope are the user's.
-        EXPECT_EQ(v.list_RGBWY_p, 1);
-        EXPECT_EQ(v.select_type, 1);
-        EXPECT_EQ(f.project.p_grid.h, 8);
-        EXPECT_EQ(f.project.p_grid.w, 8);
+        EXPECT_EQ(v.editedChannel, 1);
+        EXPECT_EQ(v.selectScope, 1);
+        EXPECT_EQ(f.project.grid.rows, 8);
+        EXPECT_EQ(f.project.grid.columns, 8);
     }
 }

@@ -40,31 +40,31 @@ using WindowPixels = AppFixture;
 
 TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
 {
-    TForm1& f = start();
+    MainWindow& f = start();
     f.show();
     const int h = 24, w = 48;
     Project& p = f.project;
-    f.view.p_canvas.h = h;
-    f.view.p_canvas.w = w;
-    p.tools().p_canvas.jiange = 16;
-    p.tools().p_canvas.cir_size = 8;
-    p.Tcontroller_t.t_name = QStringLiteral("QX-B");
-    p.Tcontroller_t.t_num = QX_B;
-    p.Tcontroller_t.port_n = 8;
-    p.Tcontroller_t.port_nmax = 1024;
-    p.Tcontroller_t.port_nmax_t = 200;
-    p.P_ic.com_name = QStringLiteral("UCS1903");
+    f.view.canvas.rows = h;
+    f.view.canvas.columns = w;
+    p.tools().canvas.spacing = 16;
+    p.tools().canvas.pointSize = 8;
+    p.controllerType.modelName = QStringLiteral("QX-B");
+    p.controllerType.modelIndex = QX_B;
+    p.controllerType.portsPerController = 8;
+    p.controllerType.pointsPerPort = 1024;
+    p.controllerType.pointsPerPortTyped = 200;
+    p.chip.name = QStringLiteral("UCS1903");
     ASSERT_TRUE(f.newCanvas());
-    p.z_pbackdot->set_auto(1, 1, QPoint(0, 0), QPoint(w, h));
-    p.z_pbackdot->rsize(p.tools().p_canvas);
-    f.tree_chang_bool = true;
-    f.left_tree();
+    p.engine->wireAreaRange(1, 1, QPoint(0, 0), QPoint(w, h));
+    p.engine->relayout(p.tools().canvas);
+    f.controllerTreeStale = true;
+    f.refreshControllerTree();
     QApplication::processEvents();
 
     QImage cn = f.grab().toImage();
     const QPoint corner = f.Panel3->mapTo(&f, QPoint(4, 4));
     EXPECT_EQ(QColor(cn.pixel(corner)), QColor(0, 0, 30));
-    const QPoint firstPoint = f.Panel3->mapTo(&f, QPoint(int(p.tools().p_canvas.left_top.x), int(p.tools().p_canvas.left_top.y)));
+    const QPoint firstPoint = f.Panel3->mapTo(&f, QPoint(int(p.tools().canvas.origin.x), int(p.tools().canvas.origin.y)));
     EXPECT_NE(QColor(cn.pixel(firstPoint)), QColor(0, 0, 30)) << "a wired point is drawn";
     for (const char* name : {"b_bmp", "block", "select"}) {
         QToolButton* b = f.tool(QLatin1String(name));
@@ -82,7 +82,7 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
                 const QColor c = QColor::fromHsv((j * 360 / w + k * 6 + i * 3) % 360, 255, 255);
                 fr[size_t(i * w + j)] = {uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), 0};
             }
-        p.currentScene().ZTcolor.push_back(std::move(fr));
+        p.currentScene().frames.push_back(std::move(fr));
     }
     f.toolbar->PageControl1->setCurrentIndex(1);
     f.timeline->refresh();
@@ -90,7 +90,7 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     QApplication::processEvents();
     QImage en = f.grab().toImage();
     EXPECT_EQ(QColor(en.pixel(f.Panel3->mapTo(&f, QPoint(4, 4)))), QColor(Qt::black));
-    const QPoint cell = f.Panel3->mapTo(&f, QPoint(int(p.tools().p_canvas.left_top.x + 10 * 16), int(p.tools().p_canvas.left_top.y + 5 * 16)));
+    const QPoint cell = f.Panel3->mapTo(&f, QPoint(int(p.tools().canvas.origin.x + 10 * 16), int(p.tools().canvas.origin.y + 5 * 16)));
     EXPECT_NE(QColor(en.pixel(cell)), QColor(Qt::black)) << "the frame picked on the timeline colours the cells";
     EXPECT_FALSE(f.timeline->isHidden());
     keep(en, "main-window-en.png");

@@ -1,5 +1,5 @@
 // tavrino-cli as a user runs it: whole flows and their failures.
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include <QCryptographicHash>
@@ -46,9 +46,9 @@ QStringList with(QStringList args, const char* option, const char* value)
     return args;
 }
 
-z_canvas_class canvas()
+CanvasGeometry canvas()
 {
-    return z_canvas_class{};
+    return CanvasGeometry{};
 }
 
 TEST(Cli, NewWireInfoRender)
@@ -77,19 +77,19 @@ TEST(Cli, NewWireInfoRender)
     {
         auto loaded = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), canvas());
         const Project& p = *loaded.project;
-        ASSERT_EQ(p.Tcontroller.size(), 3u);
-        const auto& c0 = p.Tcontroller[0]->portlist[0].dot_cs;
+        ASSERT_EQ(p.controllers.size(), 3u);
+        const auto& c0 = p.controllers[0]->ports[0].points;
         ASSERT_EQ(c0.size(), 30u);
-        EXPECT_EQ(c0[9].dot_t.x, 9);    // row 0 left to right
-        EXPECT_EQ(c0[10].dot_t.x, 9);   // row 1 comes back
-        EXPECT_EQ(c0[10].dot_t.y, 1);
-        EXPECT_EQ(c0[29].t_array, (Tcontroll_pix{0, 0, 29}));
-        const auto& c2 = p.Tcontroller[2]->portlist[0].dot_cs;
+        EXPECT_EQ(c0[9].cellPos.x, 9);    // row 0 left to right
+        EXPECT_EQ(c0[10].cellPos.x, 9);   // row 1 comes back
+        EXPECT_EQ(c0[10].cellPos.y, 1);
+        EXPECT_EQ(c0[29].address, (PointAddress{0, 0, 29}));
+        const auto& c2 = p.controllers[2]->ports[0].points;
         ASSERT_EQ(c2.size(), 7u);
-        EXPECT_EQ(c2[0].dot_t.x, 2);  // bottom-right cell of the block
-        EXPECT_EQ(c2[0].dot_t.y, 6);
-        EXPECT_EQ(c2[6].dot_t.x, 9);
-        EXPECT_EQ(c2[6].t_array, (Tcontroll_pix{2, 0, 6}));
+        EXPECT_EQ(c2[0].cellPos.x, 2);  // bottom-right cell of the block
+        EXPECT_EQ(c2[0].cellPos.y, 6);
+        EXPECT_EQ(c2[6].cellPos.x, 9);
+        EXPECT_EQ(c2[6].address, (PointAddress{2, 0, 6}));
     }
 
     r = cli(dir, {"info", "show.mvx"});
@@ -107,7 +107,7 @@ TEST(Cli, NewWireInfoRender)
             Frame f(size_t(p.frame_size()));
             for (size_t i = 0; i < f.size(); ++i)
                 f[i] = {uint8_t(k * 100 + i), uint8_t(200 - i), uint8_t(i * 2), 0};
-            p.currentScene().ZTcolor.push_back(f);
+            p.currentScene().frames.push_back(f);
         }
         projectfile::savePrj(p);
     }

@@ -27,7 +27,7 @@ QByteArray read_all(const QString& path)
 
 QString zpath()
 {
-    return settings::readConfig(QStringLiteral(TAVRINO_DATA_DIR "/config.ini")).z_path;
+    return settings::readConfig(QStringLiteral(TAVRINO_DATA_DIR "/config.ini")).sdFolderName;
 }
 
 // The project file and its frame files, as one fingerprint.
@@ -66,11 +66,11 @@ TEST(CliCommission, PatternThenExportThenVerify)
     r = cli(dir, {"pattern", "show.mvx", "rgbw"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     {
-        auto p = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), z_canvas_class{}).project;
-        ASSERT_EQ(p->ZTcolor_list[0].ZTcolor.size(), 8u);
+        auto p = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), CanvasGeometry{}).project;
+        ASSERT_EQ(p->scenes[0].frames.size(), 8u);
         // Frame 5 is the red one: every wired cell red, here all 24.
-        for (const t_color& c : p->ZTcolor_list[0].ZTcolor[5])
-            EXPECT_EQ(c, (t_color{255, 0, 0, 0}));
+        for (const Colour& c : p->scenes[0].frames[5])
+            EXPECT_EQ(c, (Colour{255, 0, 0, 0}));
     }
 
     r = cli(dir, {"export-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});

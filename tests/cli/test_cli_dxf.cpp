@@ -69,13 +69,13 @@ TEST(CliDxf, ImportExportAndBack)
     EXPECT_TRUE(r.out.contains(QStringLiteral("1 x 600 cells, 1 controller, 512 points"))) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("当前端口最大512,88截去"))) << r.err.toStdString();
 
-    projectfile::LoadResult loaded = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), z_canvas_class{});
+    projectfile::LoadResult loaded = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), CanvasGeometry{});
     const Project& p = *loaded.project;
-    EXPECT_EQ(p.Tcontroller_t.port_nmax, 512);
-    EXPECT_EQ(p.Tcontroller_t.port_nmax_t, 512);
-    EXPECT_EQ(p.Tcontroller_t.beiz, QStringLiteral("hall"));
-    ASSERT_EQ(p.Tcontroller.size(), 1u);
-    EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot_cs[511].dot_t.x, 511);
+    EXPECT_EQ(p.controllerType.pointsPerPort, 512);
+    EXPECT_EQ(p.controllerType.pointsPerPortTyped, 512);
+    EXPECT_EQ(p.controllerType.remark, QStringLiteral("hall"));
+    ASSERT_EQ(p.controllers.size(), 1u);
+    EXPECT_EQ(p.controllers[0]->ports[0].points[511].cellPos.x, 511);
 
     r = run_cli(dir.path(), {QStringLiteral("export-dxf"), QStringLiteral("show.mvx"), QStringLiteral("out.dxf")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -123,11 +123,11 @@ TEST(CliDxf, PictureImport)
                                        << options(QStringLiteral("QX-D"), QStringLiteral("300"), QStringLiteral("UCS1903")));
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("25 x 40 cells"))) << r.out.toStdString();
-    projectfile::LoadResult loaded = projectfile::open(dir.filePath(QStringLiteral("pic.mvx")), z_canvas_class{});
-    EXPECT_EQ(loaded.project->Tcontroller_t.port_n, 4);
-    EXPECT_EQ(loaded.project->Tcontroller_t.port_nmax, 300);
-    ASSERT_EQ(loaded.project->bmp_dat.size(), 1000u);
-    EXPECT_NEAR(loaded.project->bmp_dat[999].color.g, 200 / 255.f, 1e-6);
+    projectfile::LoadResult loaded = projectfile::open(dir.filePath(QStringLiteral("pic.mvx")), CanvasGeometry{});
+    EXPECT_EQ(loaded.project->controllerType.portsPerController, 4);
+    EXPECT_EQ(loaded.project->controllerType.pointsPerPort, 300);
+    ASSERT_EQ(loaded.project->pictureColours.size(), 1000u);
+    EXPECT_NEAR(loaded.project->pictureColours[999].color.g, 200 / 255.f, 1e-6);
 }
 
 TEST(CliDxf, FailuresWriteNothing)

@@ -28,7 +28,7 @@ protected:
 
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
-    std::unique_ptr<Project> open() { return projectfile::open(path("show.mvx"), z_canvas_class{}).project; }
+    std::unique_ptr<Project> open() { return projectfile::open(path("show.mvx"), CanvasGeometry{}).project; }
 
     // Changes the saved project through the core.
     template <typename F>
@@ -67,14 +67,14 @@ TEST_F(CliEffect, PushLeftTwiceOverwritesTheLastFrame)
     CliRun r = cli({"effect", "show.mvx", "push-left", "--colors", "c.cli", "--beat", "5"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Wrote 5 frames (push-left) into scene 0 of show.mvx; the scene now has 5 frames\n"));
-    const std::vector<Frame> first = open()->ZTcolor_list[0].ZTcolor;
+    const std::vector<Frame> first = open()->scenes[0].frames;
     ASSERT_EQ(first.size(), 5u);
 
     r = cli({"effect", "show.mvx", "push-left", "--colors", "c.cli", "--beat", "5"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("the scene now has 9 frames\n"))) << r.out.toStdString();
     const auto p = open();
-    const std::vector<Frame>& frames = p->ZTcolor_list[0].ZTcolor;
+    const std::vector<Frame>& frames = p->scenes[0].frames;
     ASSERT_EQ(frames.size(), 9u);
     for (size_t k = 0; k < 4; ++k)
         EXPECT_EQ(frames[k], first[k]) << k;
@@ -85,15 +85,15 @@ TEST_F(CliEffect, PushLeftTwiceOverwritesTheLastFrame)
         for (int row = 0; row < kRows; ++row)
             EXPECT_EQ(frames[k][size_t(row * kCols + kCols - 1)], kColours[feed % 3]) << k;
     }
-    EXPECT_EQ(frames[4][size_t(kCols - 2)], t_color{});
+    EXPECT_EQ(frames[4][size_t(kCols - 2)], Colour{});
     EXPECT_EQ(frames[5][size_t(kCols - 2)], kColours[0]);
 }
 
 TEST_F(CliEffect, WholeIntoAChosenScene)
 {
     edit([](Project& p) {
-        p.ZTcolor_list[0].ZTcolor.push_back(pattern(1));
-        p.add_scene();
+        p.scenes[0].frames.push_back(pattern(1));
+        p.appendScene();
     });
     const effects::ColourList whites{{1, 2, 3, 40}, {4, 5, 6, 80}};
     effects::save_cli(path("w.cli"), whites);
@@ -101,10 +101,10 @@ TEST_F(CliEffect, WholeIntoAChosenScene)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wrote 3 frames (whole) into scene 1 of show.mvx"))) << r.out.toStdString();
     const auto p = open();
-    ASSERT_EQ(p->ZTcolor_list.size(), 2u);
-    ASSERT_EQ(p->ZTcolor_list[0].ZTcolor.size(), 1u);
-    EXPECT_EQ(p->ZTcolor_list[0].ZTcolor[0], pattern(1));
-    const auto& frames = p->ZTcolor_list[1].ZTcolor;
+    ASSERT_EQ(p->scenes.size(), 2u);
+    ASSERT_EQ(p->scenes[0].frames.size(), 1u);
+    EXPECT_EQ(p->scenes[0].frames[0], pattern(1));
+    const auto& frames = p->scenes[1].frames;
     ASSERT_EQ(frames.size(), 3u);
     for (size_t k = 0; k < 3; ++k)
         EXPECT_EQ(frames[k], Frame(size_t(kRows * kCols), whites[k % 2])) << k;
@@ -113,13 +113,13 @@ TEST_F(CliEffect, WholeIntoAChosenScene)
 TEST_F(CliEffect, WChannelPushLeftKeepsTheRgbBytes)
 {
     edit([](Project& p) {
-        p.ZTcolor_list[0].ZTcolor = {pattern(1), pattern(2)};
+        p.scenes[0].frames = {pattern(1), pattern(2)};
     });
     effects::save_cli(path("w.cli"), {{9, 9, 9, 60}});
     const CliRun r = cli({"effect", "show.mvx", "push-left", "--colors", "w.cli", "--beat", "2", "--channel", "w"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const auto p = open();
-    const auto& frames = p->ZTcolor_list[0].ZTcolor;
+    const auto& frames = p->scenes[0].frames;
     ASSERT_EQ(frames.size(), 3u);  // starts on the last frame
     EXPECT_EQ(frames[0], pattern(1));
     const Frame old = pattern(2);
@@ -127,15 +127,15 @@ TEST_F(CliEffect, WChannelPushLeftKeepsTheRgbBytes)
         for (int row = 0; row < kRows; ++row)
             for (int col = 0; col < kCols; ++col) {
                 const size_t i = size_t(row * kCols + col);
-                const t_color c = frames[k][i];
-                EXPECT_EQ((t_color{c.r, c.g, c.b, 0}), (t_color{old[i].r, old[i].g, old[i].b, 0})) << k << " " << i;
+                const Colour c = frames[k][i];
+                EXPECT_EQ((Colour{c.r, c.g, c.b, 0}), (Colour{old[i].r, old[i].g, old[i].b, 0})) << k << " " << i;
                 EXPECT_EQ(c.w, col >= kCols - int(k) ? 60 : 0) << k << " " << i;
             }
 }
 
 TEST_F(CliEffect, FailuresLeaveTheProjectAlone)
 {
-    edit([](Project& p) { p.ZTcolor_list[0].ZTcolor.push_back(pattern(3)); });
+    edit([](Project& p) { p.scenes[0].frames.push_back(pattern(3)); });
     effects::save_cli(path("c.cli"), kColours);
     {
         QFile bad(path("bad.cli"));
@@ -171,7 +171,7 @@ TEST_F(CliEffect, FailuresLeaveTheProjectAlone)
 // none either and is refused as a mistake in the command line.
 TEST_F(CliEffect, EmptyListOrZeroBeatWritesNothing)
 {
-    edit([](Project& p) { p.ZTcolor_list[0].ZTcolor.push_back(pattern(4)); });
+    edit([](Project& p) { p.scenes[0].frames.push_back(pattern(4)); });
     effects::save_cli(path("empty.cli"), {});
     effects::save_cli(path("c.cli"), kColours);
     const QByteArray before = digest();

@@ -31,7 +31,7 @@ QByteArray read_all(const QString& path)
 
 QString zpath()
 {
-    return settings::readConfig(QStringLiteral(TAVRINO_DATA_DIR "/config.ini")).z_path;
+    return settings::readConfig(QStringLiteral(TAVRINO_DATA_DIR "/config.ini")).sdFolderName;
 }
 
 // A wired project "show.mvx" in dir: 4 rows x 6 columns, two scenes of 2 and 3
@@ -49,15 +49,15 @@ bool make_show(const QTemporaryDir& dir, const char* model, const char* lamp)
         ADD_FAILURE() << r.err.toStdString();
         return false;
     }
-    auto loaded = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), z_canvas_class{});
+    auto loaded = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), CanvasGeometry{});
     Project& p = *loaded.project;
-    p.add_scene();
+    p.appendScene();
     for (int scene = 0; scene < 2; ++scene)
         for (int k = 0; k < 2 + scene; ++k) {
             Frame f(size_t(p.frame_size()));
             for (size_t i = 0; i < f.size(); ++i)
                 f[i] = {uint8_t(i * 9 + k), uint8_t(200 - i), uint8_t(scene * 60 + k), uint8_t(i)};
-            p.ZTcolor_list[size_t(scene)].ZTcolor.push_back(f);
+            p.scenes[size_t(scene)].frames.push_back(f);
         }
     projectfile::savePrj(p);
     return true;
@@ -65,7 +65,7 @@ bool make_show(const QTemporaryDir& dir, const char* model, const char* lamp)
 
 std::unique_ptr<Project> load(const QTemporaryDir& dir)
 {
-    return std::move(projectfile::open(dir.filePath(QStringLiteral("show.mvx")), z_canvas_class{}).project);
+    return std::move(projectfile::open(dir.filePath(QStringLiteral("show.mvx")), CanvasGeometry{}).project);
 }
 
 TEST(CliExportSd, WritesWhatTheWritersWriteForEachSetting)
@@ -93,9 +93,9 @@ TEST(CliExportSd, WritesWhatTheWritersWriteForEachSetting)
         const QString out = dir.filePath(QStringLiteral("card/") + zpath());
 
         auto p = load(dir);
-        p->tcontroller_to_color();
+        p->rebuildPlaybackCopy();
         const int64_t L = sdout::geometry_of(*p).L();
-        const size_t controllers = p->Tcontroller.size();
+        const size_t controllers = p->controllers.size();
         ASSERT_GE(controllers, 1u);
         const int64_t bytes = int64_t(controllers) * (2 * 512 + 5 * L);
         EXPECT_EQ(r.out, QStringLiteral("Wrote %1 × 2 scenes (%2 files, %3 bytes) to %4\n")
@@ -107,15 +107,15 @@ TEST(CliExportSd, WritesWhatTheWritersWriteForEachSetting)
 
         sdout::ExportOptions o;
         for (int j = 0; j < 4; ++j)
-            o.output.rgb_ord[size_t(j)] = sdout::default_order()[size_t(QByteArray("RGBW").indexOf(c.order[j]))];
-        o.output.color_max = c.max;
+            o.output.channelOrder[size_t(j)] = sdout::default_order()[size_t(QByteArray("RGBW").indexOf(c.order[j]))];
+        o.output.colourMax = c.max;
         o.pwm = c.pwm;
         EXPECT_EQ(entries(out).size(), qsizetype(controllers));
         for (size_t q = 0; q < controllers; ++q) {
             const sdout::FrameEncoder enc(sdout::export_source(*p), int(q), o);
             for (int scene = 0; scene < 2; ++scene) {
                 const QByteArray file = read_all(out + QStringLiteral("/%1/%2.bin").arg(q + 1).arg(scene));
-                const auto& frames = p->ZTcolor_list[size_t(scene)].ZTcolor;
+                const auto& frames = p->scenes[size_t(scene)].frames;
                 ASSERT_EQ(file.size(), 512 + int64_t(frames.size()) * L);
                 std::vector<uint8_t> expected(size_t(L) * frames.size());
                 for (size_t s = 0; s < frames.size(); ++s)

@@ -53,21 +53,21 @@ protected:
 
     void scenes(const std::vector<std::string>& list)
     {
-        auto p = projectfile::open(dir.filePath("show.mvx"), z_canvas_class{}).project;
-        p->ZTcolor_list.clear();
+        auto p = projectfile::open(dir.filePath("show.mvx"), CanvasGeometry{}).project;
+        p->scenes.clear();
         for (const std::string& s : list) {
-            tcolor_list_class scene;
+            Scene scene;
             for (char c : s)
-                scene.ZTcolor.push_back(pattern(c));
-            p->ZTcolor_list.push_back(std::move(scene));
+                scene.frames.push_back(pattern(c));
+            p->scenes.push_back(std::move(scene));
         }
         projectfile::savePrj(*p);
     }
 
     std::string scene(int n)
     {
-        auto p = projectfile::open(dir.filePath("show.mvx"), z_canvas_class{}).project;
-        return letters(p->ZTcolor_list.at(size_t(n)).ZTcolor);
+        auto p = projectfile::open(dir.filePath("show.mvx"), CanvasGeometry{}).project;
+        return letters(p->scenes.at(size_t(n)).frames);
     }
 
     // Every byte of every file of the project.
@@ -155,7 +155,7 @@ TEST_F(CliFrames, WhiteRules)
 {
     struct Row {
         const char* rule;
-        t_color in, out;
+        Colour in, out;
     };
     const Row rows[] = {
         {"rgb-to-w", {200, 200, 200, 0}, {0, 0, 0, 200}},
@@ -170,8 +170,8 @@ TEST_F(CliFrames, WhiteRules)
         SCOPED_TRACE(r.rule);
         // Frames 1 and 3 of three hold the cell everywhere; frame 2 is 'B'.
         {
-            auto p = projectfile::open(dir.filePath("show.mvx"), z_canvas_class{}).project;
-            auto& frames = p->ZTcolor_list.at(0).ZTcolor;
+            auto p = projectfile::open(dir.filePath("show.mvx"), CanvasGeometry{}).project;
+            auto& frames = p->scenes.at(0).frames;
             frames.assign(3, Frame(size_t(kRows * kCols), r.in));
             frames[1] = pattern('B');
             projectfile::savePrj(*p);
@@ -179,8 +179,8 @@ TEST_F(CliFrames, WhiteRules)
         const CliRun run = cli({"white", "show.mvx", r.rule, "--from", "3", "--to", "3"});
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, QStringLiteral("Converted frames 3 to 3 (%1) in scene 0 of show.mvx\n").arg(r.rule));
-        auto p = projectfile::open(dir.filePath("show.mvx"), z_canvas_class{}).project;
-        const auto& frames = p->ZTcolor_list.at(0).ZTcolor;
+        auto p = projectfile::open(dir.filePath("show.mvx"), CanvasGeometry{}).project;
+        const auto& frames = p->scenes.at(0).frames;
         ASSERT_EQ(frames.size(), 3u);
         EXPECT_EQ(frames[0], Frame(size_t(kRows * kCols), r.in));
         EXPECT_EQ(frames[1], pattern('B'));

@@ -15,13 +15,13 @@ TEST(CliMemory, InfoPrintsFrameBytesAndResidentMemory)
                   .code,
               0);
     {
-        z_canvas_class c;
-        c.w_width = 800;
-        c.w_height = 600;
+        CanvasGeometry c;
+        c.panelWidth = 800;
+        c.panelHeight = 600;
         auto loaded = projectfile::open(dir.filePath(QStringLiteral("m.mvx")), c);
         Project& p = *loaded.project;
         for (int k = 0; k < 3; ++k)
-            p.currentScene().ZTcolor.push_back(Frame(size_t(p.frame_size()), t_color{uint8_t(k), 1, 2, 3}));
+            p.currentScene().frames.push_back(Frame(size_t(p.frame_size()), Colour{uint8_t(k), 1, 2, 3}));
         projectfile::savePrj(p);
     }
     const CliRun r = run_cli(dir.path(), {"info", "m.mvx"});

@@ -46,7 +46,7 @@ TEST(CliDataOwner, ASecondProjectInTheSameFolderIsRefused)
     EXPECT_TRUE(r.err.contains(QStringLiteral("a.mvx"))) << r.err.toStdString();
     EXPECT_EQ(everyFile(dir.path()), first) << "nothing was written";
 
-    z_canvas_class geometry;
+    CanvasGeometry geometry;
     const auto loaded = projectfile::open(dir.filePath(QStringLiteral("a.mvx")), geometry);
-    EXPECT_EQ(loaded.project->Tcontroller.at(0)->get_dot_count(0), 20);
+    EXPECT_EQ(loaded.project->controllers.at(0)->pointCount(0), 20);
 }

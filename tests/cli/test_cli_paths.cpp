@@ -73,9 +73,9 @@ TEST(CliPaths, EverySavingCommandLandsFromAnyFolder)
             info = now.out;
         }
         EXPECT_TRUE(info.contains(QStringLiteral("controller 0 port 0: 30 points"))) << info.toStdString();
-        const auto loaded = projectfile::open(file, z_canvas_class{});
-        EXPECT_TRUE(info.contains(QStringLiteral("scene 0: %1 frames").arg(loaded.project->currentScene().ZTcolor.size())));
-        EXPECT_EQ(loaded.project->p_savepath, file);
+        const auto loaded = projectfile::open(file, CanvasGeometry{});
+        EXPECT_TRUE(info.contains(QStringLiteral("scene 0: %1 frames").arg(loaded.project->currentScene().frames.size())));
+        EXPECT_EQ(loaded.project->filePath, file);
     }
     // Nothing was written where the commands ran.
     EXPECT_EQ(QDir(root + QStringLiteral("/other")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -28,7 +28,7 @@ protected:
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
     std::vector<Frame> frames(int scene = 0)
     {
-        return projectfile::open(path("show.mvx"), z_canvas_class{}).project->ZTcolor_list.at(size_t(scene)).ZTcolor;
+        return projectfile::open(path("show.mvx"), CanvasGeometry{}).project->scenes.at(size_t(scene)).frames;
     }
     QByteArray digest()
     {
@@ -75,11 +75,11 @@ TEST_F(CliTextAnimation, TextAppendsTicksFromTheEntryEdge)
         EXPECT_EQ(all[k], first[k]);
         EXPECT_EQ(all[10 + k], first[k]);
     }
-    for (const t_color& c : all[0])
-        EXPECT_EQ(c, (t_color{0, 0, 0, 0}));
+    for (const Colour& c : all[0])
+        EXPECT_EQ(c, (Colour{0, 0, 0, 0}));
     bool ink = false;
-    for (const t_color& c : all[59])
-        ink = ink || !(c == t_color{0, 0, 0, 0});
+    for (const Colour& c : all[59])
+        ink = ink || !(c == Colour{0, 0, 0, 0});
     EXPECT_TRUE(ink);
 }
 
@@ -93,12 +93,12 @@ TEST_F(CliTextAnimation, TextColoursSpeedAndLines)
     for (size_t k = 0; k < 8; k += 2)
         EXPECT_EQ(f[k], f[k + 1]) << "speed 1 holds each step two ticks";
     bool text = false;
-    for (const t_color& c : f[0]) {
+    for (const Colour& c : f[0]) {
         EXPECT_EQ(c.w, 0);
         text = text || (c.g > 100 && c.r < c.g && c.b < c.g);  // the text colour, maybe smoothed
     }
     EXPECT_TRUE(text);
-    EXPECT_EQ(f[0][size_t(kRows * kCols - 1)], (t_color{5, 6, 7, 0}));
+    EXPECT_EQ(f[0][size_t(kRows * kCols - 1)], (Colour{5, 6, 7, 0}));
 }
 
 TEST_F(CliTextAnimation, AnimationImportsTheFieldsInclusive)
@@ -119,7 +119,7 @@ TEST_F(CliTextAnimation, AnimationImportsTheFieldsInclusive)
         for (int y = 0; y < kRows; ++y)
             for (int x = 0; x < kCols; ++x) {
                 const auto r8 = uint8_t(2 * k), g8 = uint8_t(2 * (x / 2)), b8 = uint8_t(2 * (y / 2));
-                const t_color want = white && r8 == g8 && g8 == b8 ? t_color{0, 0, 0, r8} : t_color{r8, g8, b8, 0};
+                const Colour want = white && r8 == g8 && g8 == b8 ? Colour{0, 0, 0, r8} : Colour{r8, g8, b8, 0};
                 ASSERT_EQ(f[n][size_t(y * kCols + x)], want) << n << " " << x << "," << y;
             }
     }

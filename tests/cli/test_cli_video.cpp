@@ -31,8 +31,8 @@ protected:
     }
     std::vector<Frame> frames(int scene = 0)
     {
-        auto p = projectfile::open(path("show.mvx"), z_canvas_class{}).project;
-        return p->ZTcolor_list.at(size_t(scene)).ZTcolor;
+        auto p = projectfile::open(path("show.mvx"), CanvasGeometry{}).project;
+        return p->scenes.at(size_t(scene)).frames;
     }
     // The project file and its dat folder.
     QByteArray digest()
@@ -61,8 +61,8 @@ int worst_cell(const Frame& f, const uint8_t* ref, int gridW, int gridH, int w, 
     for (int y = 0; y < gridH; ++y)
         for (int x = 0; x < gridW; ++x) {
             const uint8_t* px = ref + (size_t(y) * step * w + size_t(x) * step) * 3;
-            const t_color c = f[size_t(y * gridW + x)];
-            const t_color want = white ? t_color{0, 0, 0, px[2]} : t_color{px[2], px[1], px[0], 0};
+            const Colour c = f[size_t(y * gridW + x)];
+            const Colour want = white ? Colour{0, 0, 0, px[2]} : Colour{px[2], px[1], px[0], 0};
             for (int k = 0; k < 4; ++k)
                 worst = std::max(worst, std::abs(int((&c.r)[k]) - int((&want.r)[k])));
         }
@@ -172,7 +172,7 @@ TEST_F(CliVideo, ASecondCaptureContinuesAfterTheFramesOfTheScene)
     const auto got = frames();
     ASSERT_EQ(got.size(), 15u);
     for (size_t i = 0; i < got.size(); ++i) {
-        const t_color c = got[i][50];
+        const Colour c = got[i][50];
         if (i < 10)
             EXPECT_TRUE(c.r > 250 && c.g < 5 && c.b < 5) << i;
         else
@@ -267,7 +267,7 @@ TEST_P(CliCapture, TwoSecondsOfAPaintedScreen)
         EXPECT_LE(worst_cell(got[i], reinterpret_cast<const uint8_t*>(ref.constData()), c.cols, c.rows, c.cols, 1, white), 2)
             << "frame " << i;
         // Far from the cursor the painted colour, give or take the scaler's rounding.
-        const t_color corner = got[i][0];
+        const Colour corner = got[i][0];
         if (white)
             EXPECT_NEAR(corner.w, 0xFF, 6);
         else

@@ -29,12 +29,12 @@ const std::vector<Cell> kPort10{{3, 3}, {4, 4}};
 std::unique_ptr<Project> hand_wired()
 {
     auto p = sd_project(3, 0, 16, 5, 6);
-    p->p_savepath = QStringLiteral("/somewhere/Lobby.mvx");
-    TController_Class& c = add_controller(*p);
+    p->filePath = QStringLiteral("/somewhere/Lobby.mvx");
+    Controller& c = add_controller(*p);
     for (int B = 0; B < 2; ++B)
         for (const Cell& x : kPorts0[size_t(B)])
             add_dot(c, B, float(x.col), float(x.row));
-    TController_Class& d = add_controller(*p);
+    Controller& d = add_controller(*p);
     for (const Cell& x : kPort10)
         add_dot(d, 0, float(x.col), float(x.row));
     return p;
@@ -188,7 +188,7 @@ TEST(WiringDiagram, PdfHasAPagePerControllerThatPopplerRenders)
 std::unique_ptr<Project> rows_of_controllers(int side, int perController)
 {
     auto p = sd_project(2, 0, perController, side, side);
-    TController_Class* c = nullptr;
+    Controller* c = nullptr;
     for (int i = 0; i < side * side; ++i) {
         if (i % perController == 0)
             c = &add_controller(*p);
@@ -221,7 +221,7 @@ TEST(WiringDiagram, PdfGrowsWithThePointsNotWithPointsTimesPages)
         diagram::write(*p, path, diagram::Format::Pdf);
         bytes[k] = QFileInfo(path).size();
         const QString info = run_tool("pdfinfo", {path});
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(p->Tcontroller.size()))))
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(p->controllers.size()))))
             << info.toStdString();
         const QString text = run_tool("pdftotext", {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
                                                     QStringLiteral("3"), path, QStringLiteral("-")});
@@ -239,7 +239,7 @@ TEST(WiringDiagram, PdfPageShowsTheOtherControllersInGreyInTheirCells)
     // 4 controllers of 3 rows each, on the even columns only.
     auto p = sd_project(2, 0, 18, 12, 12);
     for (int c = 0; c < 4; ++c) {
-        TController_Class& ctl = add_controller(*p);
+        Controller& ctl = add_controller(*p);
         for (int row = 3 * c; row < 3 * c + 3; ++row)
             for (int col = 0; col < 12; col += 2)
                 add_dot(ctl, 0, float(col), float(row));

@@ -5,7 +5,7 @@
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include "layout/LayoutCheck.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "viewed_project.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -13,27 +13,27 @@
 
 namespace histtest {
 
-inline z_canvas_class panel()
+inline CanvasGeometry panel()
 {
-    z_canvas_class c;
-    c.w_width = 800;
-    c.w_height = 600;
+    CanvasGeometry c;
+    c.panelWidth = 800;
+    c.panelHeight = 600;
     return c;
 }
 
 // A blank project of h × w cells; `perPort` points per port on a model of
-// `t_num` (QX-E: 8 ports), so small layouts already fill ports and controllers.
-inline std::unique_ptr<Project> blank(int h, int w, int t_num = QX_E, int64_t perPort = 512)
+// `modelIndex` (QX-E: 8 ports), so small layouts already fill ports and controllers.
+inline std::unique_ptr<Project> blank(int h, int w, int modelIndex = QX_E, int64_t perPort = 512)
 {
     std::unique_ptr<Project> p = std::make_unique<ViewedProject>();
     NewProjectRequest r;
     r.rows = h;
     r.cols = w;
-    r.t_num = t_num;
+    r.modelIndex = modelIndex;
     r.pointsPerPort = perPort;
-    r.chip.com_name = QStringLiteral("WS2811");
-    r.chip.controllerID = 16;
-    r.chip.ff_chip = 1;
+    r.chip.name = QStringLiteral("WS2811");
+    r.chip.familyId = 16;
+    r.chip.firstChip = 1;
     r.path = QStringLiteral("/nonexistent/show.mvx");
     p->newProject(r, panel());
     return p;

@@ -16,14 +16,14 @@ constexpr int kH = 3, kW = 4;
 // Frame k of the fixture: every cell {10k, k, 0, k}, no two alike.
 Frame F(int k)
 {
-    return Frame(kH * kW, t_color{uint8_t(10 * k), uint8_t(k), 0, uint8_t(k)});
+    return Frame(kH * kW, Colour{uint8_t(10 * k), uint8_t(k), 0, uint8_t(k)});
 }
 
 // The project saved with exactly these frames in its scene.
 QByteArray savedWith(const std::vector<Frame>& frames)
 {
     auto p = blank(kH, kW);
-    p->currentScene().ZTcolor = frames;
+    p->currentScene().frames = frames;
     p->recount();
     return saved(*p);
 }
@@ -31,7 +31,7 @@ QByteArray savedWith(const std::vector<Frame>& frames)
 std::unique_ptr<Project> fiveFrames()
 {
     auto p = blank(kH, kW);
-    p->currentScene().ZTcolor = {F(1), F(2), F(3), F(4), F(5)};
+    p->currentScene().frames = {F(1), F(2), F(3), F(4), F(5)};
     p->recount();
     p->markSaved();
     return p;
@@ -47,7 +47,7 @@ struct Case {
 TEST(FrameEdits, UndoGivesTheSavedBytesBackAndRedoTheEditedOnes)
 {
     // W to RGB: r, g, b := w and w := 0, worked by hand for F(k).
-    auto white = [](int k) { return Frame(kH * kW, t_color{uint8_t(k), uint8_t(k), uint8_t(k), 0}); };
+    auto white = [](int k) { return Frame(kH * kW, Colour{uint8_t(k), uint8_t(k), uint8_t(k), 0}); };
     const Case cases[] = {
         {"delete 2..3", [](Project& p) { p.deleteFrames(1, 2); }, {F(1), F(4), F(5)}, "Delete frames"},
         {"typed delete 4 to 2", [](Project& p) { p.deleteTypedFrames(4, 2); }, {F(1), F(5)}, "Delete frames"},
@@ -87,10 +87,10 @@ TEST(FrameEdits, UndoGivesTheSavedBytesBackAndRedoTheEditedOnes)
         EXPECT_EQ(p->history().undoText(), QLatin1String(c.command));
         EXPECT_FALSE(p->history().isClean());
         EXPECT_TRUE(saved(*p) == want) << histtest::first_difference(saved(*p), want);
-        EXPECT_EQ(p->TotalFrames, int(c.after.size()));
+        EXPECT_EQ(p->frameCountShown, int(c.after.size()));
         p->undo();
         EXPECT_TRUE(saved(*p) == start) << histtest::first_difference(saved(*p), start);
-        EXPECT_EQ(p->TotalFrames, 5);
+        EXPECT_EQ(p->frameCountShown, 5);
         EXPECT_TRUE(p->history().isClean());
         p->redo();
         EXPECT_TRUE(saved(*p) == want) << histtest::first_difference(saved(*p), want);
@@ -115,7 +115,7 @@ TEST(FrameEdits, EditsInARowUndoInStackOrderAndRefusalsLeaveNoCommand)
     // Refused: outside the scene, a clipboard of another grid size.
     EXPECT_THROW(p->deleteFrames(2, 9), frames::FrameRefusal);
     EXPECT_THROW(p->cutFrames(-1, 0), frames::FrameRefusal);
-    p->ZTcolor_copy = {Frame(kH * kW + 1)};
+    p->frameClipboard = {Frame(kH * kW + 1)};
     EXPECT_THROW(p->pasteFrames(0), frames::FrameRefusal);
     EXPECT_EQ(p->history().count(), 4);
     EXPECT_TRUE(saved(*p) == end);
@@ -124,7 +124,7 @@ TEST(FrameEdits, EditsInARowUndoInStackOrderAndRefusalsLeaveNoCommand)
     for (int k = 0; k < 4; ++k)
         p->undo();
     EXPECT_TRUE(saved(*p) == start) << histtest::first_difference(saved(*p), start);
-    ASSERT_EQ(p->ZTcolor_copy.size(), 1u);
+    ASSERT_EQ(p->frameClipboard.size(), 1u);
     for (int k = 0; k < 4; ++k)
         p->redo();
     EXPECT_TRUE(saved(*p) == end) << histtest::first_difference(saved(*p), end);
@@ -136,15 +136,15 @@ TEST(FrameEdits, CutPutsCopiesInTheClipboardAndCopyRecordsNothing)
     p->copyFrames(1, 2);
     EXPECT_EQ(p->history().count(), 0);
     EXPECT_TRUE(p->history().isClean());
-    EXPECT_EQ(p->ZTcolor_copy, (std::vector<Frame>{F(2), F(3)}));
+    EXPECT_EQ(p->frameClipboard, (std::vector<Frame>{F(2), F(3)}));
 
     p->cutFrames(2, 3);
-    EXPECT_EQ(p->ZTcolor_copy, (std::vector<Frame>{F(3), F(4)}));
+    EXPECT_EQ(p->frameClipboard, (std::vector<Frame>{F(3), F(4)}));
     p->undo();
-    EXPECT_EQ(p->currentScene().ZTcolor, (std::vector<Frame>{F(1), F(2), F(3), F(4), F(5)}));
+    EXPECT_EQ(p->currentScene().frames, (std::vector<Frame>{F(1), F(2), F(3), F(4), F(5)}));
     // Still there to paste after the undo.
     p->pasteFrames(0);
-    EXPECT_EQ(p->currentScene().ZTcolor, (std::vector<Frame>{F(3), F(4), F(1), F(2), F(3), F(4), F(5)}));
+    EXPECT_EQ(p->currentScene().frames, (std::vector<Frame>{F(3), F(4), F(1), F(2), F(3), F(4), F(5)}));
 }
 
 TEST(FrameEdits, AppendsOfOneSeriesAreOneCommand)
@@ -162,7 +162,7 @@ TEST(FrameEdits, AppendsOfOneSeriesAreOneCommand)
     p->markSaved();
     p->appendFramesInSeries(QStringLiteral("Text"), 0, {F(10)}, b);
     EXPECT_EQ(p->history().count(), 3);
-    EXPECT_EQ(p->TotalFrames, 10);
+    EXPECT_EQ(p->frameCountShown, 10);
 
     p->undo();
     EXPECT_TRUE(p->history().isClean());

@@ -18,14 +18,14 @@ TEST(History, AreaWiringIsOneSmallCommandAndComesBackExactly)
     p->wireArea(1, 1, {0, 0}, {100, 120});
     ASSERT_EQ(p->history().count(), 1);
     EXPECT_EQ(p->history().undoText(), QStringLiteral("Add area"));
-    ASSERT_EQ(p->Tcontroller.size(), 3u);  // 12000 points, 4096 a controller
+    ASSERT_EQ(p->controllers.size(), 3u);  // 12000 points, 4096 a controller
     EXPECT_LE(p->historyBytes(), 16 * 12000);
     const QByteArray after = saved(*p);
 
     p->undo();
     EXPECT_TRUE(consistent(*p));
     EXPECT_TRUE(saved(*p) == before) << histtest::first_difference(saved(*p), before);
-    EXPECT_EQ(p->Tcontroller.size(), 1u);
+    EXPECT_EQ(p->controllers.size(), 1u);
     p->redo();
     EXPECT_TRUE(consistent(*p));
     EXPECT_TRUE(saved(*p) == after) << histtest::first_difference(saved(*p), after);
@@ -36,10 +36,10 @@ TEST(History, MultiLayerWiringOnWiredCellsComesBack)
     auto p = blank(4, 5, 5, 3);
     p->wireArea(1, 1, {0, 0}, {5, 4});
     const QByteArray once = saved(*p);
-    p->tools().p_canvas.m_layer_down = true;
+    p->tools().canvas.stackedPlacement = true;
     p->wireArea(2, 4, {1, 1}, {4, 3});
     p->addPoint({2, 2});
-    EXPECT_EQ(p->z_pbackdot->cellAssignments(2 * 5 + 2).size(), 3u);
+    EXPECT_EQ(p->engine->cellAssignments(2 * 5 + 2).size(), 3u);
     p->undo();
     p->undo();
     EXPECT_TRUE(consistent(*p));
@@ -52,24 +52,24 @@ TEST(History, LeftPushUndoReturnsTheOverwrittenFramesAndDropsTheAppendedOnes)
     Frame canvas;
     const effects::ColourList red{{200, 0, 0, 0}}, blue{{0, 0, 200, 0}};
     ASSERT_EQ(p->runGenerator(effects::Generator::Whole, canvas, red, 4), 4);
-    const std::vector<Frame> four = p->currentScene().ZTcolor;
-    p->TotalFrames_d = 2;  // the push starts at frame 2: overwrites 2 and 3, appends 3
+    const std::vector<Frame> four = p->currentScene().frames;
+    p->lastFrameNumber = 2;  // the push starts at frame 2: overwrites 2 and 3, appends 3
     ASSERT_EQ(p->runGenerator(effects::Generator::Left, canvas, blue, 5), 5);
-    EXPECT_EQ(p->currentScene().ZTcolor.size(), 7u);
-    EXPECT_EQ(p->TotalFrames, 7);
-    const std::vector<Frame> seven = p->currentScene().ZTcolor;
+    EXPECT_EQ(p->currentScene().frames.size(), 7u);
+    EXPECT_EQ(p->frameCountShown, 7);
+    const std::vector<Frame> seven = p->currentScene().frames;
     EXPECT_NE(seven[2], four[2]);
 
     p->undo();
-    EXPECT_EQ(p->currentScene().ZTcolor, four);
-    EXPECT_EQ(p->TotalFrames, 4);
-    EXPECT_EQ(p->TotalFrames_d, 3);
+    EXPECT_EQ(p->currentScene().frames, four);
+    EXPECT_EQ(p->frameCountShown, 4);
+    EXPECT_EQ(p->lastFrameNumber, 3);
     p->redo();
-    EXPECT_EQ(p->currentScene().ZTcolor, seven);
+    EXPECT_EQ(p->currentScene().frames, seven);
     p->undo();
     p->undo();
-    EXPECT_TRUE(p->currentScene().ZTcolor.empty());
-    EXPECT_EQ(p->TotalFrames, 0);
+    EXPECT_TRUE(p->currentScene().frames.empty());
+    EXPECT_EQ(p->frameCountShown, 0);
 }
 
 TEST(History, ScenesComeBackWithTheirFrames)
@@ -82,16 +82,16 @@ TEST(History, ScenesComeBackWithTheirFrames)
     p->runGenerator(effects::Generator::Whole, canvas, c, 3);
     const QByteArray two = saved(*p);
     p->chooseScene(0);
-    EXPECT_EQ(p->TotalFrames, 2);
+    EXPECT_EQ(p->frameCountShown, 2);
     p->chooseScene(1);
     p->deleteScene();  // scene 1 goes, scene 0 is current
-    EXPECT_EQ(p->ZTcolor_list.size(), 1u);
+    EXPECT_EQ(p->scenes.size(), 1u);
     p->deleteScene();  // the first scene is only emptied
-    EXPECT_TRUE(p->ZTcolor_list[0].ZTcolor.empty());
+    EXPECT_TRUE(p->scenes[0].frames.empty());
     p->undo();
     p->undo();
-    EXPECT_EQ(p->ZTColor_n, 1);
-    EXPECT_EQ(p->TotalFrames, 3);
+    EXPECT_EQ(p->currentSceneIndex, 1);
+    EXPECT_EQ(p->frameCountShown, 3);
     EXPECT_TRUE(saved(*p) == two);
 }
 
@@ -115,16 +115,16 @@ TEST(History, ChangedSignalNamesWhatChanged)
 TEST(History, OutputSettingsOfOneDragAreOneCommand)
 {
     auto p = blank(2, 2);
-    const out_class first = p->output;
+    const OutputSettings first = p->output;
     for (int v = 90; v >= 50; v -= 10) {
-        out_class o = p->output;
-        o.color_max[0] = uint8_t(v);
+        OutputSettings o = p->output;
+        o.colourMax[0] = uint8_t(v);
         p->setOutput(o);
     }
     EXPECT_EQ(p->history().count(), 1);
-    EXPECT_EQ(p->output.color_max[0], 50);
+    EXPECT_EQ(p->output.colourMax[0], 50);
     p->undo();
-    EXPECT_EQ(p->output.color_max, first.color_max);
+    EXPECT_EQ(p->output.colourMax, first.colourMax);
 }
 
 TEST(History, BudgetDropsTheOldestCommands)
@@ -147,8 +147,8 @@ TEST(History, BudgetDropsTheOldestCommands)
     EXPECT_EQ(undone, 3);  // the oldest was dropped
     EXPECT_FALSE(p->canUndo());
     EXPECT_TRUE(consistent(*p));
-    EXPECT_EQ(p->Tcontroller.size(), 1u);
-    EXPECT_EQ(p->Tcontroller[0]->portlist[0].dot_cs.size(), 512u);  // the first area stays
+    EXPECT_EQ(p->controllers.size(), 1u);
+    EXPECT_EQ(p->controllers[0]->ports[0].points.size(), 512u);  // the first area stays
     p->setHistoryBudget(Project::kDefaultHistoryBudget);
 }
 
@@ -170,10 +170,10 @@ TEST(History, CleanStateFollowsSaveAndUndo)
 TEST(History, GestureWithNoChangeLeavesNoCommand)
 {
     auto p = blank(3, 3);
-    p->tools().p_state.set_key_down(k_dandian);
+    p->tools().toolState.setMode(ToolSinglePoint);
     p->beginGesture();
     p->endGesture(QStringLiteral("Paint points"));
-    p->tools().p_state.set_key_down(k_select);
+    p->tools().toolState.setMode(ToolSelect);
     p->beginGesture();
     p->endGesture(QStringLiteral("Select"));
     EXPECT_EQ(p->history().count(), 0);
@@ -193,18 +193,18 @@ TEST(History, AnEditOutsideTheHistoryEndsUndoAndMarksTheDocumentChanged)
     Frame canvas;
     ASSERT_EQ(p->runGenerator(effects::Generator::Whole, canvas, {{1, 2, 3, 4}}, 3), 3);
     p->history().setClean();
-    auto& frames = p->currentScene().ZTcolor;
+    auto& frames = p->currentScene().frames;
     frames.erase(frames.begin());  // as the frame editor deletes frame 1
     p->editedOutsideHistory(QStringLiteral("delete"));
     EXPECT_FALSE(p->canUndo());
     EXPECT_FALSE(p->history().isClean());
     p->undo();
-    EXPECT_EQ(p->currentScene().ZTcolor.size(), 2u);
+    EXPECT_EQ(p->currentScene().frames.size(), 2u);
     // New commands are recorded and undone as before.
     ASSERT_EQ(p->runGenerator(effects::Generator::Whole, canvas, {{5, 5, 5, 5}}, 2), 2);
     EXPECT_TRUE(p->canUndo());
     p->undo();
-    EXPECT_EQ(p->currentScene().ZTcolor.size(), 2u);
+    EXPECT_EQ(p->currentScene().frames.size(), 2u);
     EXPECT_FALSE(p->canUndo());
 }
 
@@ -213,29 +213,29 @@ TEST(History, FramesATookWroteItselfComeBackAsOneEdit)
     auto p = histtest::blank(3, 4);
     Frame canvas;
     ASSERT_EQ(p->runGenerator(effects::Generator::Whole, canvas, {{1, 2, 3, 4}}, 3), 3);
-    const std::vector<Frame> three = p->currentScene().ZTcolor;
+    const std::vector<Frame> three = p->currentScene().frames;
     // A capture overwriting frame 2 and adding two frames after it.
-    auto& frames = p->currentScene().ZTcolor;
+    auto& frames = p->currentScene().frames;
     effects::GeneratorRun run;
     run.first = 2;
     run.overwritten = {frames[2]};
-    frames[2].assign(frames[2].size(), t_color{9, 9, 9, 0});
+    frames[2].assign(frames[2].size(), Colour{9, 9, 9, 0});
     frames.push_back(frames[2]);
     frames.push_back(frames[2]);
     run.appended = 2;
     const std::vector<Frame> five = frames;
-    p->recordFrameEdit(QStringLiteral("capture"), p->ZTColor_n, std::move(run));
-    EXPECT_EQ(p->TotalFrames, 5);
+    p->recordFrameEdit(QStringLiteral("capture"), p->currentSceneIndex, std::move(run));
+    EXPECT_EQ(p->frameCountShown, 5);
     p->undo();
-    EXPECT_EQ(p->currentScene().ZTcolor, three);
-    EXPECT_EQ(p->TotalFrames, 3);
+    EXPECT_EQ(p->currentScene().frames, three);
+    EXPECT_EQ(p->frameCountShown, 3);
     p->redo();
-    EXPECT_EQ(p->currentScene().ZTcolor, five);
+    EXPECT_EQ(p->currentScene().frames, five);
 
-    p->appendFrames(QStringLiteral("import"), p->ZTColor_n, {five[0]});
-    EXPECT_EQ(p->currentScene().ZTcolor.size(), 6u);
+    p->appendFrames(QStringLiteral("import"), p->currentSceneIndex, {five[0]});
+    EXPECT_EQ(p->currentScene().frames.size(), 6u);
     p->undo();
-    EXPECT_EQ(p->currentScene().ZTcolor, five);
+    EXPECT_EQ(p->currentScene().frames, five);
 }
 
 }  // namespace

@@ -19,29 +19,29 @@ struct Driver {
     std::mt19937& rng;
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    Tp_back_dot& e() { return *p.z_pbackdot; }
+    LayoutEngine& e() { return *p.engine; }
     PointEditor& ed() { return e().editor(); }
     QPoint boundary() { return {pick(0, e().cols()), pick(0, e().rows())}; }
     QPoint any_cell() { return {pick(0, e().cols() - 1), pick(0, e().rows() - 1)}; }
     QPoint centre(int r, int c)
     {
-        const m_Tpoint pos = e().z_back_dot.dot_cs.at(size_t(r) * size_t(e().cols()) + size_t(c)).pix;
+        const Point3 pos = e().gridCells.records.at(size_t(r) * size_t(e().cols()) + size_t(c)).canvasPos;
         return {int(pos.x), int(pos.y)};
     }
     void click(QPoint P)
     {
-        p.tools().p_state.mouse_state_list[0] = {1, 1, 0};
+        p.tools().toolState.gestureSlots[0] = {1, 1, 0};
         ed().pp1 = ed().pp2 = P;
-        ed().m_info_s = e().get_select_mouse_info(P, p.tools().p_canvas);
-        ed().key_left_selectcir(P);
+        ed().startCell = e().selectCellAt(P, p.tools().canvas);
+        ed().selectAtClick(P);
     }
-    void tool(key_lock k) { p.tools().p_state.set_key_down(k); }
+    void tool(ToolMode k) { p.tools().toolState.setMode(k); }
 
     // A frame edit on the current scene, indices sometimes outside it (a
     // refusal changes nothing).
     const char* frameEdit()
     {
-        const int n = int(p.currentScene().ZTcolor.size());
+        const int n = int(p.currentScene().frames.size());
         const int a = pick(-1, n), b = pick(-1, n);
         try {
             switch (pick(0, 5)) {
@@ -75,7 +75,7 @@ struct Driver {
         switch (pick(0, 17)) {
         case 0: {
             const QPoint s = boundary(), t = boundary();
-            p.wireArea(pick(1, 4), Tp_back_dot::drag_corner(s, t), s, t);
+            p.wireArea(pick(1, 4), LayoutEngine::drag_corner(s, t), s, t);
             return "area";
         }
         case 1:
@@ -86,31 +86,31 @@ struct Driver {
             return "point";
         case 3: {
             // A painted stroke: one gesture of the single-point tool.
-            tool(k_dandian);
+            tool(ToolSinglePoint);
             p.beginGesture();
             for (int n = pick(1, 5); n > 0; --n)
-                e().add_onedot(any_cell());
+                e().addSinglePoint(any_cell());
             p.endGesture(QStringLiteral("Paint points"));
             return "stroke";
         }
         case 4:
-            p.tools().p_canvas.m_layer_down = !p.tools().p_canvas.m_layer_down;
+            p.tools().canvas.stackedPlacement = !p.tools().canvas.stackedPlacement;
             return "multi-layer switch";
         case 5:
-            tool(k_select);
-            p.tools().p_canvas.select_type = uint8_t(pick(1, 2));
+            tool(ToolSelect);
+            p.tools().canvas.selectScope = uint8_t(pick(1, 2));
             p.beginGesture();
-            e().set_select_cir(boundary(), boundary());
+            e().selectRect(boundary(), boundary());
             p.endGesture(QStringLiteral("Select"));
             return "rubber band";
         case 6: {
-            tool(k_select);
+            tool(ToolSelect);
             p.beginGesture();
             const QPoint c = any_cell();
             click(centre(c.y(), c.x()));
             const char* what = "click select";
-            if (!p.select_dot.empty() && p.tools().p_state.mouse_state_list[0].key_type == 1) {
-                const int gap = int(p.tools().p_canvas.jiange);
+            if (!p.selection.empty() && p.tools().toolState.gestureSlots[0].buttonKind == 1) {
+                const int gap = int(p.tools().canvas.spacing);
                 const QPoint to = ed().pp1 + QPoint(pick(-2, 2) * gap, pick(-2, 2) * gap);
                 ed().selec_move(to);
                 what = ed().select_movecir_ok(to) ? "select and move" : "move abandoned";
@@ -125,12 +125,12 @@ struct Driver {
             p.newPort();
             return "new port";
         case 9:
-            if (!p.Tcontroller.empty()) {
-                const int c = pick(0, int(p.Tcontroller.size()) - 1);
+            if (!p.controllers.empty()) {
+                const int c = pick(0, int(p.controllers.size()) - 1);
                 if (pick(0, 1))
                     p.treeClick(c);
                 else
-                    p.treeClick(c, pick(0, int(p.Tcontroller[size_t(c)]->portlist.size()) - 1));
+                    p.treeClick(c, pick(0, int(p.controllers[size_t(c)]->ports.size()) - 1));
             }
             return "tree";
         case 10: {
@@ -138,7 +138,7 @@ struct Driver {
             for (int n = pick(1, 3); n > 0; --n)
                 colours.push_back({uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), 0});
             Frame canvas;
-            p.TotalFrames_d = pick(0, p.TotalFrames + 1);
+            p.lastFrameNumber = pick(0, p.frameCountShown + 1);
             p.runGenerator(effects::Generator(pick(0, 4)), canvas, colours, pick(1, 4));
             return "generator";
         }
@@ -149,7 +149,7 @@ struct Driver {
             p.deleteScene();
             return "delete scene";
         case 13:
-            p.chooseScene(pick(0, int(p.ZTcolor_list.size()) - 1));
+            p.chooseScene(pick(0, int(p.scenes.size()) - 1));
             return "choose scene";
         case 16:
             return frameEdit();
@@ -189,9 +189,9 @@ TEST(HistoryRandom, EveryStateComesBackByteForByte)
             {
                 std::ostringstream t;
                 t << op << "[";
-                for (const auto& sc : p.ZTcolor_list)
-                    t << sc.ZTcolor.size() << ",";
-                t << "n" << p.ZTColor_n << "]; ";
+                for (const auto& sc : p.scenes)
+                    t << sc.frames.size() << ",";
+                t << "n" << p.currentSceneIndex << "]; ";
                 trail += t.str();
             }
             ASSERT_TRUE(consistent(p)) << "seed " << seed << " step " << n << " after " << op << "\n" << trail;
@@ -208,9 +208,9 @@ TEST(HistoryRandom, EveryStateComesBackByteForByte)
                     const QByteArray back = saved(p);
                     if (back != atIndex.at(before)) {
                         std::ostringstream t;
-                        for (const auto& sc : p.ZTcolor_list)
-                            t << sc.ZTcolor.size() << ",";
-                        t << " n" << p.ZTColor_n << " idx " << p.history().index() << " top " << p.history().undoText().toStdString();
+                        for (const auto& sc : p.scenes)
+                            t << sc.frames.size() << ",";
+                        t << " n" << p.currentSceneIndex << " idx " << p.history().index() << " top " << p.history().undoText().toStdString();
                         trail += t.str();
                     }
                     ASSERT_TRUE(back == atIndex.at(before)) << histtest::first_difference(back, atIndex.at(before))

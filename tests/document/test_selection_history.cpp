@@ -26,37 +26,37 @@ protected:
     size_t points() const
     {
         size_t n = 0;
-        for (const auto& c : p->Tcontroller)
-            for (const auto& port : c->portlist)
-                n += port.dot_cs.size();
+        for (const auto& c : p->controllers)
+            for (const auto& port : c->ports)
+                n += port.points.size();
         return n;
     }
-    Tp_back_dot& e() { return *p->z_pbackdot; }
+    LayoutEngine& e() { return *p->engine; }
     PointEditor& ed() { return e().editor(); }
     QPoint centre(int r, int c) const
     {
-        const m_Tpoint at = p->z_pbackdot->z_back_dot.dot_cs.at(size_t(r) * 5 + size_t(c)).pix;
+        const Point3 at = p->engine->gridCells.records.at(size_t(r) * 5 + size_t(c)).canvasPos;
         return {int(at.x), int(at.y)};
     }
     // The select tool's press at P, as the window brackets it.
     void press(QPoint P)
     {
-        p->tools().p_state.set_key_down(k_select);
-        p->tools().p_canvas.select_type = 1;
+        p->tools().toolState.setMode(ToolSelect);
+        p->tools().canvas.selectScope = 1;
         p->beginGesture();
-        p->tools().p_state.mouse_state_list[0] = {1, 1, 0};
+        p->tools().toolState.gestureSlots[0] = {1, 1, 0};
         ed().pp1 = ed().pp2 = P;
-        ed().m_info_s = e().get_select_mouse_info(P, p->tools().p_canvas);
-        ed().key_left_selectcir(P);
-        if (p->tools().p_state.mouse_state_list[0].key_type != 1)
+        ed().startCell = e().selectCellAt(P, p->tools().canvas);
+        ed().selectAtClick(P);
+        if (p->tools().toolState.gestureSlots[0].buttonKind != 1)
             p->endGesture(QStringLiteral("Select"));
     }
     // Ctrl+A: every point of the grid.
     void selectAll()
     {
-        p->tools().p_canvas.select_type = 1;
+        p->tools().canvas.selectScope = 1;
         p->beginLayoutGesture();
-        e().set_select_cir({0, 0}, {5, 4});
+        e().selectRect({0, 0}, {5, 4});
         p->endGesture(QStringLiteral("Select"));
     }
     // The history stands at the saved state and the saved bytes are those
@@ -85,10 +85,10 @@ TEST_F(Selecting, NoWayOfSelectingIsAnEdit)
         {"Ctrl+A", [this] { selectAll(); }, 10},
         {"click on a point", [this] { press(centre(1, 2)); }, 1},
         {"rubber band", [this] {
-             p->tools().p_state.set_key_down(k_select);
-             p->tools().p_canvas.select_type = 1;
+             p->tools().toolState.setMode(ToolSelect);
+             p->tools().canvas.selectScope = 1;
              p->beginGesture();
-             e().set_select_cir({1, 0}, {4, 2});
+             e().selectRect({1, 0}, {4, 2});
              p->endGesture(QStringLiteral("Select"));
          }, 6},
         {"a controller in the tree", [this] { p->treeClick(0); }, 10},
@@ -109,7 +109,7 @@ TEST_F(Selecting, NoWayOfSelectingIsAnEdit)
         SCOPED_TRACE(c.name);
         SetUp();
         c.act();
-        EXPECT_EQ(p->select_dot.size(), c.selected);
+        EXPECT_EQ(p->selection.size(), c.selected);
         EXPECT_EQ(p->history().count(), startCount);
         expectUntouched();
         EXPECT_EQ(p->history().undoText().toStdString(), "Add area");
@@ -126,7 +126,7 @@ TEST_F(Selecting, DeleteIsUndoneToTheSavedStateWithItsPointsSelectedAgain)
 
     p->undo();
     EXPECT_EQ(points(), 10u);
-    EXPECT_EQ(p->select_dot.size(), 10u) << "the points come back as they were deleted";
+    EXPECT_EQ(p->selection.size(), 10u) << "the points come back as they were deleted";
     expectUntouched();
     ASSERT_TRUE(p->deleteSelection()) << "what came back can be deleted again";
     p->undo();
@@ -134,10 +134,10 @@ TEST_F(Selecting, DeleteIsUndoneToTheSavedStateWithItsPointsSelectedAgain)
     // Selecting something else first: the redo still deletes everything.
     ed().select_clear();
     press(centre(0, 0));
-    ASSERT_EQ(p->select_dot.size(), 1u);
+    ASSERT_EQ(p->selection.size(), 1u);
     p->redo();
     EXPECT_EQ(points(), 0u);
-    EXPECT_TRUE(p->select_dot.empty());
+    EXPECT_TRUE(p->selection.empty());
     EXPECT_TRUE(consistent(*p));
     p->undo();
     expectUntouched();
@@ -146,7 +146,7 @@ TEST_F(Selecting, DeleteIsUndoneToTheSavedStateWithItsPointsSelectedAgain)
 TEST_F(Selecting, MoveIsOneCommandAndUndoesToTheSavedState)
 {
     press(centre(0, 1));
-    ASSERT_EQ(p->select_dot.size(), 1u);
+    ASSERT_EQ(p->selection.size(), 1u);
     EXPECT_EQ(p->history().count(), startCount);
     // Grab it and drop it two rows down: one command from press to press.
     press(centre(0, 1));
@@ -157,14 +157,14 @@ TEST_F(Selecting, MoveIsOneCommandAndUndoesToTheSavedState)
     p->endGesture(QStringLiteral("Move"));
     EXPECT_EQ(p->history().count(), startCount + 1);
     EXPECT_FALSE(p->history().isClean());
-    EXPECT_TRUE(e().z_back_dot.dot_cs[2 * 5 + 1].has_cir);
+    EXPECT_TRUE(e().gridCells.records[2 * 5 + 1].hasPoint);
     EXPECT_TRUE(consistent(*p));
 
     p->undo();
-    EXPECT_FALSE(e().z_back_dot.dot_cs[2 * 5 + 1].has_cir);
+    EXPECT_FALSE(e().gridCells.records[2 * 5 + 1].hasPoint);
     expectUntouched();
     p->redo();
-    EXPECT_TRUE(e().z_back_dot.dot_cs[2 * 5 + 1].has_cir);
+    EXPECT_TRUE(e().gridCells.records[2 * 5 + 1].hasPoint);
     EXPECT_TRUE(consistent(*p));
 }
 
@@ -176,15 +176,15 @@ TEST_F(Selecting, UndoAndRedoOfWiringWithItsPointsSelected)
     ASSERT_EQ(points(), 20u);
     const QByteArray wired = saved(*p);
     selectAll();
-    ASSERT_EQ(p->select_dot.size(), 20u);
+    ASSERT_EQ(p->selection.size(), 20u);
     p->undo();
     EXPECT_EQ(points(), 10u);
-    EXPECT_TRUE(p->select_dot.empty());
+    EXPECT_TRUE(p->selection.empty());
     expectUntouched();
     selectAll();
     p->redo();
     EXPECT_EQ(points(), 20u);
-    EXPECT_TRUE(p->select_dot.empty());
+    EXPECT_TRUE(p->selection.empty());
     EXPECT_TRUE(consistent(*p));
     EXPECT_TRUE(saved(*p) == wired) << histtest::first_difference(saved(*p), wired);
 }

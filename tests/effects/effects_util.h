@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const t_color& c, std::ostream* os)
+inline void PrintTo(const Colour& c, std::ostream* os)
 {
     *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.w) << ")";
 }
@@ -13,7 +13,7 @@ inline void PrintTo(const t_color& c, std::ostream* os)
 namespace efftest {
 
 // Distinct colours, every byte different, w included.
-inline t_color colour(int k)
+inline Colour colour(int k)
 {
     return {uint8_t(10 + k * 7), uint8_t(100 + k * 3), uint8_t(200 - k * 5), uint8_t(1 + k)};
 }

@@ -43,12 +43,12 @@ effects::AnimationFile read(const Anim& a)
     return effects::read_animation(a.bytes, QStringLiteral("clip.tol"));
 }
 
-t_color expected(const Anim& a, int k, int x, int y, int w, int h, bool white)
+Colour expected(const Anim& a, int k, int x, int y, int w, int h, bool white)
 {
     const int fx = x * a.W / w, fy = y * a.H / h;
     const auto r = uint8_t(a.at(k, fx, fy, 0) * 2 % 256), g = uint8_t(a.at(k, fx, fy, 1) * 2 % 256),
                b = uint8_t(a.at(k, fx, fy, 2) * 2 % 256);
-    return white && r == g && g == b ? t_color{0, 0, 0, r} : t_color{r, g, b, 0};
+    return white && r == g && g == b ? Colour{0, 0, 0, r} : Colour{r, g, b, 0};
 }
 
 void expectFrame(const Anim& a, int k, const Frame& f, int w, int h, bool white)
@@ -106,7 +106,7 @@ TEST(AnimationFile, ChannelRulesAndDoubling)
 {
     struct Case {
         uint8_t r, g, b;
-        t_color rgb, w;
+        Colour rgb, w;
     };
     const Case cases[] = {
         {100, 100, 100, {200, 200, 200, 0}, {0, 0, 0, 200}},
@@ -127,7 +127,7 @@ TEST(AnimationFile, ChannelRulesAndDoubling)
         effects::animation_to_grid(f, 0, 2, 2, true, w);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(rgb[size_t(i)], c.rgb) << int(c.r) << "," << int(c.g) << "," << int(c.b);
-            const t_color wantW = c.r * 2 % 256 == c.g * 2 % 256 && c.g * 2 % 256 == c.b * 2 % 256 ? c.w : c.rgb;
+            const Colour wantW = c.r * 2 % 256 == c.g * 2 % 256 && c.g * 2 % 256 == c.b * 2 % 256 ? c.w : c.rgb;
             EXPECT_EQ(w[size_t(i)], wantW);
         }
     }
@@ -141,7 +141,7 @@ TEST(AnimationFile, SixteenOntoThirtyTwoCoversTwoByTwoCells)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             const int fx = x / 2, fy = y / 2;
-            const t_color want{uint8_t(a.at(0, fx, fy, 0) * 2), uint8_t(a.at(0, fx, fy, 1) * 2),
+            const Colour want{uint8_t(a.at(0, fx, fy, 0) * 2), uint8_t(a.at(0, fx, fy, 1) * 2),
                                uint8_t(a.at(0, fx, fy, 2) * 2), 0};
             ASSERT_EQ(f[size_t(y * 32 + x)], want) << x << "," << y;
         }

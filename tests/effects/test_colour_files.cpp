@@ -15,7 +15,7 @@ QByteArray cliFile(int32_t count, const ColourList& records, const QByteArray& t
 {
     QByteArray b(4, '\0');
     qToLittleEndian<int32_t>(count, b.data());
-    for (const t_color& c : records)
+    for (const Colour& c : records)
         b.append(char(c.r)).append(char(c.g)).append(char(c.b)).append(char(c.w));
     return b + tail;
 }
@@ -62,7 +62,7 @@ TEST(ColourTableText, LineBreakAfterEvery16thColourOnly)
     } cases[] = {{15, 0, false}, {16, 1, true}, {17, 1, false}, {32, 2, true}, {33, 2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        const QByteArray t = txt_bytes(ColourList(size_t(c.n), t_color{1, 2, 3, 4}));
+        const QByteArray t = txt_bytes(ColourList(size_t(c.n), Colour{1, 2, 3, 4}));
         EXPECT_EQ(t.count("\r\n"), c.breaks);
         EXPECT_EQ(t.count('\n'), c.breaks);  // no bare line feeds
         EXPECT_EQ(t.endsWith("\r\n"), c.endsWithBreak);

@@ -32,9 +32,9 @@ ColourEditor fiveColours()
 TEST(ColourEditor, StartsInAppendModeAndAppendsEveryAddition)
 {
     ColourEditor e;
-    EXPECT_EQ(e.dangqing_index, kAppend);
-    const Ramps full = tiaose_f(8);
-    const Ramps single = tiaose_s(8);
+    EXPECT_EQ(e.insertAt, kAppend);
+    const Ramps full = rampEndColour(8);
+    const Ramps single = rampStartColour(8);
     e.add_full_ramp(full, 2);
     ASSERT_EQ(e.add_single_ramp(single, 0, 0), ColourEditor::Added::Ok);
     e.add_custom(colour(1), 2);
@@ -43,21 +43,21 @@ TEST(ColourEditor, StartsInAppendModeAndAppendsEveryAddition)
     EXPECT_EQ(e.Tcolortlist, concat({full[2], single[0], {colour(1), colour(1)}, colours(2, 5),
                                      gradient({0, 0, 0, 0}, {64, 0, 0, 0}, 8)}));
     // Append mode put the position at the end before the gradient went in.
-    EXPECT_EQ(e.dangqian_js, int(e.Tcolortlist.size() - gradient({0, 0, 0, 0}, {64, 0, 0, 0}, 8).size()));
+    EXPECT_EQ(e.currentFrameNumber, int(e.Tcolortlist.size() - gradient({0, 0, 0, 0}, {64, 0, 0, 0}, 8).size()));
 }
 
 TEST(ColourEditor, InsertModesSetThePosition)
 {
     ColourEditor e = fiveColours();
     e.N2(3);
-    EXPECT_EQ(e.dangqing_index, kInsertBefore);
-    EXPECT_EQ(e.dangqian_js, 3);
+    EXPECT_EQ(e.insertAt, kInsertBefore);
+    EXPECT_EQ(e.currentFrameNumber, 3);
     e.N3(3);
-    EXPECT_EQ(e.dangqing_index, kInsertAfter);
-    EXPECT_EQ(e.dangqian_js, 4);
+    EXPECT_EQ(e.insertAt, kInsertAfter);
+    EXPECT_EQ(e.currentFrameNumber, 4);
     e.N1();
-    EXPECT_EQ(e.dangqing_index, kAppend);
-    EXPECT_EQ(e.dangqian_js, 5);
+    EXPECT_EQ(e.insertAt, kAppend);
+    EXPECT_EQ(e.currentFrameNumber, 5);
 }
 
 TEST(ColourEditor, CustomColourGoesInBeforeTheColumnAndThePositionStays)
@@ -69,26 +69,26 @@ TEST(ColourEditor, CustomColourGoesInBeforeTheColumnAndThePositionStays)
     for (const Case& c : cases) {
         ColourEditor e = fiveColours();
         e.N2(2);
-        const t_color x{1, 2, 3, 0};
+        const Colour x{1, 2, 3, 0};
         e.add_custom(x, c.n);
         ASSERT_EQ(e.Tcolortlist.size(), c.count) << c.n;
-        EXPECT_EQ(e.dangqian_js, 2);
+        EXPECT_EQ(e.currentFrameNumber, 2);
         EXPECT_EQ(e.Tcolortlist, concat({colours(2), ColourList(size_t(c.n), x), colours(3, 2)}));
     }
 }
 
 TEST(ColourEditor, SingleRampInsertsInOrderAndMovesOnFullRampAndGradientAppend)
 {
-    const Ramps single = tiaose_s(8);
-    const Ramps full = tiaose_f(8);
+    const Ramps single = rampStartColour(8);
+    const Ramps full = rampEndColour(8);
     ColourEditor e = fiveColours();
     e.N2(1);
     e.add_single_ramp(single, 10, 0);
-    EXPECT_EQ(e.dangqian_js, 9);
+    EXPECT_EQ(e.currentFrameNumber, 9);
     e.add_full_ramp(full, 4);
-    EXPECT_EQ(e.dangqian_js, 9);
+    EXPECT_EQ(e.currentFrameNumber, 9);
     e.add_gradient({0, 0, 0, 0}, {0, 0, 96, 0}, 8);
-    EXPECT_EQ(e.dangqian_js, 9);
+    EXPECT_EQ(e.currentFrameNumber, 9);
     e.add_custom(colour(9), 1);  // lands after the ramp: the position moved on
     EXPECT_EQ(e.Tcolortlist, concat({colours(1), single[10], {colour(9)}, colours(4, 1), full[4],
                                      gradient({0, 0, 0, 0}, {0, 0, 96, 0}, 8)}));
@@ -102,12 +102,12 @@ TEST(ColourEditor, LoadedColoursGoAfterTheColumnInFileOrder)
     e.insert_colours(file);
     EXPECT_EQ(slice(e.Tcolortlist, 3, 3), file);
     EXPECT_EQ(e.Tcolortlist, concat({colours(3), file, colours(2, 3)}));
-    EXPECT_EQ(e.dangqian_js, 6);
+    EXPECT_EQ(e.currentFrameNumber, 6);
 }
 
 TEST(ColourEditor, WChannelAddsOnlyWhiteRampsAsWLevels)
 {
-    const Ramps single = tiaose_s(16);
+    const Ramps single = rampStartColour(16);
     for (int k = 0; k < 14; ++k) {
         SCOPED_TRACE(k);
         ColourEditor e = fiveColours();
@@ -122,7 +122,7 @@ TEST(ColourEditor, WChannelAddsOnlyWhiteRampsAsWLevels)
         ASSERT_EQ(e.Tcolortlist.size(), 21u);
         EXPECT_EQ(slice(e.Tcolortlist, 0, 5), colours(5));  // appended, not inserted at 0
         for (size_t i = 0; i < 16; ++i)
-            EXPECT_EQ(e.Tcolortlist[5 + i], (t_color{0, 0, 0, single[size_t(k)][i].r})) << i;
+            EXPECT_EQ(e.Tcolortlist[5 + i], (Colour{0, 0, 0, single[size_t(k)][i].r})) << i;
     }
 }
 
@@ -143,7 +143,7 @@ TEST(ColourEditor, DeleteRemovesTheInclusiveRangeAndLimitsThePosition)
         e.N3(4);  // position 5
         e.delete_columns(c.first, c.last, false);
         EXPECT_EQ(e.Tcolortlist, c.left) << c.name;
-        EXPECT_EQ(e.dangqian_js, std::min(5, int(c.left.size()))) << c.name;
+        EXPECT_EQ(e.currentFrameNumber, std::min(5, int(c.left.size()))) << c.name;
     }
 }
 
@@ -162,25 +162,25 @@ TEST(ColourEditor, WorkCanvasZeroedOnlyWhenListAndSceneAreEmpty)
         {"clear, no frames", true, 0, true, true},
         {"clear, frames", true, 0, false, false},
     };
-    const Frame painted(12, t_color{5, 6, 7, 8});
+    const Frame painted(12, Colour{5, 6, 7, 8});
     for (const Case& c : cases) {
         ColourEditor e = fiveColours();
-        e.t_canvs = painted;
+        e.canvasFrame = painted;
         if (c.clear)
             e.clear(c.sceneEmpty);
         else
             e.delete_columns(0, c.last, c.sceneEmpty);
-        EXPECT_EQ(e.t_canvs, c.zeroed ? Frame(12) : painted) << c.name;
+        EXPECT_EQ(e.canvasFrame, c.zeroed ? Frame(12) : painted) << c.name;
         if (c.clear) {
             EXPECT_TRUE(e.Tcolortlist.empty());
-            EXPECT_EQ(e.dangqian_js, 0);
+            EXPECT_EQ(e.currentFrameNumber, 0);
         }
     }
     // An empty list: deleting changes nothing, not even the canvas.
     ColourEditor e;
-    e.t_canvs = painted;
+    e.canvasFrame = painted;
     e.delete_columns(0, 0, true);
-    EXPECT_EQ(e.t_canvs, painted);
+    EXPECT_EQ(e.canvasFrame, painted);
 }
 
 TEST(ColourEditor, InsertPositionBeyondTheListIsClipped)
@@ -189,7 +189,7 @@ TEST(ColourEditor, InsertPositionBeyondTheListIsClipped)
     ColourEditor e = fiveColours();
     e.N2(4);
     e.delete_columns(1, 4, false);
-    e.dangqian_js = 7;
+    e.currentFrameNumber = 7;
     e.add_custom(colour(9), 2);
     EXPECT_EQ(e.Tcolortlist, concat({colours(1), {colour(9), colour(9)}}));
 }
@@ -202,7 +202,7 @@ TEST(ColourEditor, ListStopsAtItsLimitWithoutChanging)
     EXPECT_THROW(e.add_custom(colour(9), 2000000000), TavrinoError);
     EXPECT_THROW(e.insert_colours(ColourList(size_t(kMaxColours) - 4)), TavrinoError);
     EXPECT_EQ(e.Tcolortlist, colours(5));
-    EXPECT_EQ(e.dangqian_js, 1);
+    EXPECT_EQ(e.currentFrameNumber, 1);
     e.add_custom(colour(9), int(kMaxColours) - 5);  // exactly full
     EXPECT_EQ(e.Tcolortlist.size(), size_t(kMaxColours));
 }
@@ -222,14 +222,14 @@ TEST(ColourEditor, ResizingTheCanvasKeepsEntriesAndZeroesNewOnes)
 {
     ColourEditor e;
     e.resize_canvas(2, 3);
-    ASSERT_EQ(e.t_canvs.size(), 6u);
+    ASSERT_EQ(e.canvasFrame.size(), 6u);
     for (size_t i = 0; i < 6; ++i)
-        e.t_canvs[i] = colour(int(i));
+        e.canvasFrame[i] = colour(int(i));
     e.resize_canvas(3, 3);
-    EXPECT_EQ(slice(e.t_canvs, 0, 6), colours(6));
-    EXPECT_EQ(slice(e.t_canvs, 6, 3), Frame(3));
+    EXPECT_EQ(slice(e.canvasFrame, 0, 6), colours(6));
+    EXPECT_EQ(slice(e.canvasFrame, 6, 3), Frame(3));
     e.resize_canvas(1, 2);
-    EXPECT_EQ(e.t_canvs, colours(2));
+    EXPECT_EQ(e.canvasFrame, colours(2));
 }
 
 }  // namespace

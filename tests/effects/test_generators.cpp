@@ -15,11 +15,11 @@ constexpr int H = 3, W = 4;
 struct GenFixture : ::testing::Test {
     Project p;
     Frame canvas;
-    std::vector<Frame>& frames() { return p.currentScene().ZTcolor; }
+    std::vector<Frame>& frames() { return p.currentScene().frames; }
     void SetUp() override
     {
-        p.p_grid.h = H;
-        p.p_grid.w = W;
+        p.grid.rows = H;
+        p.grid.columns = W;
     }
     // A frame whose every byte differs from the others and from colour(k).
     static Frame pattern(int seed)
@@ -33,10 +33,10 @@ struct GenFixture : ::testing::Test {
 
 // What a push leaves in a cell: the colour fed `distance` frames earlier,
 // zero before anything was fed. stream holds the colours fed so far.
-t_color fed(const ColourList& stream, int distance)
+Colour fed(const ColourList& stream, int distance)
 {
     const int t = int(stream.size()) - 1 - distance;
-    return t >= 0 ? stream[size_t(t)] : t_color{};
+    return t >= 0 ? stream[size_t(t)] : Colour{};
 }
 
 struct AppendCase {
@@ -61,7 +61,7 @@ TEST_F(GenFixture, AppendingGeneratorsPushWholeRecordsAndContinueFromTheCanvas)
         SetUp();
         canvas.clear();
         frames().push_back(pattern(1));  // an existing frame stays put
-        p.TotalFrames_d = 0;
+        p.lastFrameNumber = 0;
         const ColourList list = colours(3);
         ColourList stream;
         // Two runs: the second restarts the colour index but not the canvas.
@@ -89,7 +89,7 @@ TEST_F(GenFixture, LeftPushOverwritesFromThePlayheadOn)
 {
     // On the RGB channel the w bytes are not pushed, so feed none.
     ColourList list = colours(2);
-    for (t_color& c : list)
+    for (Colour& c : list)
         c.w = 0;
     ColourList stream;
     auto check = [&](size_t firstFrame, int feeds) {
@@ -106,8 +106,8 @@ TEST_F(GenFixture, LeftPushOverwritesFromThePlayheadOn)
     ASSERT_EQ(frames().size(), 5u);
     check(0, 5);
     publish_frame_count(p);
-    EXPECT_EQ(p.TotalFrames, 5);
-    EXPECT_EQ(p.TotalFrames_d, 4);
+    EXPECT_EQ(p.frameCountShown, 5);
+    EXPECT_EQ(p.lastFrameNumber, 4);
 
     const std::vector<Frame> first(frames().begin(), frames().begin() + 4);
     ASSERT_EQ(lmove(p, canvas, list, 5), 5);
@@ -131,20 +131,20 @@ TEST_F(GenFixture, LeftPushMovesOnlyTheChannelBeingEdited)
         for (int k = 0; k < 3; ++k)
             frames().push_back(pattern(10 * k));
         const std::vector<Frame> old = frames();
-        p.TotalFrames_d = 1;
+        p.lastFrameNumber = 1;
         const ColourList list = colours(3);
         ASSERT_EQ(lmove(p, canvas, list, 4, c.channel), 4);
         ASSERT_EQ(frames().size(), 5u);
         EXPECT_EQ(frames()[0], old[0]);
-        auto moved = [&](t_color x) { return c.channel == 0 ? t_color{x.r, x.g, x.b, 0} : t_color{0, 0, 0, x.w}; };
-        auto kept = [&](t_color x) { return c.channel == 0 ? t_color{0, 0, 0, x.w} : t_color{x.r, x.g, x.b, 0}; };
+        auto moved = [&](Colour x) { return c.channel == 0 ? Colour{x.r, x.g, x.b, 0} : Colour{0, 0, 0, x.w}; };
+        auto kept = [&](Colour x) { return c.channel == 0 ? Colour{0, 0, 0, x.w} : Colour{x.r, x.g, x.b, 0}; };
         ColourList stream;
         for (size_t i = 1; i < 5; ++i) {
             stream.push_back(list[(i - 1) % list.size()]);
             for (int row = 0; row < H; ++row)
                 for (int col = 0; col < W; ++col) {
                     const size_t cell = size_t(row * W + col);
-                    const t_color got = frames()[i][cell];
+                    const Colour got = frames()[i][cell];
                     ASSERT_EQ(moved(got), moved(fed(stream, W - 1 - col))) << "frame " << i << " cell " << cell;
                     // Overwritten frames keep their other bytes; appended ones
                     // carry those of the last frame the push passed through.
@@ -158,7 +158,7 @@ TEST_F(GenFixture, LeftPushMovesOnlyTheChannelBeingEdited)
 TEST_F(GenFixture, RightPushOnTheWChannelStillCopiesWholeRecords)
 {
     frames().push_back(pattern(3));
-    p.TotalFrames_d = 0;
+    p.lastFrameNumber = 0;
     canvas = pattern(5);  // the canvas carries colour from earlier runs
     const ColourList whites{{0, 0, 0, 40}, {0, 0, 0, 200}};
     ASSERT_EQ(rmove(p, canvas, whites, 2, 1), 2);
@@ -176,11 +176,11 @@ TEST_F(GenFixture, OneColumnGridOnlyReplacesColumnZero)
 {
     for (Generator g : {Generator::Right, Generator::Left}) {
         p.reset();
-        p.p_grid.h = 3;
-        p.p_grid.w = 1;
+        p.grid.rows = 3;
+        p.grid.columns = 1;
         canvas.clear();
         ColourList list = colours(3);
-        for (t_color& c : list)
+        for (Colour& c : list)
             c.w = 0;  // the left push on the RGB channel feeds no w
         ASSERT_EQ(run_generator(g, p, canvas, list, 4), 4);
         ASSERT_EQ(frames().size(), 4u);
@@ -208,7 +208,7 @@ TEST_F(GenFixture, NothingHappensWithoutColoursOrBeat)
 TEST_F(GenFixture, BeatTooLargeForMemoryIsRefusedBeforeAnything)
 {
     const Generator all[] = {Generator::Left, Generator::Right, Generator::Up, Generator::Down, Generator::Whole};
-    p.p_grid.h = p.p_grid.w = 1024;  // 4 MB a frame
+    p.grid.rows = p.grid.columns = 1024;  // 4 MB a frame
     const int tooMany = int(kMaxNewFrameBytes / (4 << 20)) + 1;
     for (Generator g : all) {
         canvas = pattern(7);
@@ -221,7 +221,7 @@ TEST_F(GenFixture, BeatTooLargeForMemoryIsRefusedBeforeAnything)
 TEST_F(GenFixture, CanvasOfAnotherSizeIsFittedToTheGrid)
 {
     canvas = Frame(5, colour(1));
-    ASSERT_EQ(zt(p, canvas, colours(1), 1), 1);
+    ASSERT_EQ(wholeGridEffect(p, canvas, colours(1), 1), 1);
     EXPECT_EQ(canvas.size(), size_t(H * W));
     EXPECT_EQ(frames()[0], Frame(size_t(H * W), colour(0)));
 }
@@ -240,7 +240,7 @@ TEST_F(GenFixture, LeftPushStartsAtTheEndWhenThePlayheadIsOutOfRange)
         canvas.clear();
         frames().push_back(pattern(1));
         frames().push_back(pattern(2));
-        p.TotalFrames_d = c.playhead;
+        p.lastFrameNumber = c.playhead;
         ASSERT_EQ(lmove(p, canvas, colours(1), 2), 2);
         EXPECT_EQ(frames().size(), c.frames);
         if (c.playhead > 0) {
@@ -254,18 +254,18 @@ TEST_F(GenFixture, LeftPushStartsAtTheEndWhenThePlayheadIsOutOfRange)
 
 TEST_F(GenFixture, GeneratorsWriteIntoTheCurrentScene)
 {
-    p.add_scene();
-    ASSERT_EQ(p.ZTColor_n, 1);
+    p.appendScene();
+    ASSERT_EQ(p.currentSceneIndex, 1);
     ASSERT_EQ(dmove(p, canvas, colours(2), 3), 3);
-    EXPECT_TRUE(p.ZTcolor_list[0].ZTcolor.empty());
-    EXPECT_EQ(p.ZTcolor_list[1].ZTcolor.size(), 3u);
+    EXPECT_TRUE(p.scenes[0].frames.empty());
+    EXPECT_EQ(p.scenes[1].frames.size(), 3u);
     publish_frame_count(p);
-    EXPECT_EQ(p.TotalFrames, 3);
-    EXPECT_EQ(p.TotalFrames_d, 2);
-    p.ZTColor_n = 0;
+    EXPECT_EQ(p.frameCountShown, 3);
+    EXPECT_EQ(p.lastFrameNumber, 2);
+    p.currentSceneIndex = 0;
     publish_frame_count(p);
-    EXPECT_EQ(p.TotalFrames, 0);
-    EXPECT_EQ(p.TotalFrames_d, 0);
+    EXPECT_EQ(p.frameCountShown, 0);
+    EXPECT_EQ(p.lastFrameNumber, 0);
 }
 
 }  // namespace

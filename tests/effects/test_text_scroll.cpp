@@ -31,12 +31,12 @@ private:
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-const t_color kBg{0, 0, 0, 0};
+const Colour kBg{0, 0, 0, 0};
 
 struct Grid {
     int w, h;
     const Frame& f;
-    t_color at(int x, int y) const { return f[size_t(y) * size_t(w) + size_t(x)]; }
+    Colour at(int x, int y) const { return f[size_t(y) * size_t(w) + size_t(x)]; }
     bool blank() const
     {
         for (size_t i = 0; i < f.size(); ++i)
@@ -210,12 +210,12 @@ TEST(TextScroll, ColoursAndLinesReachTheCells)
     bool top = false, bottom = false, text = false;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const t_color c = last[size_t(y * W + x)];
+            const Colour c = last[size_t(y * W + x)];
             EXPECT_EQ(c.w, 0);
-            if (c == t_color{5, 6, 7, 0})
+            if (c == Colour{5, 6, 7, 0})
                 continue;
             (y < lineHeight() ? top : bottom) = true;
-            text = text || c == t_color{10, 200, 30, 0};
+            text = text || c == Colour{10, 200, 30, 0};
         }
     EXPECT_TRUE(top && bottom && text);
 }
@@ -235,10 +235,10 @@ TEST(TextScroll, MeasureOnlyGrows)
     effects::TextScroll s;
     s.resize(8, 8);
     s.measure(QStringLiteral("WWWW"), effects::default_text_font());
-    const int64_t wide = s.word_w, high = s.word_h;
+    const int64_t wide = s.textWidth, high = s.textHeight;
     s.measure(QStringLiteral("W"), effects::default_text_font());
-    EXPECT_EQ(s.word_w, wide);
-    EXPECT_EQ(s.word_h, high);
+    EXPECT_EQ(s.textWidth, wide);
+    EXPECT_EQ(s.textHeight, high);
     EXPECT_EQ(wide, advance(QStringLiteral("WWWW")));
     EXPECT_EQ(high, 4 * lineHeight());
 }

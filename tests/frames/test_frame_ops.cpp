@@ -145,8 +145,8 @@ TEST(FrameOps, CopyInOneScenePasteInAnother)
 TEST(FrameOps, CutAndDeleteMoveFramesNotBytes)
 {
     FrameList s = scene("ABCDE"), clip;
-    const t_color* c = s[2].data();
-    const t_color* d = s[4].data();
+    const Colour* c = s[2].data();
+    const Colour* d = s[4].data();
     cut_dialog(s, clip, 3, 3);
     EXPECT_EQ(clip[0].data(), c);
     DeleteChange ch = delete_dialog(s, 4, 4);
@@ -290,7 +290,7 @@ TEST(FrameOps, DoneMessages)
 {
     FrameList s, clip = scene("AB");
     for (int k = 0; k < 5000; ++k)
-        s.push_back(Frame(2048, t_color{uint8_t(k), uint8_t(k), uint8_t(k), 0}));
+        s.push_back(Frame(2048, Colour{uint8_t(k), uint8_t(k), uint8_t(k), 0}));
     const FrameList original = s, clipOriginal = clip;
     unsigned long pages = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {

@@ -12,7 +12,7 @@ namespace {
 struct CellCase {
     const char* name;
     WhiteRule rule;
-    t_color in, out;
+    Colour in, out;
 };
 
 const CellCase kCells[] = {
@@ -52,14 +52,14 @@ INSTANTIATE_TEST_SUITE_P(Cells, WhiteCell, ::testing::ValuesIn(kCells),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The rules written field by field.
-t_color reference(t_color c, WhiteRule r)
+Colour reference(Colour c, WhiteRule r)
 {
     const bool grey = c.r == c.g && c.g == c.b;
     switch (r) {
     case WhiteRule::RgbToW:
-        return grey ? t_color{0, 0, 0, c.r} : c;
+        return grey ? Colour{0, 0, 0, c.r} : c;
     case WhiteRule::RgbToWKeep:
-        return grey ? t_color{c.r, c.g, c.b, c.r} : c;
+        return grey ? Colour{c.r, c.g, c.b, c.r} : c;
     case WhiteRule::WToRgb:
         return {c.w, c.w, c.w, 0};
     case WhiteRule::WToRgbKeep:
@@ -74,9 +74,9 @@ TEST(White, MatchesTheFieldRulesOnRandomCells)
     // Odd length, so the tail after any vector block is covered; a third of
     // the cells grey and some near-grey.
     Frame cells(4099);
-    for (t_color& c : cells) {
+    for (Colour& c : cells) {
         const uint32_t v = rng();
-        c = t_color::fromValue(v);
+        c = Colour::fromValue(v);
         if (v % 3 == 0)
             c.g = c.b = c.r;
         else if (v % 3 == 1)
@@ -100,7 +100,7 @@ TEST(White, ConvertsOnlyTheRangeAndUndoes)
     for (size_t k = 0; k < 5; ++k) {
         const uint8_t b = uint8_t(k);
         const bool in = k >= 1 && k <= 3;
-        const t_color want = in ? t_color{0, 0, 0, b} : t_color{b, b, b, 0};
+        const Colour want = in ? Colour{0, 0, 0, b} : Colour{b, b, b, 0};
         EXPECT_EQ(s[k][0], want) << k;
         EXPECT_EQ(s[k][1], original[k][1]) << k;
     }

@@ -3,14 +3,14 @@
 #include "commission/SdVerify.h"
 #include "effects/AnimationFile.h"
 #include "effects/ColourEffects.h"
-#include "geometry/DXF_Class.h"
+#include "geometry/DxfReader.h"
 #include "geometry/Import.h"
 #include "document/NewProject.h"
 #include "layout/LayoutCheck.h"
 #include "document/Project.h"
 #include "document/ProjectFile.h"
 #include "model/Settings.h"
-#include "model/TIC_Class.h"
+#include "model/ChipFamily.h"
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -60,9 +60,9 @@ Outcome project(const uint8_t* data, size_t size)
             return Outcome::Refused;
     } catch (const TavrinoError&) {
     }
-    z_canvas_class panel;
-    panel.w_width = 800;
-    panel.w_height = 600;
+    CanvasGeometry panel;
+    panel.panelWidth = 800;
+    panel.panelHeight = 600;
     try {
         const auto r = projectfile::load_project(text, QStringLiteral("f.mvx"), dat, panel);
         const QStringList problems = check_layout(*r.project);
@@ -122,7 +122,7 @@ Outcome config(const uint8_t* data, size_t size)
 {
     const settings::Config c =
         settings::readConfig(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("config.ini"));
-    if (c.lg.isNull() || c.z_path.isNull())
+    if (c.languageCode.isNull() || c.sdFolderName.isNull())
         fault("config without defaults");
     for (const QString& p : c.problems)
         if (!p.startsWith(QLatin1String("config.ini: ")))
@@ -134,19 +134,19 @@ Outcome lang(const uint8_t* data, size_t size)
 {
     const settings::LangFile f(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("lang.ini"));
     for (const char* section : {"home", "f3_ok", "N2"})
-        for (const char* lg : {"cn", "en"})
-            (void)f.caption(QLatin1String(section), QLatin1String(lg));
+        for (const char* languageCode : {"cn", "en"})
+            (void)f.caption(QLatin1String(section), QLatin1String(languageCode));
     return Outcome::Accepted;
 }
 
 Outcome catalogue(const uint8_t* data, size_t size)
 {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const char* lg : {"cn", "en"}) {
+    for (const char* languageCode : {"cn", "en"}) {
         QBuffer buf(&bytes);
         buf.open(QIODevice::ReadOnly);
         try {
-            (void)load_catalogue(buf, QStringLiteral("f.dll"), QLatin1String(lg), QStringLiteral("QX-B"));
+            (void)loadChipCatalogue(buf, QStringLiteral("f.dll"), QLatin1String(languageCode), QStringLiteral("QX-B"));
         } catch (const FileFormatError& e) {
             return refused(e, QStringLiteral("f.dll"));
         }
@@ -158,21 +158,21 @@ Outcome catalogue(const uint8_t* data, size_t size)
 Outcome dxf(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    DXF_Class d;
+    DxfReader d;
     d.skipOtherTexts = size % 2 == 1;
     try {
         d.read(bytes, QStringLiteral("f.dxf"));
         d.normalise();
         d.parse_labels();
-        d.txt_add_lin();
+        d.followChains();
         if (int64_t(d.rows()) * d.cols() > 100000)
             return Outcome::Refused;
         Project p;
-        z_canvas_class c;
-        c.h = d.rows();
-        c.w = d.cols();
-        new_blank_project(p, import_type(3, QString(), 0, 1 + int64_t(size % 700), QString()), ic_class{}, QString(), c);
-        d.dxf_jiexi(p);
+        CanvasGeometry c;
+        c.rows = d.rows();
+        c.columns = d.cols();
+        new_blank_project(p, import_type(3, QString(), 0, 1 + int64_t(size % 700), QString()), Chip{}, QString(), c);
+        d.parseDxf(p);
         const QStringList problems = check_layout(p);
         if (!problems.isEmpty())
             fault("a drawing built an inconsistent layout:", problems.join(QLatin1Char('\n')));
@@ -202,20 +202,20 @@ Outcome sdCard(const uint8_t* data, size_t size)
     static Card* card = [] {
         auto* c = new Card;
         c->p = sd_project(2, 1, 6, 4, 6);  // QX-B, RGBW, 6 positions a port
-        c->p->P_ic.controllerID = 17;
+        c->p->chip.familyId = 17;
         for (int q = 0; q < 2; ++q) {
-            TController_Class& ctl = add_controller(*c->p);
+            Controller& ctl = add_controller(*c->p);
             for (int k = 0; k < 5 + q * 3; ++k)
-                add_dot(ctl, k % int(c->p->Tcontroller_t.port_n), float((k + q * 12) % 6), float((k + q * 12) / 6));
+                add_dot(ctl, k % int(c->p->controllerType.portsPerController), float((k + q * 12) % 6), float((k + q * 12) / 6));
         }
-        c->p->ZTcolor_list.clear();
+        c->p->scenes.clear();
         for (int frames : {2, 3}) {
-            tcolor_list_class scene;
+            Scene scene;
             for (int s = 0; s < frames; ++s)
-                scene.ZTcolor.push_back(make_frame(*c->p, [&](int i) {
-                    return t_color{uint8_t(i * 11 + s), uint8_t(90 - i), uint8_t(s * 60), uint8_t(i ^ s)};
+                scene.frames.push_back(make_frame(*c->p, [&](int i) {
+                    return Colour{uint8_t(i * 11 + s), uint8_t(90 - i), uint8_t(s * 60), uint8_t(i ^ s)};
                 }));
-            c->p->ZTcolor_list.push_back(std::move(scene));
+            c->p->scenes.push_back(std::move(scene));
         }
         // Written to disk once; every input then damages the card in memory.
         QTemporaryDir dir;

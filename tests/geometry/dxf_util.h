@@ -2,7 +2,7 @@
 // Drawings written the way AutoCAD writes ASCII DXF, built in the tests, and
 // the layout an import gives, as plain lists.
 #include "geometry/Import.h"
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/Project.h"
 #include <QBuffer>
 #include <QByteArray>
@@ -63,11 +63,11 @@ public:
     }
 };
 
-inline ImportChoice choice(int t_num = 2, int64_t v = 512, bool skip = false)
+inline ImportChoice choice(int modelIndex = 2, int64_t v = 512, bool skip = false)
 {
     ImportChoice c;
-    c.type = import_type(t_num, QString(), 0, v, QString());
-    c.chip.com_name = QStringLiteral("WS2811");
+    c.type = import_type(modelIndex, QString(), 0, v, QString());
+    c.chip.name = QStringLiteral("WS2811");
     c.path = QStringLiteral("/nowhere/x.mvx");
     c.skipOtherTexts = skip;
     return c;
@@ -78,9 +78,9 @@ inline ImportResult import_bytes(const QByteArray& bytes, const ImportChoice& c 
     QByteArray copy = bytes;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
-    z_canvas_class panel;
-    panel.w_width = 800;
-    panel.w_height = 600;
+    CanvasGeometry panel;
+    panel.panelWidth = 800;
+    panel.panelHeight = 600;
     return import_dxf(b, QStringLiteral("test.dxf"), c, panel);
 }
 
@@ -90,14 +90,14 @@ using Ports = std::map<std::pair<int, int>, std::vector<QPoint>>;
 inline Ports ports_of(const Project& p)
 {
     Ports out;
-    for (size_t c = 0; c < p.Tcontroller.size(); ++c)
-        for (size_t r = 0; r < p.Tcontroller[c]->portlist.size(); ++r) {
-            const auto& port = p.Tcontroller[c]->portlist[r];
-            if (port.dot_cs.empty())
+    for (size_t c = 0; c < p.controllers.size(); ++c)
+        for (size_t r = 0; r < p.controllers[c]->ports.size(); ++r) {
+            const auto& port = p.controllers[c]->ports[r];
+            if (port.points.empty())
                 continue;
             auto& v = out[{int(c), int(r)}];
-            for (const z_back_Tcontroller& L : port.dot_cs)
-                v.push_back(QPoint(int(L.dot_t.x), int(L.dot_t.y)));
+            for (const CellRecord& L : port.points)
+                v.push_back(QPoint(int(L.cellPos.x), int(L.cellPos.y)));
         }
     return out;
 }

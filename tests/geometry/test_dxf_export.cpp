@@ -19,19 +19,19 @@ using namespace dxft;
 namespace {
 
 // A blank project of the model, `v` points per port, with the cells wired in order.
-std::unique_ptr<Project> wired(int rows, int cols, int t_num, int v, const std::vector<QPoint>& cells)
+std::unique_ptr<Project> wired(int rows, int cols, int modelIndex, int v, const std::vector<QPoint>& cells)
 {
     std::unique_ptr<Project> p = std::make_unique<ViewedProject>();
     NewProjectRequest r;
     r.rows = rows;
     r.cols = cols;
-    r.t_num = t_num;
+    r.modelIndex = modelIndex;
     r.pointsPerPort = v;
-    r.chip.com_name = QStringLiteral("WS2811");
-    new_project(*p, r, z_canvas_class{});
+    r.chip.name = QStringLiteral("WS2811");
+    new_project(*p, r, CanvasGeometry{});
     p->viewNewGrid();
     for (const QPoint& c : cells)
-        p->z_pbackdot->wire_cell(c.y(), c.x());
+        p->engine->wireCell(c.y(), c.x());
     return p;
 }
 
@@ -82,9 +82,9 @@ TEST(DxfExport, SameDrawingWhateverTheZoom)
 {
     auto p = wired(6, 6, 2, 512, {{1, 1}, {2, 1}, {2, 2}});
     const QByteArray before = geoexport::dxf_document(*p);
-    p->tools().p_canvas.jiange = 64;
-    p->tools().p_canvas.can_h = 6 * 64;
-    p->tools().p_canvas.left_top = {-300, 17};
+    p->tools().canvas.spacing = 64;
+    p->tools().canvas.canvasRows = 6 * 64;
+    p->tools().canvas.origin = {-300, 17};
     EXPECT_EQ(geoexport::dxf_document(*p), before);
 }
 
@@ -106,11 +106,11 @@ TEST(DxfExport, ReadByEzdxfAndBackByOurReader)
         for (int c = 3; c < 8; ++c)
             cells.push_back(QPoint(r % 2 ? 10 - c : c, r));
     auto p = wired(9, 12, 3, 4, cells);
-    ASSERT_EQ(p->Tcontroller.size(), 2u);
+    ASSERT_EQ(p->controllers.size(), 2u);
     // Port 1 of controller 0 emptied: the ports after it keep their numbers.
-    auto& hole = p->Tcontroller[0]->portlist[1];
-    hole.dot.clear();
-    hole.dot_cs.clear();
+    auto& hole = p->controllers[0]->ports[1];
+    hole.sprites.clear();
+    hole.points.clear();
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("out.dxf"));
@@ -138,7 +138,7 @@ TEST(DxfExport, ReadByEzdxfAndBackByOurReader)
 
     // Back through our reader: the same ports and points, shifted so that
     // the smallest column and row become 0.
-    ImportResult back = import_dxf_file(file, choice(3, 4), z_canvas_class{});
+    ImportResult back = import_dxf_file(file, choice(3, 4), CanvasGeometry{});
     Ports want = ports_of(*p);
     int minc = 1 << 30, minr = 1 << 30;
     for (const auto& [k, pts] : want)
@@ -150,26 +150,26 @@ TEST(DxfExport, ReadByEzdxfAndBackByOurReader)
         for (QPoint& q : pts)
             q -= QPoint(minc, minr);
     EXPECT_EQ(ports_of(*back.project), want);
-    EXPECT_EQ(back.project->p_grid.h, 3);
-    EXPECT_EQ(back.project->p_grid.w, 5);
+    EXPECT_EQ(back.project->grid.rows, 3);
+    EXPECT_EQ(back.project->grid.columns, 5);
 }
 
 TEST(DxfExport, RoundTripOfALargerLayout)
 {
     // QX-D, 4 ports of 40: area wiring over a 30 × 20 block.
     auto p = wired(40, 50, 4, 40, {});
-    p->z_pbackdot->set_auto(1, 1, QPoint(5, 7), QPoint(35, 27));
-    ASSERT_GT(p->Tcontroller.size(), 3u);
+    p->engine->wireAreaRange(1, 1, QPoint(5, 7), QPoint(35, 27));
+    ASSERT_GT(p->controllers.size(), 3u);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("big.dxf"));
     geoexport::save_dxf(*p, file);
-    ImportResult back = import_dxf_file(file, choice(4, 40), z_canvas_class{});
+    ImportResult back = import_dxf_file(file, choice(4, 40), CanvasGeometry{});
     Ports want = ports_of(*p);
     for (auto& [k, pts] : want)
         for (QPoint& q : pts)
             q -= QPoint(5, 7);
     EXPECT_EQ(ports_of(*back.project), want);
-    EXPECT_EQ(back.project->Tcontroller.size(), p->Tcontroller.size());
+    EXPECT_EQ(back.project->controllers.size(), p->controllers.size());
 }
 
 TEST(DxfExport, FailedWriteLeavesNothing)

@@ -1,7 +1,7 @@
 // The DXF reader: the drawings of the edge cases, the settled cases, bad
 // input, and chain following against a plain transcription of the scan.
 #include "dxf_util.h"
-#include "geometry/DXF_Class.h"
+#include "geometry/DxfReader.h"
 #include "model/errors.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,7 +16,7 @@ namespace {
 struct LayoutCase {
     const char* name;
     QByteArray drawing;
-    int t_num;  // model
+    int modelIndex;  // model
     int64_t v;  // points per port
     int rows, cols;
     size_t controllers;
@@ -113,25 +113,25 @@ class LayoutCases : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(LayoutCases, ImportGivesTheLayout)
 {
     const LayoutCase& c = GetParam();
-    ImportResult r = import_bytes(c.drawing, choice(c.t_num, c.v));
+    ImportResult r = import_bytes(c.drawing, choice(c.modelIndex, c.v));
     const Project& p = *r.project;
-    EXPECT_EQ(p.p_grid.h, c.rows);
-    EXPECT_EQ(p.p_grid.w, c.cols);
-    EXPECT_EQ(p.Tcontroller.size(), c.controllers);
+    EXPECT_EQ(p.grid.rows, c.rows);
+    EXPECT_EQ(p.grid.columns, c.cols);
+    EXPECT_EQ(p.controllers.size(), c.controllers);
     EXPECT_EQ(ports_of(p), c.ports);
     EXPECT_EQ(r.notices, c.notices);
     // Every point is on its cell, and the cell names the point.
     for (const auto& [cp, cells] : c.ports)
         for (size_t j = 0; j < cells.size(); ++j) {
-            z_back_Tcontroller cell;
-            p.z_pbackdot->get_arrayback_dot_cs(cells[j].y(), cells[j].x(), cell);
-            EXPECT_TRUE(cell.has_cir);
+            CellRecord cell;
+            p.engine->cellRecordAt(cells[j].y(), cells[j].x(), cell);
+            EXPECT_TRUE(cell.hasPoint);
             EXPECT_EQ(cell.layer, 1);
-            EXPECT_EQ(cell.t_array, (Tcontroll_pix{cp.first, cp.second, int(j)}));
-            EXPECT_EQ(p.z_pbackdot->cellAssignments(size_t(cells[j].y()) * size_t(c.cols) + size_t(cells[j].x())).size(),
+            EXPECT_EQ(cell.address, (PointAddress{cp.first, cp.second, int(j)}));
+            EXPECT_EQ(p.engine->cellAssignments(size_t(cells[j].y()) * size_t(c.cols) + size_t(cells[j].x())).size(),
                       1u);
         }
-    EXPECT_EQ(p.p_grid.layer_max, c.controllers ? 1 : 0);
+    EXPECT_EQ(p.grid.deepestLayer, c.controllers ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dxf, LayoutCases, ::testing::ValuesIn(layout_cases()),
@@ -143,13 +143,13 @@ TEST(DxfImport, PortSizeAndCursorFromTheChoice)
     d.chain({-1.5, 0.5}, "P2", row_of(3));
     ImportResult r = import_bytes(d.file(), choice(3, 1024));
     const Project& p = *r.project;
-    EXPECT_EQ(p.Tcontroller_t.port_n, 2);
-    EXPECT_EQ(p.Tcontroller_t.port_nmax, 1024);
-    EXPECT_EQ(p.Tcontroller_t.port_nmax_t, 1024);
-    EXPECT_EQ(p.Tcontroller_t.d_point, 0);
-    EXPECT_EQ(p.Tcontroller_t.d_port, 1);
-    EXPECT_EQ(p.Tcontroller[0]->get_now(), (Tcontroll_pix{0, 1, 3}));
-    EXPECT_EQ(p.P_ic.com_name, QStringLiteral("WS2811"));
+    EXPECT_EQ(p.controllerType.portsPerController, 2);
+    EXPECT_EQ(p.controllerType.pointsPerPort, 1024);
+    EXPECT_EQ(p.controllerType.pointsPerPortTyped, 1024);
+    EXPECT_EQ(p.controllerType.cursorController, 0);
+    EXPECT_EQ(p.controllerType.cursorPort, 1);
+    EXPECT_EQ(p.controllers[0]->cursorAddress(), (PointAddress{0, 1, 3}));
+    EXPECT_EQ(p.chip.name, QStringLiteral("WS2811"));
 }
 
 TEST(DxfImport, TextsThatAreNotLabels)
@@ -179,7 +179,7 @@ TEST(DxfImport, EntityNamesOnlyAfterGroupCodeZero)
     d.code("  0", "POINT").code("  8", "CIRCLE").code(" 10", "9").code(" 20", "9").code(" 30", "0");
     d.code("  0", "POINT").code("  8", "LINE").code(" 10", "9").code(" 20", "9").code(" 30", "0");
     ImportResult r = import_bytes(d.file());
-    EXPECT_EQ(r.project->p_grid.w, 2);
+    EXPECT_EQ(r.project->grid.columns, 2);
     EXPECT_EQ(ports_of(*r.project), (Ports{{{0, 0}, cells_of_row(2, 0)}}));
 }
 
@@ -270,7 +270,7 @@ TEST(DxfImport, ThousandsOfLabelledChains)
     for (int k = 0; k < 3000; ++k)
         d.text(50, k, "note");
     ImportResult r = import_bytes(d.file());
-    ASSERT_EQ(r.project->Tcontroller.size(), 1024u);
+    ASSERT_EQ(r.project->controllers.size(), 1024u);
     EXPECT_EQ(ports_of(*r.project).at({1023, 0}), (std::vector<QPoint>{{0, 0}, {1, 0}}));
     EXPECT_EQ(ports_of(*r.project).at({0, 0}), (std::vector<QPoint>{{0, 1023}, {1, 1023}}));
 }
@@ -284,13 +284,13 @@ struct Naive {
 
 // The chains followed the way the steps read: coordinates flipped and
 // shifted, every step scanning the remaining lines from the first.
-Naive naive_chains(const DXF_Class& d)
+Naive naive_chains(const DxfReader& d)
 {
-    std::vector<dxf_line> lines = d.d_line;
-    std::vector<dxf_cir> cirs = d.d_cir;
-    std::vector<dxf_txt> txts = d.d_txt;
+    std::vector<DxfLine> lines = d.lines;
+    std::vector<DxfCircle> cirs = d.circles;
+    std::vector<DxfText> txts = d.texts;
     double xmin = 1e300, ymin = 1e300, ymax = -1e300;
-    for (const dxf_cir& c : cirs) {
+    for (const DxfCircle& c : cirs) {
         xmin = std::min(xmin, c.x);
         ymin = std::min(ymin, c.y);
         ymax = std::max(ymax, c.y);
@@ -298,15 +298,15 @@ Naive naive_chains(const DXF_Class& d)
     const double fmin = ymin - ymax;
     auto X = [&](double x) { return x - xmin + 0.001; };
     auto Y = [&](double y) { return (ymin - y) - fmin + 0.001; };
-    for (dxf_line& l : lines)
+    for (DxfLine& l : lines)
         l = {X(l.x1), Y(l.y1), X(l.x2), Y(l.y2), false};
-    for (dxf_cir& c : cirs)
+    for (DxfCircle& c : cirs)
         c = {X(c.x), Y(c.y)};
-    for (dxf_txt& t : txts) {
+    for (DxfText& t : txts) {
         t.x = X(t.x);
         t.y = Y(t.y);
     }
-    const double r = d.CircuBanjing;
+    const double r = d.circleRadius;
     auto match = [&](double ax, double ay, double bx, double by) {
         return std::abs(ax - bx) < r && std::abs(ay - by) < r;
     };
@@ -349,24 +349,24 @@ Naive naive_chains(const DXF_Class& d)
 
 void expect_same_chains(const QByteArray& drawing, const std::string& what)
 {
-    DXF_Class d;
+    DxfReader d;
     d.read(drawing, QStringLiteral("t.dxf"));
     d.normalise();
     d.parse_labels();
     const Naive want = naive_chains(d);
-    d.txt_add_lin();
-    ASSERT_EQ(d.d_txt.size(), want.cir.size());
+    d.followChains();
+    ASSERT_EQ(d.texts.size(), want.cir.size());
     size_t withChain = 0;
-    for (size_t i = 0; i < d.d_txt.size(); ++i) {
+    for (size_t i = 0; i < d.texts.size(); ++i) {
         std::vector<QPoint> got;
-        for (const dxf_cir1& c : d.d_txt[i].cir)
+        for (const DxfCircleCentre& c : d.texts[i].cir)
             got.push_back(QPoint(c.x, c.y));
         EXPECT_EQ(got, want.cir[i]) << what << ", text " << i;
         withChain += got.empty() ? 0 : 1;
     }
-    EXPECT_EQ(d.d_txt1.size(), withChain) << what;
-    EXPECT_EQ(d.d_line.size(), want.linesLeft) << what;
-    EXPECT_EQ(d.d_cir.size(), want.circlesLeft) << what;
+    EXPECT_EQ(d.chainedTexts.size(), withChain) << what;
+    EXPECT_EQ(d.lines.size(), want.linesLeft) << what;
+    EXPECT_EQ(d.circles.size(), want.circlesLeft) << what;
 }
 
 TEST(DxfChains, SameAsScanningFromTheFirstLineOnTheEdgeCases)
@@ -427,15 +427,15 @@ TEST(DxfLabels, NumbersAsTheLabelsWriteThem)
         {"P2147483648", 0, 0, false},
     };
     for (const Row& row : rows) {
-        DXF_Class d;
+        DxfReader d;
         d.read(Drawing().circle(0, 0).text(0, 0, row.text).file(), QStringLiteral("t.dxf"));
         if (!row.ok) {
             EXPECT_THROW(d.parse_labels(), FileFormatError) << row.text;
             continue;
         }
         d.parse_labels();
-        EXPECT_EQ(d.d_txt.at(0).c, row.c) << row.text;
-        EXPECT_EQ(d.d_txt.at(0).p, row.p) << row.text;
+        EXPECT_EQ(d.texts.at(0).c, row.c) << row.text;
+        EXPECT_EQ(d.texts.at(0).p, row.p) << row.text;
     }
 }
 

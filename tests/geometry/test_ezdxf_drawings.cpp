@@ -43,9 +43,9 @@ TEST(EzdxfDrawings, ImportAsDrawn)
         const QByteArray bytes = f.readAll();
         EXPECT_EQ(bytes.contains("\r\n"), QByteArray(name).contains("crlf"));
         // QX-C: P1 on port 0, P2 on port 1 of the one controller.
-        ImportResult r = import_dxf_file(file, choice(3, 512), z_canvas_class{});
-        EXPECT_EQ(r.project->p_grid.h, want.value(QStringLiteral("rows")).toInt());
-        EXPECT_EQ(r.project->p_grid.w, want.value(QStringLiteral("cols")).toInt());
+        ImportResult r = import_dxf_file(file, choice(3, 512), CanvasGeometry{});
+        EXPECT_EQ(r.project->grid.rows, want.value(QStringLiteral("rows")).toInt());
+        EXPECT_EQ(r.project->grid.columns, want.value(QStringLiteral("cols")).toInt());
         const Ports expected{{{0, 0}, cells(want.value(QStringLiteral("P1")).toArray())},
                              {{0, 1}, cells(want.value(QStringLiteral("P2")).toArray())}};
         EXPECT_EQ(ports_of(*r.project), expected);

@@ -37,7 +37,7 @@ ImportResult picture(const QByteArray& bytes)
     QByteArray copy = bytes;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
-    return import_picture(b, QStringLiteral("pic"), choice(), z_canvas_class{});
+    return import_picture(b, QStringLiteral("pic"), choice(), CanvasGeometry{});
 }
 
 // The header of a 24-bit BMP of w × h pixels with no pixels after it.
@@ -62,20 +62,20 @@ TEST(PictureImport, OneCellPerPixelInItsColours)
         SCOPED_TRACE(format);
         ImportResult r = picture(encoded(img, format));
         const Project& p = *r.project;
-        EXPECT_EQ(p.p_grid.h, 25);
-        EXPECT_EQ(p.p_grid.w, 40);
+        EXPECT_EQ(p.grid.rows, 25);
+        EXPECT_EQ(p.grid.columns, 40);
         EXPECT_EQ(r.statusText, QStringLiteral("[画布:25 X 40]"));
-        ASSERT_EQ(p.z_pbackdot->cellCount(), 1000u);
-        ASSERT_EQ(p.bmp_dat.size(), 1000u);
+        ASSERT_EQ(p.engine->cellCount(), 1000u);
+        ASSERT_EQ(p.pictureColours.size(), 1000u);
         for (int y = 0; y < 25; y += 6)
             for (int x = 0; x < 40; x += 7) {
                 const QRgb c = img.pixel(x, y);
-                const gl_color want{qRed(c) / 255.f, qGreen(c) / 255.f, qBlue(c) / 255.f, 0};
-                EXPECT_EQ(p.z_pbackdot->z_back_dot.dot_cs[size_t(y * 40 + x)].d_color, want) << x << "," << y;
-                EXPECT_EQ(p.bmp_dat[size_t(y * 40 + x)].color, want);
+                const GlColour want{qRed(c) / 255.f, qGreen(c) / 255.f, qBlue(c) / 255.f, 0};
+                EXPECT_EQ(p.engine->gridCells.records[size_t(y * 40 + x)].colour, want) << x << "," << y;
+                EXPECT_EQ(p.pictureColours[size_t(y * 40 + x)].color, want);
             }
-        EXPECT_EQ(p.Tcontroller.size(), 1u);
-        EXPECT_EQ(p.Tcontroller_t.port_nmax_t, 512);
+        EXPECT_EQ(p.controllers.size(), 1u);
+        EXPECT_EQ(p.controllerType.pointsPerPortTyped, 512);
     }
 }
 
@@ -84,7 +84,7 @@ TEST(PictureImport, JpegAndAlphaBecomeTwentyFourBit)
     QImage flat(16, 8, QImage::Format_RGB888);
     flat.fill(qRgb(200, 40, 90));
     ImportResult r = picture(encoded(flat, "jpg", 100));
-    const gl_color c = r.project->z_pbackdot->z_back_dot.dot_cs[37].d_color;
+    const GlColour c = r.project->engine->gridCells.records[37].colour;
     EXPECT_NEAR(c.r * 255, 200, 3);
     EXPECT_NEAR(c.g * 255, 40, 3);
     EXPECT_NEAR(c.b * 255, 90, 3);
@@ -93,7 +93,7 @@ TEST(PictureImport, JpegAndAlphaBecomeTwentyFourBit)
     QImage alpha(3, 2, QImage::Format_ARGB32);
     alpha.fill(qRgba(255, 0, 0, 40));
     ImportResult a = picture(encoded(alpha, "png"));
-    EXPECT_EQ(a.project->z_pbackdot->z_back_dot.dot_cs[5].d_color, (gl_color{1, 0, 0, 0}));
+    EXPECT_EQ(a.project->engine->gridCells.records[5].colour, (GlColour{1, 0, 0, 0}));
 }
 
 TEST(PictureImport, RefusedPictures)
@@ -138,8 +138,8 @@ TEST(PictureImport, CancelledGridBuildThrowsAndCompletedOneReportsItsCells)
     QByteArray copy = bytes;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
-    const ImportResult r = import_picture(b, QStringLiteral("pic"), c, z_canvas_class{});
-    EXPECT_EQ(r.project->z_pbackdot->cellCount(), 300u * 700u);
+    const ImportResult r = import_picture(b, QStringLiteral("pic"), c, CanvasGeometry{});
+    EXPECT_EQ(r.project->engine->cellCount(), 300u * 700u);
     // 65536 cells between questions: rows of 300 cells, 218 rows apart.
     ASSERT_EQ(asked.size(), 4u);
     for (size_t i = 0; i < asked.size(); ++i)
@@ -151,7 +151,7 @@ TEST(PictureImport, CancelledGridBuildThrowsAndCompletedOneReportsItsCells)
         c.progress = [&](qint64, qint64) { return n++ < stopAt; };
         QBuffer again(&copy);
         again.open(QIODevice::ReadOnly);
-        EXPECT_THROW(import_picture(again, QStringLiteral("pic"), c, z_canvas_class{}), OperationCancelled);
+        EXPECT_THROW(import_picture(again, QStringLiteral("pic"), c, CanvasGeometry{}), OperationCancelled);
         EXPECT_EQ(n, stopAt + 1);
     }
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-void expect_same(const CellLists& t, const std::vector<TPixList>& ref)
+void expect_same(const CellLists& t, const std::vector<PointAddressList>& ref)
 {
     ASSERT_EQ(t.cells(), ref.size());
     for (size_t k = 0; k < ref.size(); ++k)
@@ -20,14 +20,14 @@ TEST(CellLists, RandomEditsMatchPlainVectors)
     const size_t cells = 300;
     CellLists t;
     t.assign(cells);
-    std::vector<TPixList> ref(cells);
+    std::vector<PointAddressList> ref(cells);
     std::mt19937 rng(11);
     int32_t next = 0;
     for (int step = 0; step < 200000; ++step) {
         const size_t k = rng() % cells;
         const unsigned op = rng() % 10;
         if (op < 6) {
-            const Tcontroll_pix a{next / 1000, next % 8, next};
+            const PointAddress a{next / 1000, next % 8, next};
             ++next;
             t[k].push_back(a);
             ref[k].push_back(a);
@@ -53,7 +53,7 @@ TEST(CellLists, RandomEditsMatchPlainVectors)
     other[1].push_back({1, 2, 3});
     other.swap(t);
     expect_same(other, ref);
-    EXPECT_EQ(t[1].vec(), (TPixList{{1, 2, 3}}));
+    EXPECT_EQ(t[1].vec(), (PointAddressList{{1, 2, 3}}));
 }
 
 TEST(CellLists, AListStaysPutWhileOthersGrowAndHasALimit)
@@ -61,13 +61,13 @@ TEST(CellLists, AListStaysPutWhileOthersGrowAndHasALimit)
     CellLists t;
     t.assign(2);
     t[0].push_back({0, 0, 0});
-    const Tcontroll_pix* first = t[0].begin();
+    const PointAddress* first = t[0].begin();
     for (int i = 0; i < int(CellLists::kMaxList); ++i)  // its runs fill more than one block
         t[1].push_back({0, 1, i});
     EXPECT_EQ(t[0].begin(), first);
-    EXPECT_EQ(t[0].front(), (Tcontroll_pix{0, 0, 0}));
+    EXPECT_EQ(t[0].front(), (PointAddress{0, 0, 0}));
     ASSERT_EQ(t[1].size(), CellLists::kMaxList);
-    EXPECT_EQ(t[1][65534], (Tcontroll_pix{0, 1, 65534}));
+    EXPECT_EQ(t[1][65534], (PointAddress{0, 1, 65534}));
     EXPECT_THROW(t[1].push_back({0, 1, 0}), TavrinoError);
     EXPECT_EQ(t[1].size(), CellLists::kMaxList);
 }

@@ -10,17 +10,17 @@ struct Driver {
     std::mt19937& rng;
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    Tp_back_dot& e() { return *p.z_pbackdot; }
+    LayoutEngine& e() { return *p.engine; }
     PointEditor& ed() { return e().editor(); }
     QPoint boundary() { return {pick(0, e().cols()), pick(0, e().rows())}; }
     QPoint any_cell() { return {pick(0, e().cols() - 1), pick(0, e().rows() - 1)}; }
 
     void click(QPoint P)
     {
-        p.tools().p_state.mouse_state_list[0] = {1, 1, 0};
+        p.tools().toolState.gestureSlots[0] = {1, 1, 0};
         ed().pp1 = ed().pp2 = P;
-        ed().m_info_s = e().get_select_mouse_info(P, p.tools().p_canvas);
-        ed().key_left_selectcir(P);
+        ed().startCell = e().selectCellAt(P, p.tools().canvas);
+        ed().selectAtClick(P);
     }
 
     // Runs one random operation and names it.
@@ -29,21 +29,21 @@ struct Driver {
         switch (pick(0, 13)) {
         case 0: {
             const QPoint s = boundary(), t = boundary();
-            e().set_auto(pick(1, 4), Tp_back_dot::drag_corner(s, t), s, t);
+            e().wireAreaRange(pick(1, 4), LayoutEngine::drag_corner(s, t), s, t);
             return "area";
         }
         case 1:
             e().place_module(any_cell(), {pick(1, 3), pick(1, 3)}, pick(1, 4), pick(1, 4), pick(0, 1) == 1);
             return "module";
         case 2:
-            e().add_onedot(any_cell());
+            e().addSinglePoint(any_cell());
             return "single point";
         case 3:
-            p.tools().p_canvas.m_layer_down = !p.tools().p_canvas.m_layer_down;
+            p.tools().canvas.stackedPlacement = !p.tools().canvas.stackedPlacement;
             return "multi-layer switch";
         case 4:
-            p.tools().p_canvas.select_type = uint8_t(pick(1, 2));
-            e().set_select_cir(boundary(), boundary());
+            p.tools().canvas.selectScope = uint8_t(pick(1, 2));
+            e().selectRect(boundary(), boundary());
             return "rubber-band select";
         case 5: {
             const QPoint c = any_cell();
@@ -51,19 +51,19 @@ struct Driver {
             return "click select";
         }
         case 6:
-            if (!p.Tcontroller.empty())
-                ed().TreeView1Click(pick(0, int(p.Tcontroller.size()) - 1));
+            if (!p.controllers.empty())
+                ed().TreeView1Click(pick(0, int(p.controllers.size()) - 1));
             return "tree controller";
         case 7:
         case 8: {
-            if (p.select_dot.empty())
+            if (p.selection.empty())
                 return "move (nothing selected)";
-            const g_tclass& g = p.select_dot[size_t(pick(0, int(p.select_dot.size()) - 1))];
-            const QPoint from = centre(p, int(g.dot_cs.dot_t.y), int(g.dot_cs.dot_t.x));
+            const SelectedPoint& g = p.selection[size_t(pick(0, int(p.selection.size()) - 1))];
+            const QPoint from = centre(p, int(g.cell.cellPos.y), int(g.cell.cellPos.x));
             click(from);
-            if (p.tools().p_state.mouse_state_list[0].key_type != 1)
+            if (p.tools().toolState.gestureSlots[0].buttonKind != 1)
                 return "move (no grab)";
-            const int gap = int(p.tools().p_canvas.jiange);
+            const int gap = int(p.tools().canvas.spacing);
             const QPoint to = from + QPoint(pick(-3, 3) * gap + pick(-4, 4), pick(-3, 3) * gap + pick(-4, 4));
             ed().selec_move(to);
             return ed().select_movecir_ok(to) ? "move" : "move abandoned";
@@ -72,9 +72,9 @@ struct Driver {
             ed().delcirClick();
             return "delete";
         case 10:
-            if (!p.Tcontroller.empty()) {
-                const int c = pick(0, int(p.Tcontroller.size()) - 1);
-                ed().TreeView1Click(c, pick(0, int(p.Tcontroller[size_t(c)]->portlist.size()) - 1));
+            if (!p.controllers.empty()) {
+                const int c = pick(0, int(p.controllers.size()) - 1);
+                ed().TreeView1Click(c, pick(0, int(p.controllers[size_t(c)]->ports.size()) - 1));
             }
             return "tree port";
         case 11:
@@ -83,18 +83,18 @@ struct Driver {
         case 12: {
             // Zoom and pan.
             const float spacing[] = {4, 8, 16, 32};
-            p.tools().p_canvas.jiange = spacing[pick(0, 3)];
-            p.tools().p_canvas.cir_size = int(p.tools().p_canvas.jiange / 2);
-            p.tools().p_canvas.left_top = {float(pick(-50, 50)), float(pick(-50, 50))};
-            e().set_p_zcanvas(p.tools().p_canvas);
-            e().rsize(p.tools().p_canvas);
+            p.tools().canvas.spacing = spacing[pick(0, 3)];
+            p.tools().canvas.pointSize = int(p.tools().canvas.spacing / 2);
+            p.tools().canvas.origin = {float(pick(-50, 50)), float(pick(-50, 50))};
+            e().setLayoutGeometry(p.tools().canvas);
+            e().relayout(p.tools().canvas);
             return "zoom";
         }
         default:
             if (pick(0, 1))
                 ed().select_clear();
             else
-                ed().key_left_selectcir(PointEditor::kNoClick);
+                ed().selectAtClick(PointEditor::kNoClick);
             return "clear selection";
         }
     }
@@ -105,7 +105,7 @@ TEST(RandomOperations, PortsAndCellsStayInAgreement)
     for (unsigned seed = 1; seed <= 200; ++seed) {
         ViewedProject p;
         make_grid(p, 6, 7, 3, 5);
-        p.tools().p_state.set_key_down(k_select);
+        p.tools().toolState.setMode(ToolSelect);
         std::mt19937 rng(seed);
         Driver d{p, rng};
         std::string trail;

@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr gl_color kWhite{1, 1, 1, 1};
+constexpr GlColour kWhite{1, 1, 1, 1};
 
 class Editing : public ::testing::Test {
 protected:
     ViewedProject p;
-    Tp_back_dot& e() { return *p.z_pbackdot; }
-    PointEditor& ed() { return p.z_pbackdot->editor(); }
+    LayoutEngine& e() { return *p.engine; }
+    PointEditor& ed() { return p.engine->editor(); }
 
     // A 5 x 6 grid, 2 ports of 4 points; rows 0 and 1 wired in Z order:
     // C0P0 = (0,0..3), C0P1 = (0,4),(0,5),(1,0),(1,1), C1P0 = (1,2..5).
@@ -19,27 +19,27 @@ protected:
     {
         make_grid(p, 5, 6, 2, 4);
         e().set_auto_h_ltaddcir_z({0, 0}, {6, 2});
-        p.tools().p_state.set_key_down(k_select);
-        p.tools().p_canvas.select_type = 1;
+        p.tools().toolState.setMode(ToolSelect);
+        p.tools().canvas.selectScope = 1;
     }
 
     // The select tool's first click at P, as the canvas makes it.
     void click(QPoint P)
     {
-        mouse_state_class& slot = p.tools().p_state.mouse_state_list[0];
+        GestureSlot& slot = p.tools().toolState.gestureSlots[0];
         slot = {1, 1, 0};
         ed().pp1 = P;
         ed().pp2 = P;
-        ed().m_info_s = e().get_select_mouse_info(P, p.tools().p_canvas);
-        ed().key_left_selectcir(P);
+        ed().startCell = e().selectCellAt(P, p.tools().canvas);
+        ed().selectAtClick(P);
     }
 
-    std::vector<gl_color> point_colours() const
+    std::vector<GlColour> point_colours() const
     {
-        std::vector<gl_color> out;
-        for (const auto& c : p.Tcontroller)
-            for (const auto& port : c->portlist)
-                for (const auto& d : port.dot)
+        std::vector<GlColour> out;
+        for (const auto& c : p.controllers)
+            for (const auto& port : c->ports)
+                for (const auto& d : port.sprites)
                     out.push_back(d.color);
         return out;
     }
@@ -48,9 +48,9 @@ protected:
 TEST_F(Editing, RubberBandOverUnwiredCellsSelectsNothing)
 {
     click(centre(p, 0, 0));
-    ASSERT_EQ(p.select_dot.size(), 1u);
-    e().set_select_cir({0, 2}, {6, 5});
-    EXPECT_TRUE(p.select_dot.empty());
+    ASSERT_EQ(p.selection.size(), 1u);
+    e().selectRect({0, 2}, {6, 5});
+    EXPECT_TRUE(p.selection.empty());
     EXPECT_LAYOUT_OK(p);
 }
 
@@ -59,22 +59,22 @@ TEST_F(Editing, RubberBandWithACornerOutsideTheGridChangesNothing)
     click(centre(p, 0, 0));
     for (const auto& [s, t] : {std::pair{QPoint(-1, 0), QPoint(3, 3)}, std::pair{QPoint(0, 0), QPoint(7, 2)},
                                std::pair{QPoint(0, 0), QPoint(2, -1)}}) {
-        e().set_select_cir(s, t);
-        ASSERT_EQ(p.select_dot.size(), 1u);
-        EXPECT_EQ(p.select_dot[0].dot_cs.t_array, (Tcontroll_pix{0, 0, 0}));
+        e().selectRect(s, t);
+        ASSERT_EQ(p.selection.size(), 1u);
+        EXPECT_EQ(p.selection[0].cell.address, (PointAddress{0, 0, 0}));
     }
 }
 
 TEST_F(Editing, RubberBandPicksLayersByScope)
 {
-    p.tools().p_canvas.m_layer_down = true;
-    e().add_onedot({0, 0});  // cell (0,0) now holds C0P0#0 below C1P1#0
-    const Tcontroll_pix bottom{0, 0, 0}, top{1, 1, 0};
+    p.tools().canvas.stackedPlacement = true;
+    e().addSinglePoint({0, 0});  // cell (0,0) now holds C0P0#0 below C1P1#0
+    const PointAddress bottom{0, 0, 0}, top{1, 1, 0};
     struct Case {
         const char* name;
         uint8_t scope;
         bool multi;
-        std::vector<Tcontroll_pix> picked;
+        std::vector<PointAddress> picked;
     };
     const Case cases[] = {
         {"per layer", 2, true, {top}},
@@ -84,12 +84,12 @@ TEST_F(Editing, RubberBandPicksLayersByScope)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        p.tools().p_canvas.select_type = k.scope;
-        p.tools().p_canvas.m_layer_down = k.multi;
-        e().set_select_cir({0, 0}, {1, 1});
-        std::vector<Tcontroll_pix> got;
-        for (const auto& g : p.select_dot)
-            got.push_back(g.dot_cs.t_array);
+        p.tools().canvas.selectScope = k.scope;
+        p.tools().canvas.stackedPlacement = k.multi;
+        e().selectRect({0, 0}, {1, 1});
+        std::vector<PointAddress> got;
+        for (const auto& g : p.selection)
+            got.push_back(g.cell.address);
         EXPECT_EQ(got, k.picked);
         EXPECT_LAYOUT_OK(p);
         ed().select_clear();
@@ -98,22 +98,22 @@ TEST_F(Editing, RubberBandPicksLayersByScope)
 
 TEST_F(Editing, SelectionDrawsWhiteAndClearingRestoresTheColours)
 {
-    const std::vector<gl_color> before = point_colours();
-    e().set_select_cir({0, 0}, {6, 1});
-    ASSERT_EQ(p.select_dot.size(), 6u);
-    for (const auto& g : p.select_dot)
-        EXPECT_EQ(p.Tcontroller[size_t(g.dot_cs.t_array.tcontoller_n)]
-                      ->portlist[size_t(g.dot_cs.t_array.port_n)]
-                      .dot[size_t(g.dot_cs.t_array.pix)]
+    const std::vector<GlColour> before = point_colours();
+    e().selectRect({0, 0}, {6, 1});
+    ASSERT_EQ(p.selection.size(), 6u);
+    for (const auto& g : p.selection)
+        EXPECT_EQ(p.controllers[size_t(g.cell.address.controller)]
+                      ->ports[size_t(g.cell.address.port)]
+                      .sprites[size_t(g.cell.address.position)]
                       .color,
                   kWhite);
-    EXPECT_TRUE(cell(p, 0, 3).sel_bool);
+    EXPECT_TRUE(cell(p, 0, 3).selected);
     EXPECT_LAYOUT_OK(p);
     ed().select_clear();
-    EXPECT_TRUE(p.select_dot.empty());
+    EXPECT_TRUE(p.selection.empty());
     EXPECT_EQ(point_colours(), before);
-    EXPECT_FALSE(cell(p, 0, 3).sel_bool);
-    EXPECT_EQ(cell(p, 0, 3).d_color, kWhite);
+    EXPECT_FALSE(cell(p, 0, 3).selected);
+    EXPECT_EQ(cell(p, 0, 3).colour, kWhite);
     EXPECT_LAYOUT_OK(p);
 }
 
@@ -124,7 +124,7 @@ TEST_F(Editing, ClickOnAPointSelectsItAndOffCentreStartsARubberBand)
         QPoint offset;
         bool selects;
     };
-    // cir_size 8: a click is on the point closer than 4 on both axes.
+    // pointSize 8: a click is on the point closer than 4 on both axes.
     const Case cases[] = {
         {"centre", {0, 0}, true},
         {"3 right", {3, 0}, true},
@@ -134,55 +134,55 @@ TEST_F(Editing, ClickOnAPointSelectsItAndOffCentreStartsARubberBand)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ed().key_left_selectcir(PointEditor::kNoClick);
+        ed().selectAtClick(PointEditor::kNoClick);
         click(centre(p, 0, 2) + k.offset);
-        EXPECT_EQ(p.select_dot.size(), k.selects ? 1u : 0u);
-        EXPECT_EQ(p.tools().p_state.mouse_state_list[0].key_type, k.selects ? 0 : 2);
-        EXPECT_EQ(e().select_line.size(), k.selects ? 0u : 5u);
-        e().sec_clear();
+        EXPECT_EQ(p.selection.size(), k.selects ? 1u : 0u);
+        EXPECT_EQ(p.tools().toolState.gestureSlots[0].buttonKind, k.selects ? 0 : 2);
+        EXPECT_EQ(e().rubberBand.size(), k.selects ? 0u : 5u);
+        e().clearRubberBand();
     }
     click(centre(p, 3, 3));  // an unwired cell
-    EXPECT_TRUE(p.select_dot.empty());
-    EXPECT_EQ(p.tools().p_state.mouse_state_list[0].key_type, 2);
+    EXPECT_TRUE(p.selection.empty());
+    EXPECT_EQ(p.tools().toolState.gestureSlots[0].buttonKind, 2);
 }
 
 TEST_F(Editing, ClickElsewhereClearsAndRightClickClears)
 {
     click(centre(p, 0, 2));
-    ASSERT_EQ(p.select_dot.size(), 1u);
+    ASSERT_EQ(p.selection.size(), 1u);
     click(centre(p, 0, 3));  // another point: it replaces the selection
-    ASSERT_EQ(p.select_dot.size(), 1u);
-    EXPECT_EQ(p.select_dot[0].dot_cs.t_array, (Tcontroll_pix{0, 0, 3}));
+    ASSERT_EQ(p.selection.size(), 1u);
+    EXPECT_EQ(p.selection[0].cell.address, (PointAddress{0, 0, 3}));
     click(centre(p, 3, 3));  // unwired: clears
-    EXPECT_TRUE(p.select_dot.empty());
+    EXPECT_TRUE(p.selection.empty());
     click(centre(p, 0, 2));
     click({-500, -500});  // outside the grid: clears
-    EXPECT_TRUE(p.select_dot.empty());
+    EXPECT_TRUE(p.selection.empty());
     click(centre(p, 0, 2));
-    ed().key_left_selectcir(PointEditor::kNoClick);
-    EXPECT_TRUE(p.select_dot.empty());
+    ed().selectAtClick(PointEditor::kNoClick);
+    EXPECT_TRUE(p.selection.empty());
     EXPECT_LAYOUT_OK(p);
 }
 
 TEST_F(Editing, TreeSelectsAControllerAndPicksAPort)
 {
-    const std::vector<gl_color> before = point_colours();
+    const std::vector<GlColour> before = point_colours();
     ed().TreeView1Click(1);
-    ASSERT_EQ(p.select_dot.size(), 4u);
-    for (const auto& d : p.Tcontroller[1]->portlist[0].dot)
+    ASSERT_EQ(p.selection.size(), 4u);
+    for (const auto& d : p.controllers[1]->ports[0].sprites)
         EXPECT_EQ(d.color, kWhite);
-    EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot[1].color, before[1]);
+    EXPECT_EQ(p.controllers[0]->ports[0].sprites[1].color, before[1]);
     EXPECT_LAYOUT_OK(p);
-    ed().key_left_selectcir(PointEditor::kNoClick);
+    ed().selectAtClick(PointEditor::kNoClick);
     EXPECT_EQ(point_colours(), before);
 
     ed().TreeView1Click(0, 0);
-    EXPECT_EQ(p.Tcontroller_t.d_point, 0);
-    EXPECT_EQ(p.Tcontroller_t.d_port, 0);
-    e().add_onedot({0, 3});
+    EXPECT_EQ(p.controllerType.cursorController, 0);
+    EXPECT_EQ(p.controllerType.cursorPort, 0);
+    e().addSinglePoint({0, 3});
     // Ports 0 and 1 of controller 0 are full: the point goes after the points
     // of controller 1.
-    EXPECT_EQ(cell(p, 3, 0).t_array, (Tcontroll_pix{1, 1, 0}));
+    EXPECT_EQ(cell(p, 3, 0).address, (PointAddress{1, 1, 0}));
     EXPECT_LAYOUT_OK(p);
 }
 
@@ -191,90 +191,90 @@ TEST_F(Editing, PortNodeMakesWiringContinueAfterItsLastPoint)
     make_grid(p, 5, 6, 2, 10);
     e().set_auto_h_ltaddcir_z({0, 0}, {6, 1});  // C0P0 #0..5
     e().new_port();
-    e().add_onedot({0, 1});  // C0P1 #0
+    e().addSinglePoint({0, 1});  // C0P1 #0
     ed().TreeView1Click(0, 0);
-    e().add_onedot({1, 1});
-    EXPECT_EQ(cell(p, 1, 1).t_array, (Tcontroll_pix{0, 0, 6}));
+    e().addSinglePoint({1, 1});
+    EXPECT_EQ(cell(p, 1, 1).address, (PointAddress{0, 0, 6}));
     EXPECT_LAYOUT_OK(p);
 }
 
 TEST_F(Editing, DeleteTopLayerLeavesTheOneBelow)
 {
-    p.tools().p_canvas.m_layer_down = true;
-    e().add_onedot({0, 0});
-    p.tools().p_canvas.select_type = 2;
-    e().set_select_cir({0, 0}, {1, 1});
+    p.tools().canvas.stackedPlacement = true;
+    e().addSinglePoint({0, 0});
+    p.tools().canvas.selectScope = 2;
+    e().selectRect({0, 0}, {1, 1});
     ASSERT_TRUE(ed().delcirClick());
-    const z_back_Tcontroller& c = cell(p, 0, 0);
+    const CellRecord& c = cell(p, 0, 0);
     EXPECT_EQ(c.layer, 1);
-    EXPECT_EQ(c.t_array, (Tcontroll_pix{0, 0, 0}));
-    EXPECT_EQ(p.z_pbackdot->cellAssignments(0).size(), 1u);
-    EXPECT_TRUE(c.has_cir);
+    EXPECT_EQ(c.address, (PointAddress{0, 0, 0}));
+    EXPECT_EQ(p.engine->cellAssignments(0).size(), 1u);
+    EXPECT_TRUE(c.hasPoint);
     EXPECT_LAYOUT_OK(p);
 }
 
 TEST_F(Editing, DeleteBottomLayerKeepsTheTopOneAndRenumbers)
 {
-    p.tools().p_canvas.m_layer_down = true;
-    e().add_onedot({0, 0});  // C1P1#0 on top of C0P0#0
+    p.tools().canvas.stackedPlacement = true;
+    e().addSinglePoint({0, 0});  // C1P1#0 on top of C0P0#0
     ed().TreeView1Click(0);  // every point of controller 0, bottom layer of (0,0) included
-    ASSERT_EQ(p.select_dot.size(), 8u);
+    ASSERT_EQ(p.selection.size(), 8u);
     ASSERT_TRUE(ed().delcirClick());
     // Controller 0 is gone; controller 1 becomes 0.
-    ASSERT_EQ(p.Tcontroller.size(), 1u);
-    const z_back_Tcontroller& c = cell(p, 0, 0);
+    ASSERT_EQ(p.controllers.size(), 1u);
+    const CellRecord& c = cell(p, 0, 0);
     EXPECT_EQ(c.layer, 1);
-    EXPECT_EQ(c.t_array, (Tcontroll_pix{0, 1, 0}));
-    EXPECT_FALSE(cell(p, 0, 1).has_cir);
-    EXPECT_EQ(cell(p, 0, 1).d_size, 1);
-    EXPECT_EQ(cell(p, 0, 1).t_array, Tcontroll_pix{});
+    EXPECT_EQ(c.address, (PointAddress{0, 1, 0}));
+    EXPECT_FALSE(cell(p, 0, 1).hasPoint);
+    EXPECT_EQ(cell(p, 0, 1).pointSizeCode, 1);
+    EXPECT_EQ(cell(p, 0, 1).address, PointAddress{});
     EXPECT_LAYOUT_OK(p);
 }
 
 TEST_F(Editing, DeleteInTheMiddleRenumbersInOrder)
 {
-    e().set_select_cir({1, 0}, {3, 1});  // C0P0 #1, #2
+    e().selectRect({1, 0}, {3, 1});  // C0P0 #1, #2
     ASSERT_TRUE(ed().delcirClick());
     const std::vector<Cell> expect{{0, 0}, {0, 3}, {0, 4}, {0, 5}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
     EXPECT_EQ(wiring_order(p), expect);
-    EXPECT_EQ(cell(p, 0, 3).t_array, (Tcontroll_pix{0, 0, 1}));
-    EXPECT_EQ(cell(p, 1, 5).t_array, (Tcontroll_pix{1, 0, 3}));
-    EXPECT_EQ(p.Tcontroller_t.d_point, 1);
-    EXPECT_TRUE(p.select_dot.empty());
-    EXPECT_TRUE(ed().tree_chang_bool);
+    EXPECT_EQ(cell(p, 0, 3).address, (PointAddress{0, 0, 1}));
+    EXPECT_EQ(cell(p, 1, 5).address, (PointAddress{1, 0, 3}));
+    EXPECT_EQ(p.controllerType.cursorController, 1);
+    EXPECT_TRUE(p.selection.empty());
+    EXPECT_TRUE(ed().controllerTreeStale);
     EXPECT_LAYOUT_OK(p);
     // Wiring goes on after the last point of the last controller.
-    e().add_onedot({0, 4});
-    EXPECT_EQ(cell(p, 4, 0).t_array, (Tcontroll_pix{1, 1, 0}));
+    e().addSinglePoint({0, 4});
+    EXPECT_EQ(cell(p, 4, 0).address, (PointAddress{1, 1, 0}));
     EXPECT_LAYOUT_OK(p);
 }
 
 TEST_F(Editing, DeletingEverythingRemovesEveryController)
 {
     EXPECT_FALSE(ed().delcirClick());
-    e().set_select_cir({0, 0}, {6, 5});
+    e().selectRect({0, 0}, {6, 5});
     ASSERT_TRUE(ed().delcirClick());
-    EXPECT_TRUE(p.Tcontroller.empty());
-    EXPECT_EQ(p.Tcontroller_t.d_point, 0);
+    EXPECT_TRUE(p.controllers.empty());
+    EXPECT_EQ(p.controllerType.cursorController, 0);
     EXPECT_LAYOUT_OK(p);
-    e().add_onedot({2, 2});
-    EXPECT_EQ(cell(p, 2, 2).t_array, (Tcontroll_pix{0, 0, 0}));
+    e().addSinglePoint({2, 2});
+    EXPECT_EQ(cell(p, 2, 2).address, (PointAddress{0, 0, 0}));
     EXPECT_LAYOUT_OK(p);
 }
 
 TEST_F(Editing, DelselectUnwiresSelectedCells)
 {
-    p.tools().p_canvas.m_layer_down = true;
-    e().add_onedot({0, 0});
-    p.tools().p_canvas.select_type = 2;
-    e().set_select_cir({0, 0}, {2, 1});  // top of (0,0) and the single (0,1)
-    e().delselect();
+    p.tools().canvas.stackedPlacement = true;
+    e().addSinglePoint({0, 0});
+    p.tools().canvas.selectScope = 2;
+    e().selectRect({0, 0}, {2, 1});  // top of (0,0) and the single (0,1)
+    e().deleteSelected();
     EXPECT_EQ(cell(p, 0, 0).layer, 1);
-    EXPECT_EQ(cell(p, 0, 0).t_array, (Tcontroll_pix{0, 0, 0}));
-    EXPECT_FALSE(cell(p, 0, 0).sel_bool);
+    EXPECT_EQ(cell(p, 0, 0).address, (PointAddress{0, 0, 0}));
+    EXPECT_FALSE(cell(p, 0, 0).selected);
     EXPECT_EQ(cell(p, 0, 1).layer, 0);
-    EXPECT_EQ(cell(p, 0, 1).d_size, 1);
-    EXPECT_TRUE(p.z_pbackdot->cellAssignments(1).empty());
+    EXPECT_EQ(cell(p, 0, 1).pointSizeCode, 1);
+    EXPECT_TRUE(p.engine->cellAssignments(1).empty());
 }
 
 // Moves: select points, grab one, drag by whole cells, commit.
@@ -285,8 +285,8 @@ protected:
     {
         const QPoint from = centre(p, r, c) + grip;
         click(from);
-        EXPECT_EQ(p.tools().p_state.mouse_state_list[0].key_type, 1) << "the click lands on a selected point";
-        const int g = int(p.tools().p_canvas.jiange);
+        EXPECT_EQ(p.tools().toolState.gestureSlots[0].buttonKind, 1) << "the click lands on a selected point";
+        const int g = int(p.tools().canvas.spacing);
         const QPoint to = from + QPoint(dc * g, dr * g);
         ed().selec_move(to);
         return ed().select_movecir_ok(to);
@@ -295,16 +295,16 @@ protected:
 
 TEST_F(Moving, CommitMovesTheSelectionAndKeepsItSelected)
 {
-    e().set_select_cir({0, 0}, {2, 1});  // C0P0 #0, #1 at (0,0), (0,1)
+    e().selectRect({0, 0}, {2, 1});  // C0P0 #0, #1 at (0,0), (0,1)
     ASSERT_TRUE(drag(0, 1, 3, 2));
-    EXPECT_FALSE(cell(p, 0, 0).has_cir);
-    EXPECT_FALSE(cell(p, 0, 1).has_cir);
-    EXPECT_EQ(cell(p, 3, 2).t_array, (Tcontroll_pix{0, 0, 0}));
-    EXPECT_EQ(cell(p, 3, 3).t_array, (Tcontroll_pix{0, 0, 1}));
-    EXPECT_TRUE(cell(p, 3, 2).sel_bool);
-    const z_back_Tcontroller moved = p.Tcontroller[0]->get_item(0, 1);
-    EXPECT_FLOAT_EQ(moved.pix.x, cell(p, 3, 3).pix.x);
-    EXPECT_FLOAT_EQ(moved.dot_t.y, 3);
+    EXPECT_FALSE(cell(p, 0, 0).hasPoint);
+    EXPECT_FALSE(cell(p, 0, 1).hasPoint);
+    EXPECT_EQ(cell(p, 3, 2).address, (PointAddress{0, 0, 0}));
+    EXPECT_EQ(cell(p, 3, 3).address, (PointAddress{0, 0, 1}));
+    EXPECT_TRUE(cell(p, 3, 2).selected);
+    const CellRecord moved = p.controllers[0]->pointRecord(0, 1);
+    EXPECT_FLOAT_EQ(moved.canvasPos.x, cell(p, 3, 3).canvasPos.x);
+    EXPECT_FLOAT_EQ(moved.cellPos.y, 3);
     EXPECT_LAYOUT_OK(p);
     ed().select_clear();
     EXPECT_LAYOUT_OK(p);
@@ -314,16 +314,16 @@ TEST_F(Moving, WhileDraggingThePointsFollowTheMouse)
 {
     // The grabbed point's centre goes under the mouse; the others keep their
     // distance to it.
-    e().set_select_cir({0, 0}, {2, 1});
+    e().selectRect({0, 0}, {2, 1});
     click(centre(p, 0, 1) + QPoint(-3, 2));
     const QPoint mouse = centre(p, 0, 1) + QPoint(20, 7);
     ed().selec_move(mouse);
-    const auto& port = p.Tcontroller[0]->portlist[0];
-    EXPECT_FLOAT_EQ(port.dot[1].pix.x, float(mouse.x()));
-    EXPECT_FLOAT_EQ(port.dot[1].pix.y, float(mouse.y()));
-    EXPECT_FLOAT_EQ(port.dot[0].pix.x, float(mouse.x()) - p.tools().p_canvas.jiange);
-    EXPECT_FLOAT_EQ(port.dot_cs[0].pix.y, float(mouse.y()));
-    EXPECT_EQ(port.dot[0].color, kWhite);
+    const auto& port = p.controllers[0]->ports[0];
+    EXPECT_FLOAT_EQ(port.sprites[1].pos.x, float(mouse.x()));
+    EXPECT_FLOAT_EQ(port.sprites[1].pos.y, float(mouse.y()));
+    EXPECT_FLOAT_EQ(port.sprites[0].pos.x, float(mouse.x()) - p.tools().canvas.spacing);
+    EXPECT_FLOAT_EQ(port.points[0].canvasPos.y, float(mouse.y()));
+    EXPECT_EQ(port.sprites[0].color, kWhite);
 }
 
 TEST_F(Moving, AbandonedOnOccupiedOrOutsideTargets)
@@ -335,14 +335,14 @@ TEST_F(Moving, AbandonedOnOccupiedOrOutsideTargets)
     for (const Case& k : {Case{"onto wired row 1", 1, 0}, Case{"past the bottom", 5, 0}, Case{"past the right", 0, 5},
                           Case{"past the left", 2, -1}}) {
         SCOPED_TRACE(k.name);
-        e().set_select_cir({0, 0}, {2, 1});
+        e().selectRect({0, 0}, {2, 1});
         const std::vector<Cell> before = wiring_order(p);
         EXPECT_FALSE(drag(0, 1, k.dr, k.dc));
         EXPECT_EQ(wiring_order(p), before);
-        EXPECT_TRUE(cell(p, 0, 0).sel_bool);
+        EXPECT_TRUE(cell(p, 0, 0).selected);
         // Abandoned points sit on their cells again.
-        const z_back_Tcontroller pt = p.Tcontroller[0]->get_item(0, 0);
-        EXPECT_FLOAT_EQ(pt.pix.x, cell(p, 0, 0).pix.x);
+        const CellRecord pt = p.controllers[0]->pointRecord(0, 0);
+        EXPECT_FLOAT_EQ(pt.canvasPos.x, cell(p, 0, 0).canvasPos.x);
         EXPECT_LAYOUT_OK(p);
         ed().select_clear();
     }
@@ -350,13 +350,13 @@ TEST_F(Moving, AbandonedOnOccupiedOrOutsideTargets)
 
 TEST_F(Moving, OccupiedTargetTakesTheSelectionWithMultiLayer)
 {
-    e().set_select_cir({0, 0}, {2, 1});
-    p.tools().p_canvas.m_layer_down = true;
+    e().selectRect({0, 0}, {2, 1});
+    p.tools().canvas.stackedPlacement = true;
     ASSERT_TRUE(drag(0, 1, 1, 1));  // lands on (1,1), (1,2)
     EXPECT_EQ(cell(p, 1, 1).layer, 2);
-    EXPECT_EQ(cell(p, 1, 1).t_array, (Tcontroll_pix{0, 0, 0}));
-    EXPECT_EQ(cell(p, 1, 2).t_array, (Tcontroll_pix{0, 0, 1}));
-    EXPECT_GE(p.p_grid.layer_max, 2);
+    EXPECT_EQ(cell(p, 1, 1).address, (PointAddress{0, 0, 0}));
+    EXPECT_EQ(cell(p, 1, 2).address, (PointAddress{0, 0, 1}));
+    EXPECT_GE(p.grid.deepestLayer, 2);
     EXPECT_LAYOUT_OK(p);
 }
 
@@ -364,11 +364,11 @@ TEST_F(Moving, ShiftOverItsOwnCellsIsAllowed)
 {
     make_grid(p, 5, 6, 2, 4);
     e().set_auto_h_ltaddcir_z({0, 0}, {4, 1});  // row 0, columns 0..3
-    e().set_select_cir({0, 0}, {4, 1});
+    e().selectRect({0, 0}, {4, 1});
     ASSERT_TRUE(drag(0, 2, 0, 1));
-    EXPECT_FALSE(cell(p, 0, 0).has_cir);
-    EXPECT_EQ(cell(p, 0, 1).t_array, (Tcontroll_pix{0, 0, 0}));
-    EXPECT_EQ(cell(p, 0, 4).t_array, (Tcontroll_pix{0, 0, 3}));
+    EXPECT_FALSE(cell(p, 0, 0).hasPoint);
+    EXPECT_EQ(cell(p, 0, 1).address, (PointAddress{0, 0, 0}));
+    EXPECT_EQ(cell(p, 0, 4).address, (PointAddress{0, 0, 3}));
     EXPECT_LAYOUT_OK(p);
 }
 
@@ -379,10 +379,10 @@ TEST_F(Moving, TheGrabbedCellAnchorsTheDragWhereverThePointIsGripped)
     for (const QPoint grip : {QPoint(-3, -3), QPoint(3, 3)}) {
         SCOPED_TRACE(grip.x());
         make_grid(p, 5, 6, 2, 4);
-        e().add_onedot({0, 0});
-        e().set_select_cir({0, 0}, {1, 1});
+        e().addSinglePoint({0, 0});
+        e().selectRect({0, 0}, {1, 1});
         ASSERT_TRUE(drag(0, 0, 2, 0, grip));
-        EXPECT_EQ(cell(p, 2, 0).t_array, (Tcontroll_pix{0, 0, 0}));
+        EXPECT_EQ(cell(p, 2, 0).address, (PointAddress{0, 0, 0}));
         EXPECT_EQ(ed().pp1, centre(p, 0, 0));
         EXPECT_LAYOUT_OK(p);
     }
@@ -390,29 +390,29 @@ TEST_F(Moving, TheGrabbedCellAnchorsTheDragWhereverThePointIsGripped)
 
 TEST_F(Moving, RefreshWhileDraggingResnapshots)
 {
-    e().set_select_cir({0, 0}, {1, 1});
+    e().selectRect({0, 0}, {1, 1});
     click(centre(p, 0, 0));
     ed().selec_move({300, 300});
-    p.tools().p_canvas.left_top = {50, 60};
-    e().rsize(p.tools().p_canvas);
+    p.tools().canvas.origin = {50, 60};
+    e().relayout(p.tools().canvas);
     // The points are back on their (moved) cells and the snapshot follows.
-    EXPECT_FLOAT_EQ(p.select_dot[0].dot.pix.x, 50);
-    EXPECT_FLOAT_EQ(p.Tcontroller[0]->portlist[0].dot[0].pix.y, 60);
+    EXPECT_FLOAT_EQ(p.selection[0].sprite.pos.x, 50);
+    EXPECT_FLOAT_EQ(p.controllers[0]->ports[0].sprites[0].pos.y, 60);
     EXPECT_EQ(ed().pp1, QPoint(50, 60));
 }
 
 TEST_F(Editing, RenumberRepairsAddressesFromPlaces)
 {
     // Scramble every stored address; renumbering gives them back.
-    for (auto& c : p.Tcontroller)
-        for (auto& port : c->portlist)
-            for (size_t k = 0; k < port.dot_cs.size(); ++k)
-                port.dot_cs.edit(k, [](z_back_Tcontroller& rec) { rec.t_array = {9, 9, 9}; });
+    for (auto& c : p.controllers)
+        for (auto& port : c->ports)
+            for (size_t k = 0; k < port.points.size(); ++k)
+                port.points.edit(k, [](CellRecord& rec) { rec.address = {9, 9, 9}; });
     for (size_t k = 0; k < e().cellCount(); ++k)
         for (auto& a : e().cellAssignments(k))
             a = {7, 7, 7};
-    ed().tcontroller_to_z_pbackdot();
-    EXPECT_EQ(cell(p, 1, 3).t_array, (Tcontroll_pix{1, 0, 1}));
+    ed().readdressPoints();
+    EXPECT_EQ(cell(p, 1, 3).address, (PointAddress{1, 0, 1}));
     EXPECT_LAYOUT_OK(p);
 }
 
@@ -428,7 +428,7 @@ TEST_F(Moving, AJournalTellsSelectingFromEditing)
         Kind kind;
     };
     const auto none = [] {};
-    const auto firstTwo = [this] { e().set_select_cir({0, 0}, {2, 1}); };
+    const auto firstTwo = [this] { e().selectRect({0, 0}, {2, 1}); };
     const Case cases[] = {
         {"rubber band", none, firstTwo, OnlySelection},
         {"click on a point", none, [this] { click(centre(p, 1, 3)); }, OnlySelection},
@@ -444,8 +444,8 @@ TEST_F(Moving, AJournalTellsSelectingFromEditing)
         SCOPED_TRACE(c.name);
         SetUp();
         c.before();
-        const size_t selected = p.select_dot.size();
-        const std::vector<gl_color> colours = point_colours();
+        const size_t selected = p.selection.size();
+        const std::vector<GlColour> colours = point_colours();
         LayoutJournal journal(p);
         e().set_journal(&journal);
         c.act();
@@ -456,7 +456,7 @@ TEST_F(Moving, AJournalTellsSelectingFromEditing)
         if (c.kind == Edit) {
             ed().drop_selection();
             delta.swap(p);
-            EXPECT_EQ(p.select_dot.size(), selected);
+            EXPECT_EQ(p.selection.size(), selected);
             EXPECT_EQ(point_colours(), colours);
             EXPECT_LAYOUT_OK(p);
         }

@@ -79,9 +79,9 @@ TEST(CapturePass, ChannelsAndCellOrder)
     const Frame w = media::sample_frame(p.data(), kW, kH, kW, kH, 1, true);
     ASSERT_EQ(rgb.size(), size_t(kW * kH));
     // Row 2, column 3 is cell 2·4 + 3 = 11.
-    EXPECT_EQ(rgb[11], (t_color{23, 2, 3, 0}));
-    EXPECT_EQ(w[11], (t_color{0, 0, 0, 23}));
-    EXPECT_EQ(rgb[1], (t_color{1, 0, 1, 0}));
+    EXPECT_EQ(rgb[11], (Colour{23, 2, 3, 0}));
+    EXPECT_EQ(w[11], (Colour{0, 0, 0, 23}));
+    EXPECT_EQ(rgb[1], (Colour{1, 0, 1, 0}));
 
     // Pixel step 2 on a 2 × 2 grid reads pixels (0,0), (2,0), (0,2), (2,2).
     const Frame stepped = media::sample_frame(p.data(), kW, kH, 2, 2, 2, false);
@@ -91,7 +91,7 @@ TEST(CapturePass, ChannelsAndCellOrder)
 
 TEST(CapturePass, InsertsAtThePositionAndContinuesOnTheNextPass)
 {
-    std::vector<Frame> scene(10, Frame(size_t(kW) * kH, t_color{200, 0, 0, 0}));
+    std::vector<Frame> scene(10, Frame(size_t(kW) * kH, Colour{200, 0, 0, 0}));
     int counter = 0;
     media::CaptureSettings s{kW, kH, 1, 1, 3, 0, false};
     media::VideoCapturePass first(s, counter, 10);

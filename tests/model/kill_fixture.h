@@ -13,12 +13,12 @@ inline std::unique_ptr<Project> project(int seed)
     for (int k = 0; k < 40 + 30 * seed; ++k)
         pftest::addPoint(*p, 0, 0, k / 8, k % 8 + seed);
     for (int k = 0; k < 150 + 50 * seed; ++k)
-        p->currentScene().ZTcolor.push_back(pftest::frame(*p, k + 7 * seed));
+        p->currentScene().frames.push_back(pftest::frame(*p, k + 7 * seed));
     if (seed == 1) {
-        p->add_scene();
+        p->appendScene();
         for (int k = 0; k < 60; ++k)
-            p->ZTcolor_list[1].ZTcolor.push_back(pftest::frame(*p, 1000 + k));
-        p->Tcontroller_t.beiz = QStringLiteral("一楼 大厅");
+            p->scenes[1].frames.push_back(pftest::frame(*p, 1000 + k));
+        p->controllerType.remark = QStringLiteral("一楼 大厅");
     }
     return p;
 }
@@ -29,12 +29,12 @@ inline int which(const Project& p)
 {
     for (int seed : {0, 1}) {
         const auto want = project(seed);
-        bool same = p.ZTcolor_list.size() == want->ZTcolor_list.size() && p.Tcontroller_t.beiz == want->Tcontroller_t.beiz
-                    && p.Tcontroller.size() == want->Tcontroller.size();
-        for (size_t s = 0; same && s < want->ZTcolor_list.size(); ++s)
-            same = p.ZTcolor_list[s].ZTcolor == want->ZTcolor_list[s].ZTcolor;
-        for (size_t c = 0; same && c < want->Tcontroller.size(); ++c)
-            same = p.Tcontroller[c]->portlist[0].dot_cs.size() == want->Tcontroller[c]->portlist[0].dot_cs.size();
+        bool same = p.scenes.size() == want->scenes.size() && p.controllerType.remark == want->controllerType.remark
+                    && p.controllers.size() == want->controllers.size();
+        for (size_t s = 0; same && s < want->scenes.size(); ++s)
+            same = p.scenes[s].frames == want->scenes[s].frames;
+        for (size_t c = 0; same && c < want->controllers.size(); ++c)
+            same = p.controllers[c]->ports[0].points.size() == want->controllers[c]->ports[0].points.size();
         if (same)
             return seed;
     }

@@ -1,27 +1,27 @@
 // Reading the chip catalogue: which catalogue, which model element, and what
 // each family and chip entry holds.
-#include "model/TIC_Class.h"
+#include "model/ChipFamily.h"
 #include "model/errors.h"
 #include <gtest/gtest.h>
 #include <QBuffer>
 
 namespace {
 
-CatalogueResult load(const QByteArray& xml, const QString& lg, const QString& model,
+CatalogueResult load(const QByteArray& xml, const QString& languageCode, const QString& model,
                      const QString& name = QStringLiteral("mem.xml"))
 {
     QByteArray bytes = xml;
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
-    return load_catalogue(buf, name, lg, model);
+    return loadChipCatalogue(buf, name, languageCode, model);
 }
 
 QStringList chipNames(const CatalogueResult& r)
 {
     QStringList out;
     for (const auto& f : r.families)
-        for (const ic_class& c : f->ic_sub)
-            out << c.com_name;
+        for (const Chip& c : f->chips)
+            out << c.name;
     return out;
 }
 
@@ -37,12 +37,12 @@ const QByteArray kTwoLanguages = R"(<?xml version="1.0" encoding="UTF-8"?>
 TEST(Catalogue, LanguagePicksTheCatalogue)
 {
     struct Case {
-        const char* lg;
+        const char* languageCode;
         const char* chip;
     };
     for (const Case& c : {Case{"cn", "UCS1903"}, Case{"en", "WS2811"}, Case{"de", "WS2811"}}) {
-        SCOPED_TRACE(c.lg);
-        const CatalogueResult r = load(kTwoLanguages, QLatin1String(c.lg), "QX-B");
+        SCOPED_TRACE(c.languageCode);
+        const CatalogueResult r = load(kTwoLanguages, QLatin1String(c.languageCode), "QX-B");
         ASSERT_TRUE(r.modelFound);
         EXPECT_EQ(chipNames(r), QStringList{QLatin1String(c.chip)});
     }
@@ -60,16 +60,16 @@ TEST(Catalogue, FamilyAndChipEntries)
     const CatalogueResult r = load(xml, "cn", "QX-C");
     ASSERT_EQ(r.families.size(), 2u);
 
-    const ic_class fam = r.families[0]->get_icm();
-    EXPECT_EQ(fam, (ic_class{0, "RGBW", "", 7, 0}));
-    ASSERT_EQ(r.families[0]->get_ic_count(), 2);
-    EXPECT_EQ(r.families[0]->get_ic(0), (ic_class{0, "SK6812", "four channels", 52, 3}));
+    const Chip fam = r.families[0]->familyChip();
+    EXPECT_EQ(fam, (Chip{0, "RGBW", "", 7, 0}));
+    ASSERT_EQ(r.families[0]->chipCount(), 2);
+    EXPECT_EQ(r.families[0]->chipAt(0), (Chip{0, "SK6812", "four channels", 52, 3}));
     // Missing attributes read as 0, a missing text as an empty description.
-    EXPECT_EQ(r.families[0]->get_ic(1), (ic_class{0, "TM1814", "", 17, 0}));
-    EXPECT_THROW(r.families[0]->get_ic(2), std::out_of_range);
+    EXPECT_EQ(r.families[0]->chipAt(1), (Chip{0, "TM1814", "", 17, 0}));
+    EXPECT_THROW(r.families[0]->chipAt(2), std::out_of_range);
 
-    EXPECT_EQ(r.families[1]->get_icm(), (ic_class{0, "", "", 0, 0}));
-    EXPECT_EQ(r.families[1]->get_ic_count(), 0);
+    EXPECT_EQ(r.families[1]->familyChip(), (Chip{0, "", "", 0, 0}));
+    EXPECT_EQ(r.families[1]->chipCount(), 0);
 }
 
 TEST(Catalogue, ChipWithoutTextAfterOneWithText)
@@ -79,10 +79,10 @@ TEST(Catalogue, ChipWithoutTextAfterOneWithText)
       </f></m></cn></r>)";
     const CatalogueResult r = load(xml, "cn", "QX-A");
     ASSERT_EQ(r.families.size(), 1u);
-    ASSERT_EQ(r.families[0]->get_ic_count(), 3);
-    EXPECT_EQ(r.families[0]->get_ic(0).dedescribe, QStringLiteral("first"));
-    EXPECT_EQ(r.families[0]->get_ic(1).dedescribe, QString());
-    EXPECT_EQ(r.families[0]->get_ic(2).dedescribe, QString());
+    ASSERT_EQ(r.families[0]->chipCount(), 3);
+    EXPECT_EQ(r.families[0]->chipAt(0).description, QStringLiteral("first"));
+    EXPECT_EQ(r.families[0]->chipAt(1).description, QString());
+    EXPECT_EQ(r.families[0]->chipAt(2).description, QString());
 }
 
 TEST(Catalogue, SameNamedFamiliesStayTwoEntriesInFileOrder)
@@ -93,8 +93,8 @@ TEST(Catalogue, SameNamedFamiliesStayTwoEntriesInFileOrder)
       </m></cn></r>)";
     const CatalogueResult r = load(xml, "cn", "QX-D");
     ASSERT_EQ(r.families.size(), 2u);
-    EXPECT_EQ(r.families[0]->get_icm().controllerID, 1);
-    EXPECT_EQ(r.families[1]->get_icm().controllerID, 2);
+    EXPECT_EQ(r.families[0]->familyChip().familyId, 1);
+    EXPECT_EQ(r.families[1]->familyChip().familyId, 2);
     EXPECT_EQ(chipNames(r), (QStringList{"X1", "X2"}));
 }
 
@@ -110,7 +110,7 @@ TEST(Catalogue, FindsTheFirstModelElementWithChildrenDepthFirst)
     const CatalogueResult r = load(xml, "cn", "QX-E");
     ASSERT_TRUE(r.modelFound);
     ASSERT_EQ(r.families.size(), 1u);
-    EXPECT_EQ(r.families[0]->get_icm().com_name, QStringLiteral("deep"));
+    EXPECT_EQ(r.families[0]->familyChip().name, QStringLiteral("deep"));
 }
 
 TEST(Catalogue, ModelNameMustMatchExactly)
@@ -190,7 +190,7 @@ TEST(Catalogue, DeepNestingIsRefused)
 TEST(Catalogue, MissingFileNamesThePath)
 {
     try {
-        load_catalogue_file(QStringLiteral("/nonexistent/Con_icType.dll"), "cn", "QX-B");
+        loadChipCatalogueFile(QStringLiteral("/nonexistent/Con_icType.dll"), "cn", "QX-B");
         ADD_FAILURE() << "no error";
     } catch (const FileFormatError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/Con_icType.dll")));
@@ -203,10 +203,10 @@ TEST(Catalogue, FindChipAcrossFamilies)
         <f name="a" ID="1"><A ID="4"/></f><f name="b" ID="2"><DMX512标准 cchip="2" ID="13">dmx</DMX512标准></f>
       </m></cn></r>)";
     const CatalogueResult r = load(xml, "cn", "QX-B");
-    ic_class found;
-    ASSERT_TRUE(find_chip(r.families, QStringLiteral("DMX512标准"), &found));
-    EXPECT_EQ(found, (ic_class{0, QStringLiteral("DMX512标准"), "dmx", 13, 2}));
-    EXPECT_FALSE(find_chip(r.families, QStringLiteral("b"), nullptr));  // a family is not a chip
+    Chip found;
+    ASSERT_TRUE(findChip(r.families, QStringLiteral("DMX512标准"), &found));
+    EXPECT_EQ(found, (Chip{0, QStringLiteral("DMX512标准"), "dmx", 13, 2}));
+    EXPECT_FALSE(findChip(r.families, QStringLiteral("b"), nullptr));  // a family is not a chip
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::unique_ptr<Project> withFrames(int frames, int seed)
     auto p = blank(8, 8);
     addPoint(*p, 0, 0, 1, 1);
     for (int k = 0; k < frames; ++k)
-        p->currentScene().ZTcolor.push_back(frame(*p, seed + k));
+        p->currentScene().frames.push_back(frame(*p, seed + k));
     return p;
 }
 
@@ -78,7 +78,7 @@ TEST(DataOwner, ASecondProjectInTheFolderIsRefusedAndNothingIsWritten)
         EXPECT_TRUE(e.message().contains(QStringLiteral("a.mvx"))) << e.message().toStdString();
     }
     EXPECT_EQ(snapshot(tmp.path()), saved);
-    EXPECT_EQ(open(a, panel()).project->currentScene().ZTcolor, first->currentScene().ZTcolor);
+    EXPECT_EQ(open(a, panel()).project->currentScene().frames, first->currentScene().frames);
 
     // The first project gone, its folder may be taken over.
     ASSERT_TRUE(QFile::remove(a));
@@ -96,7 +96,7 @@ TEST(DataOwner, AFolderWithoutTheRecordOpensAsBefore)
     ASSERT_TRUE(QFile::remove(tmp.filePath(QStringLiteral("dat/owner.txt"))));
     auto loaded = open(a, panel());
     EXPECT_TRUE(loaded.notices.isEmpty());
-    EXPECT_EQ(loaded.project->currentScene().ZTcolor, p->currentScene().ZTcolor);
+    EXPECT_EQ(loaded.project->currentScene().frames, p->currentScene().frames);
     savePrj(*loaded.project, a);
     EXPECT_EQ(snapshot(tmp.path()).value(QStringLiteral("dat/owner.txt")), QByteArray("a.mvx\n"));
 }

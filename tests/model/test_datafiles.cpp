@@ -1,7 +1,7 @@
 // The data files that ship beside the program: a broken one fails here, not
 // in front of the user.
 #include "model/Settings.h"
-#include "model/TIC_Class.h"
+#include "model/ChipFamily.h"
 #include "output/SdOutput.h"
 #include <gtest/gtest.h>
 #include <QDir>
@@ -31,10 +31,10 @@ const QString kDmx = QStringLiteral("DMX512标准");
 // exactly what the writer can write.
 struct Accepted {
     QString model;
-    int t_num = 0;
+    int modelIndex = 0;
     QSet<int> codes;
     QSet<int> needV2;
-    bool accepts(const ic_class& c) const { return sdout::chip_accepted(t_num, c.controllerID, c.ff_chip); }
+    bool accepts(const Chip& c) const { return sdout::chip_accepted(modelIndex, c.familyId, c.firstChip); }
 };
 
 std::vector<Accepted> acceptedByTheWriter()
@@ -55,29 +55,29 @@ std::vector<Accepted> acceptedByTheWriter()
 
 struct ModelLanguage {
     Accepted acc;
-    QString lg;
+    QString languageCode;
 };
 
 void PrintTo(const ModelLanguage& m, std::ostream* os)
 {
-    *os << m.acc.model.toStdString() << " " << m.lg.toStdString();
+    *os << m.acc.model.toStdString() << " " << m.languageCode.toStdString();
 }
 
 std::vector<ModelLanguage> allModelsBothLanguages()
 {
     std::vector<ModelLanguage> out;
     for (const Accepted& a : acceptedByTheWriter())
-        for (const char* lg : {"cn", "en"})
-            out.push_back({a, QLatin1String(lg)});
+        for (const char* languageCode : {"cn", "en"})
+            out.push_back({a, QLatin1String(languageCode)});
     return out;
 }
 
-std::vector<ic_class> chipsOf(const IcList& families)
+std::vector<Chip> chipsOf(const ChipFamilies& families)
 {
-    std::vector<ic_class> out;
+    std::vector<Chip> out;
     for (const auto& f : families)
-        for (int i = 0; i < f->get_ic_count(); ++i)
-            out.push_back(f->get_ic(i));
+        for (int i = 0; i < f->chipCount(); ++i)
+            out.push_back(f->chipAt(i));
     return out;
 }
 
@@ -86,29 +86,29 @@ class ShippedCatalogue : public ::testing::TestWithParam<ModelLanguage> {};
 TEST_P(ShippedCatalogue, CoversEveryAcceptedChipAndNothingElse)
 {
     const Accepted& acc = GetParam().acc;
-    const QString& lg = GetParam().lg;
-    const CatalogueResult r = load_catalogue_file(dataPath("Con_icType.dll"), lg, acc.model);
+    const QString& languageCode = GetParam().languageCode;
+    const CatalogueResult r = loadChipCatalogueFile(dataPath("Con_icType.dll"), languageCode, acc.model);
     ASSERT_TRUE(r.modelFound);
     ASSERT_FALSE(r.families.empty());
 
     for (const auto& fam : r.families) {
-        const ic_class head = fam->get_icm();
-        EXPECT_FALSE(head.com_name.isEmpty());
+        const Chip head = fam->familyChip();
+        EXPECT_FALSE(head.name.isEmpty());
         EXPECT_EQ(head.ID, 0);
-        EXPECT_GT(fam->get_ic_count(), 0) << head.com_name.toStdString();
+        EXPECT_GT(fam->chipCount(), 0) << head.name.toStdString();
     }
 
-    const std::vector<ic_class> chips = chipsOf(r.families);
+    const std::vector<Chip> chips = chipsOf(r.families);
     QSet<int> offered;
-    for (const ic_class& c : chips) {
+    for (const Chip& c : chips) {
         // A chip the model does not accept would give header-only SD files.
-        EXPECT_TRUE(acc.accepts(c)) << c.com_name.toStdString() << " code " << c.controllerID;
-        EXPECT_FALSE(c.dedescribe.isEmpty()) << c.com_name.toStdString();
-        if (lg != QLatin1String("cn")) {
-            EXPECT_FALSE(hasCjk(c.dedescribe)) << c.dedescribe.toStdString();
+        EXPECT_TRUE(acc.accepts(c)) << c.name.toStdString() << " code " << c.familyId;
+        EXPECT_FALSE(c.description.isEmpty()) << c.name.toStdString();
+        if (languageCode != QLatin1String("cn")) {
+            EXPECT_FALSE(hasCjk(c.description)) << c.description.toStdString();
         }
         if (acc.accepts(c))
-            offered.insert(c.controllerID);
+            offered.insert(c.familyId);
     }
     for (int code : acc.codes)
         EXPECT_TRUE(offered.contains(code)) << "missing code " << code;
@@ -117,8 +117,8 @@ TEST_P(ShippedCatalogue, CoversEveryAcceptedChipAndNothingElse)
 
     // The new-project dialog keys the 512-channel rule on this exact name, in
     // both languages.
-    ic_class dmx;
-    ASSERT_TRUE(find_chip(r.families, kDmx, &dmx));
+    Chip dmx;
+    ASSERT_TRUE(findChip(r.families, kDmx, &dmx));
     EXPECT_TRUE(acc.accepts(dmx));
 }
 
@@ -138,7 +138,7 @@ TEST(ShippedCatalogue, TheWritersTableIsNotEmpty)
 
 INSTANTIATE_TEST_SUITE_P(AllModels, ShippedCatalogue, ::testing::ValuesIn(allModelsBothLanguages()),
                          [](const auto& info) {
-                             QString n = info.param.acc.model + QLatin1Char('_') + info.param.lg;
+                             QString n = info.param.acc.model + QLatin1Char('_') + info.param.languageCode;
                              return n.remove(QLatin1Char('-')).toStdString();
                          });
 
@@ -146,19 +146,19 @@ TEST(ShippedCatalogue, EnglishMirrorsChineseChipForChip)
 {
     for (const QString& model : kModels) {
         SCOPED_TRACE(model.toStdString());
-        const CatalogueResult cn = load_catalogue_file(dataPath("Con_icType.dll"), "cn", model);
-        const CatalogueResult en = load_catalogue_file(dataPath("Con_icType.dll"), "en", model);
+        const CatalogueResult cn = loadChipCatalogueFile(dataPath("Con_icType.dll"), "cn", model);
+        const CatalogueResult en = loadChipCatalogueFile(dataPath("Con_icType.dll"), "en", model);
         ASSERT_EQ(cn.families.size(), en.families.size());
         for (size_t f = 0; f < cn.families.size(); ++f) {
-            EXPECT_EQ(cn.families[f]->get_icm().controllerID, en.families[f]->get_icm().controllerID);
-            EXPECT_FALSE(hasCjk(en.families[f]->get_icm().com_name));
+            EXPECT_EQ(cn.families[f]->familyChip().familyId, en.families[f]->familyChip().familyId);
+            EXPECT_FALSE(hasCjk(en.families[f]->familyChip().name));
         }
         const auto a = chipsOf(cn.families), b = chipsOf(en.families);
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i) {
-            EXPECT_EQ(a[i].com_name, b[i].com_name);
-            EXPECT_EQ(a[i].controllerID, b[i].controllerID);
-            EXPECT_EQ(a[i].ff_chip, b[i].ff_chip);
+            EXPECT_EQ(a[i].name, b[i].name);
+            EXPECT_EQ(a[i].familyId, b[i].familyId);
+            EXPECT_EQ(a[i].firstChip, b[i].firstChip);
         }
     }
 }
@@ -226,9 +226,9 @@ TEST(ShippedLangFile, KeepsSpacesInsideCaptions)
 TEST(ShippedConfig, NamesEveryModelAndTheOutputFolder)
 {
     const settings::Config c = settings::readConfig(dataPath("config.ini"));
-    EXPECT_EQ(c.lg, QStringLiteral("cn"));
-    EXPECT_FALSE(c.z_path.isEmpty());
-    EXPECT_NE(c.z_path, QStringLiteral("cn"));
+    EXPECT_EQ(c.languageCode, QStringLiteral("cn"));
+    EXPECT_FALSE(c.sdFolderName.isEmpty());
+    EXPECT_NE(c.sdFolderName, QStringLiteral("cn"));
     EXPECT_TRUE(c.supportEmail.contains(QLatin1Char('@'))) << c.supportEmail.toStdString();
     for (const QString& m : kModels)
         EXPECT_EQ(c.modelName(m), m);

@@ -32,8 +32,8 @@ protected:
         auto p = blank(side, side);
         addPoint(*p, 0, 0, 0, 0);
         for (int k = 0; k < frames; ++k)
-            p->currentScene().ZTcolor.push_back(frame(*p, 10 + k));
-        original = p->currentScene().ZTcolor;
+            p->currentScene().frames.push_back(frame(*p, 10 + k));
+        original = p->currentScene().frames;
         const QString path = tmp.filePath(QStringLiteral("a/show.mvx"));
         QDir().mkpath(tmp.filePath(QStringLiteral("a")));
         savePrj(*p, path);
@@ -51,9 +51,9 @@ TEST_P(FrameStoreTest, AnEditSavedUnderAnotherNameLeavesTheOriginalFile)
     const QByteArray before = readFile(scene0(a));
     auto opened = open(a, panel());
     Project& p = *opened.project;
-    ASSERT_NE(p.currentScene().ZTcolor[2].block(), nullptr);  // in the mapping, not read into the heap
-    p.currentScene().ZTcolor[2][7] = {1, 2, 3, 4};
-    p.currentScene().ZTcolor.erase(p.currentScene().ZTcolor.begin());  // a reference moves, not a frame
+    ASSERT_NE(p.currentScene().frames[2].block(), nullptr);  // in the mapping, not read into the heap
+    p.currentScene().frames[2][7] = {1, 2, 3, 4};
+    p.currentScene().frames.erase(p.currentScene().frames.begin());  // a reference moves, not a frame
 
     const QString b = tmp.filePath(QStringLiteral("b/show.mvx"));
     QDir().mkpath(tmp.filePath(QStringLiteral("b")));
@@ -62,17 +62,17 @@ TEST_P(FrameStoreTest, AnEditSavedUnderAnotherNameLeavesTheOriginalFile)
 
     std::vector<Frame> want(original.begin() + 1, original.end());
     want[1][7] = {1, 2, 3, 4};
-    EXPECT_EQ(open(b, panel()).project->currentScene().ZTcolor, want);
-    EXPECT_EQ(open(a, panel()).project->currentScene().ZTcolor, original);
+    EXPECT_EQ(open(b, panel()).project->currentScene().frames, want);
+    EXPECT_EQ(open(a, panel()).project->currentScene().frames, original);
     // The open project still shows its edit after the save.
-    EXPECT_EQ(p.currentScene().ZTcolor, want);
+    EXPECT_EQ(p.currentScene().frames, want);
 }
 
 TEST_P(FrameStoreTest, CopiesShareColoursUntilOneIsWritten)
 {
     QTemporaryDir tmp;
     auto opened = open(saved(tmp, 3), panel());
-    auto& frames = opened.project->currentScene().ZTcolor;
+    auto& frames = opened.project->currentScene().frames;
     // A made frame (in an allocation block, or the heap when small) and a mapped one.
     frames.push_back(original[1]);
     for (size_t k : {size_t(3), size_t(0)}) {
@@ -85,14 +85,14 @@ TEST_P(FrameStoreTest, CopiesShareColoursUntilOneIsWritten)
             }
             copy[7] = {1, 2, 3, 4};
             EXPECT_NE(std::as_const(copy).data(), std::as_const(frames[k]).data());
-            EXPECT_EQ(std::as_const(copy)[7], (t_color{1, 2, 3, 4}));
+            EXPECT_EQ(std::as_const(copy)[7], (Colour{1, 2, 3, 4}));
             EXPECT_EQ(std::as_const(frames[k]), before);
             Frame another = std::as_const(frames[k]);
         }
         // The copies are gone: the original's colours stay.
         EXPECT_EQ(std::as_const(frames[k]), original[k == 3 ? 1 : k]);
         frames[k][0] = {9, 9, 9, 9};
-        EXPECT_EQ(std::as_const(frames[k])[0], (t_color{9, 9, 9, 9}));
+        EXPECT_EQ(std::as_const(frames[k])[0], (Colour{9, 9, 9, 9}));
     }
 }
 
@@ -100,7 +100,7 @@ TEST_P(FrameStoreTest, AFrameWhoseCopiesAreGoneIsWrittenInPlace)
 {
     QTemporaryDir tmp;
     auto opened = open(saved(tmp, 3), panel());
-    auto& frames = opened.project->currentScene().ZTcolor;
+    auto& frames = opened.project->currentScene().frames;
     // Made here, so it shares with nothing.
     frames.push_back(Frame(std::as_const(original[1]).begin(), std::as_const(original[1]).end()));
     // A mapped frame and a made one: both live in blocks, so copies share.
@@ -109,7 +109,7 @@ TEST_P(FrameStoreTest, AFrameWhoseCopiesAreGoneIsWrittenInPlace)
         Frame& f = frames[k];
         if (!f.block())
             continue;  // a small frame on the heap is copied, never shared
-        const t_color* at = std::as_const(f).data();
+        const Colour* at = std::as_const(f).data();
         {
             const Frame a = std::as_const(f);
             const Frame b = a;
@@ -119,12 +119,12 @@ TEST_P(FrameStoreTest, AFrameWhoseCopiesAreGoneIsWrittenInPlace)
         EXPECT_FALSE(f.shared());
         f[5] = {4, 3, 2, 1};
         EXPECT_EQ(std::as_const(f).data(), at);
-        EXPECT_EQ(std::as_const(f)[5], (t_color{4, 3, 2, 1}));
+        EXPECT_EQ(std::as_const(f)[5], (Colour{4, 3, 2, 1}));
         // Shared again, and written while the copy lives: the copy keeps the old colours.
         const Frame keep = std::as_const(f);
         f[5] = {1, 1, 1, 1};
         EXPECT_NE(std::as_const(f).data(), at);
-        EXPECT_EQ(keep[5], (t_color{4, 3, 2, 1}));
+        EXPECT_EQ(keep[5], (Colour{4, 3, 2, 1}));
         EXPECT_FALSE(f.shared());
         EXPECT_FALSE(keep.shared());
     }
@@ -145,7 +145,7 @@ TEST_P(FrameStoreTest, AnUnchangedSceneIsSavedByteForByte)
     Project& p = *opened.project;
     // Looking at frames does not make them changed.
     int sum = 0;
-    for (const Frame& f : p.currentScene().ZTcolor)
+    for (const Frame& f : p.currentScene().frames)
         sum += f[f.size() - 1].r;
     EXPECT_GT(sum, 0);
     const QString b = tmp.filePath(QStringLiteral("b/show.mvx"));
@@ -155,7 +155,7 @@ TEST_P(FrameStoreTest, AnUnchangedSceneIsSavedByteForByte)
     // Saving over itself: the mapping keeps the replaced file alive.
     savePrj(p, a);
     EXPECT_EQ(readFile(scene0(a)), declared);
-    EXPECT_EQ(p.currentScene().ZTcolor, original);
+    EXPECT_EQ(p.currentScene().frames, original);
 }
 
 TEST_P(FrameStoreTest, ASceneFileShortenedWhileOpenIsAnErrorNotACrash)
@@ -168,10 +168,10 @@ TEST_P(FrameStoreTest, ASceneFileShortenedWhileOpenIsAnErrorNotACrash)
     // Another program cuts the file inside frame 2.
     ASSERT_EQ(::truncate(QFile::encodeName(scene0(a)).constData(), frameBytes * 2 + 8), 0);
 
-    const auto& frames = p.currentScene().ZTcolor;
+    const auto& frames = p.currentScene().frames;
     EXPECT_EQ(frames[0], original[0]);
     EXPECT_EQ(frames[1], original[1]);
-    EXPECT_EQ(frames[5][frames[5].size() - 1], t_color{});  // lost: reads as black
+    EXPECT_EQ(frames[5][frames[5].size() - 1], Colour{});  // lost: reads as black
     EXPECT_NO_THROW(framestore::check(frames[1]));
     EXPECT_THROW(framestore::check(frames[5]), FileFormatError);
 
@@ -206,15 +206,15 @@ TEST(FrameStore, MadeFramesShareBlocksThatAreReleasedWithTheLastFrame)
     const int64_t blocksBefore = framestore::stats().blocks;
     std::vector<Frame> frames;
     for (int k = 0; k < 20; ++k)
-        frames.emplace_back(size_t(64 * 64), t_color{uint8_t(k), 0, 0, 0});
+        frames.emplace_back(size_t(64 * 64), Colour{uint8_t(k), 0, 0, 0});
     std::set<framestore::Block*> shared;
     for (const Frame& f : frames)
         shared.insert(f.block());
     EXPECT_LE(shared.size(), 2u);
-    EXPECT_EQ(frames[19][4095], (t_color{19, 0, 0, 0}));
+    EXPECT_EQ(frames[19][4095], (Colour{19, 0, 0, 0}));
     EXPECT_LE(framestore::stats().blocks, blocksBefore + 1);
     Frame zero(size_t(64 * 64));
-    EXPECT_TRUE(std::all_of(zero.begin(), zero.end(), [](t_color c) { return c == t_color{}; }));
+    EXPECT_TRUE(std::all_of(zero.begin(), zero.end(), [](Colour c) { return c == Colour{}; }));
     frames.clear();
     zero = Frame();
     // The allocator's own block is released once a fresh one replaces it.
@@ -244,12 +244,12 @@ TEST(FrameStore, ASceneFileBiggerThanMemoryIsMapped)
     framestore::Block* b = framestore::map_file(path, bytes);
     framestore::retain(b);
     const size_t cells = 1024;
-    Frame last = Frame::inBlock(b, reinterpret_cast<t_color*>(b->base() + bytes) - cells, cells);
-    Frame middle = Frame::inBlock(b, reinterpret_cast<t_color*>(b->base() + bytes / 2), cells);
+    Frame last = Frame::inBlock(b, reinterpret_cast<Colour*>(b->base() + bytes) - cells, cells);
+    Frame middle = Frame::inBlock(b, reinterpret_cast<Colour*>(b->base() + bytes / 2), cells);
     framestore::release(b);
-    EXPECT_EQ(last[cells - 1], t_color{});
-    middle[3] = t_color{1, 2, 3, 4};
-    EXPECT_EQ(middle[3], (t_color{1, 2, 3, 4}));
+    EXPECT_EQ(last[cells - 1], Colour{});
+    middle[3] = Colour{1, 2, 3, 4};
+    EXPECT_EQ(middle[3], (Colour{1, 2, 3, 4}));
     EXPECT_EQ(QFileInfo(path).size(), qint64(bytes));
 }
 

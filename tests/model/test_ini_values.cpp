@@ -116,17 +116,17 @@ TEST(IniValues, ConfigAndLangFromBytesAsFromTheFile)
     const QString config = QStringLiteral(TAVRINO_DATA_DIR "/config.ini");
     const settings::Config a = settings::readConfig(config);
     const settings::Config b = settings::readConfig(readFile(config), config);
-    EXPECT_EQ(a.lg, b.lg);
-    EXPECT_EQ(a.z_path, "LED_OUT");
-    EXPECT_EQ(b.z_path, "LED_OUT");
+    EXPECT_EQ(a.languageCode, b.languageCode);
+    EXPECT_EQ(a.sdFolderName, "LED_OUT");
+    EXPECT_EQ(b.sdFolderName, "LED_OUT");
     EXPECT_EQ(a.modelNames, b.modelNames);
     EXPECT_EQ(b.supportEmail, "support@tavrino.example");
     EXPECT_EQ(a.historyMegabytes, b.historyMegabytes);
     // An empty value is there, empty: not the same as no value (found by fuzzing).
     for (const char* text : {"[zpath]\npath=\n", "[zpath]\npath=a,@b\n"}) {
         const settings::Config empty = settings::readConfig(QByteArray(text), QStringLiteral("c.ini"));
-        EXPECT_TRUE(empty.z_path.isEmpty()) << text;
-        EXPECT_FALSE(empty.z_path.isNull()) << text;
+        EXPECT_TRUE(empty.sdFolderName.isEmpty()) << text;
+        EXPECT_FALSE(empty.sdFolderName.isNull()) << text;
     }
 
     const QString lang = QStringLiteral(TAVRINO_DATA_DIR "/lang.ini");

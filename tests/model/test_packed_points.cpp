@@ -15,76 +15,76 @@ bool same(float a, float b)
 {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
-bool same(const m_Tpoint& a, const m_Tpoint& b)
+bool same(const Point3& a, const Point3& b)
 {
     return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
 }
 
-::testing::AssertionResult sameRecord(const z_back_Tcontroller& a, const z_back_Tcontroller& b)
+::testing::AssertionResult sameRecord(const CellRecord& a, const CellRecord& b)
 {
-    const bool ok = same(a.pix, b.pix) && same(a.d_color.r, b.d_color.r) && same(a.d_color.g, b.d_color.g) &&
-                    same(a.d_color.b, b.d_color.b) && same(a.d_color.a, b.d_color.a) && a.d_size == b.d_size &&
-                    same(a.dot_t, b.dot_t) && a.display == b.display && a.sel_bool == b.sel_bool &&
-                    a.Invalid == b.Invalid && a.has_cir == b.has_cir && a.t_array == b.t_array && a.layer == b.layer;
+    const bool ok = same(a.canvasPos, b.canvasPos) && same(a.colour.r, b.colour.r) && same(a.colour.g, b.colour.g) &&
+                    same(a.colour.b, b.colour.b) && same(a.colour.a, b.colour.a) && a.pointSizeCode == b.pointSizeCode &&
+                    same(a.cellPos, b.cellPos) && a.display == b.display && a.selected == b.selected &&
+                    a.Invalid == b.Invalid && a.hasPoint == b.hasPoint && a.address == b.address && a.layer == b.layer;
     if (ok)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pix " << b.pix.x << "," << b.pix.y << "," << b.pix.z << " cell " << b.dot_t.x
-                                         << "," << b.dot_t.y << "," << b.dot_t.z << " colour " << b.d_color.r << ","
-                                         << b.d_color.a << " address " << b.t_array.tcontoller_n << "/"
-                                         << b.t_array.port_n << "/" << b.t_array.pix << " layer " << b.layer;
+    return ::testing::AssertionFailure() << "pix " << b.canvasPos.x << "," << b.canvasPos.y << "," << b.canvasPos.z << " cell " << b.cellPos.x
+                                         << "," << b.cellPos.y << "," << b.cellPos.z << " colour " << b.colour.r << ","
+                                         << b.colour.a << " address " << b.address.controller << "/"
+                                         << b.address.port << "/" << b.address.position << " layer " << b.layer;
 }
 
 // A point as wiring makes it: on a whole cell, picture colour in 1/255 steps.
-z_back_Tcontroller wired(int col, int row, int k)
+CellRecord wired(int col, int row, int k)
 {
-    z_back_Tcontroller r;
-    r.pix = {12.5f + col * 16, 7.25f + row * 16, 0.5f};
-    r.d_color = {float(200 / 255.0), float(17 / 255.0), 1, 0};
-    r.d_size = 3;
-    r.dot_t = {float(col), float(row), 0};
+    CellRecord r;
+    r.canvasPos = {12.5f + col * 16, 7.25f + row * 16, 0.5f};
+    r.colour = {float(200 / 255.0), float(17 / 255.0), 1, 0};
+    r.pointSizeCode = 3;
+    r.cellPos = {float(col), float(row), 0};
     r.display = true;
-    r.has_cir = true;
-    r.t_array = {2, 5, k};
+    r.hasPoint = true;
+    r.address = {2, 5, k};
     r.layer = 1;
     return r;
 }
 
 struct Odd {
     const char* what;
-    void (*change)(z_back_Tcontroller&);
+    void (*change)(CellRecord&);
 };
 
 const Odd kOdd[] = {
-    {"a point dragged off its cell keeps its position", [](z_back_Tcontroller& r) { r.pix = {-3.3f, 1e9f, 0.5f}; }},
-    {"depth other than 0 and 0.5", [](z_back_Tcontroller& r) { r.pix.z = 0.25f; }},
-    {"negative zero depth", [](z_back_Tcontroller& r) { r.pix.z = -0.0f; }},
-    {"cell depth 0.5 from a file", [](z_back_Tcontroller& r) { r.dot_t.z = 0.5f; }},
-    {"cell depth other", [](z_back_Tcontroller& r) { r.dot_t.z = 2; }},
-    {"cell between columns", [](z_back_Tcontroller& r) { r.dot_t.x = 3.5f; }},
-    {"cell left of the grid", [](z_back_Tcontroller& r) { r.dot_t.x = -1; }},
-    {"cell row past 16 bits", [](z_back_Tcontroller& r) { r.dot_t.y = 70000; }},
-    {"colour between steps", [](z_back_Tcontroller& r) { r.d_color.g = 0.3f; }},
-    {"colour above one", [](z_back_Tcontroller& r) { r.d_color.b = 1.5f; }},
-    {"colour not a number", [](z_back_Tcontroller& r) { r.d_color.a = std::numeric_limits<float>::quiet_NaN(); }},
-    {"white", [](z_back_Tcontroller& r) { r.d_color = {1, 1, 1, 1}; }},
-    {"half-strength colour", [](z_back_Tcontroller& r) { r.d_color = {0.5f, 0, 0.5f, 0.5f}; }},
-    {"halves and steps mixed", [](z_back_Tcontroller& r) { r.d_color = {0.5f, float(1 / 255.0), 0, 1}; }},
-    {"quarter", [](z_back_Tcontroller& r) { r.d_color = {0.25f, 0, 0, 0.5f}; }},
-    {"controller past 16 bits", [](z_back_Tcontroller& r) { r.t_array.tcontoller_n = 40000; }},
-    {"port negative past 16 bits", [](z_back_Tcontroller& r) { r.t_array.port_n = -40000; }},
-    {"no address", [](z_back_Tcontroller& r) { r.t_array = {}; }},
-    {"position past 16 bits", [](z_back_Tcontroller& r) { r.t_array.pix = 1 << 30; }},
-    {"layer past 16 bits", [](z_back_Tcontroller& r) { r.layer = 100000; }},
-    {"every flag", [](z_back_Tcontroller& r) { r.display = r.sel_bool = r.Invalid = r.has_cir = true; r.d_size = 255; }},
-    {"no flag", [](z_back_Tcontroller& r) { r.display = r.sel_bool = r.Invalid = r.has_cir = false; r.d_size = 0; }},
+    {"a point dragged off its cell keeps its position", [](CellRecord& r) { r.canvasPos = {-3.3f, 1e9f, 0.5f}; }},
+    {"depth other than 0 and 0.5", [](CellRecord& r) { r.canvasPos.z = 0.25f; }},
+    {"negative zero depth", [](CellRecord& r) { r.canvasPos.z = -0.0f; }},
+    {"cell depth 0.5 from a file", [](CellRecord& r) { r.cellPos.z = 0.5f; }},
+    {"cell depth other", [](CellRecord& r) { r.cellPos.z = 2; }},
+    {"cell between columns", [](CellRecord& r) { r.cellPos.x = 3.5f; }},
+    {"cell left of the grid", [](CellRecord& r) { r.cellPos.x = -1; }},
+    {"cell row past 16 bits", [](CellRecord& r) { r.cellPos.y = 70000; }},
+    {"colour between steps", [](CellRecord& r) { r.colour.g = 0.3f; }},
+    {"colour above one", [](CellRecord& r) { r.colour.b = 1.5f; }},
+    {"colour not a number", [](CellRecord& r) { r.colour.a = std::numeric_limits<float>::quiet_NaN(); }},
+    {"white", [](CellRecord& r) { r.colour = {1, 1, 1, 1}; }},
+    {"half-strength colour", [](CellRecord& r) { r.colour = {0.5f, 0, 0.5f, 0.5f}; }},
+    {"halves and steps mixed", [](CellRecord& r) { r.colour = {0.5f, float(1 / 255.0), 0, 1}; }},
+    {"quarter", [](CellRecord& r) { r.colour = {0.25f, 0, 0, 0.5f}; }},
+    {"controller past 16 bits", [](CellRecord& r) { r.address.controller = 40000; }},
+    {"port negative past 16 bits", [](CellRecord& r) { r.address.port = -40000; }},
+    {"no address", [](CellRecord& r) { r.address = {}; }},
+    {"position past 16 bits", [](CellRecord& r) { r.address.position = 1 << 30; }},
+    {"layer past 16 bits", [](CellRecord& r) { r.layer = 100000; }},
+    {"every flag", [](CellRecord& r) { r.display = r.selected = r.Invalid = r.hasPoint = true; r.pointSizeCode = 255; }},
+    {"no flag", [](CellRecord& r) { r.display = r.selected = r.Invalid = r.hasPoint = false; r.pointSizeCode = 0; }},
 };
 
 TEST(PackedPoints, EveryRecordReadsBackAsStored)
 {
     PackedPoints pts;
-    std::vector<z_back_Tcontroller> want;
+    std::vector<CellRecord> want;
     for (const Odd& o : kOdd) {
-        z_back_Tcontroller r = wired(int(want.size()), 4, int(want.size()));
+        CellRecord r = wired(int(want.size()), 4, int(want.size()));
         o.change(r);
         pts.push_back(r);
         want.push_back(r);
@@ -92,13 +92,13 @@ TEST(PackedPoints, EveryRecordReadsBackAsStored)
         pts.push_back(wired(1, 2, int(want.size())));
         want.push_back(wired(1, 2, int(want.size())));
     }
-    pts.push_back(z_back_Tcontroller{});
-    want.push_back(z_back_Tcontroller{});
+    pts.push_back(CellRecord{});
+    want.push_back(CellRecord{});
     ASSERT_EQ(pts.size(), want.size());
     for (size_t k = 0; k < want.size(); ++k)
         EXPECT_TRUE(sameRecord(want[k], pts[k])) << (k / 2 < std::size(kOdd) ? kOdd[k / 2].what : "blank") << " at " << k;
     size_t k = 0;
-    for (const z_back_Tcontroller& r : pts)
+    for (const CellRecord& r : pts)
         EXPECT_TRUE(sameRecord(want[k++], r));
     EXPECT_EQ(k, want.size());
     EXPECT_THROW((void)pts.at(want.size()), std::out_of_range);
@@ -108,7 +108,7 @@ TEST(PackedPoints, WhatWiringAndSelectingMakeStaysPacked)
 {
     // Picture colours, the file's white, selection white and the display
     // colours a selected point keeps (first point, the four controllers').
-    const gl_color colours[] = {{float(200 / 255.0), float(17 / 255.0), 1, 0},
+    const GlColour colours[] = {{float(200 / 255.0), float(17 / 255.0), 1, 0},
                                 {1, 1, 1, 0},
                                 {1, 1, 1, 1},
                                 {1, 0, 1, 0.5f},
@@ -118,12 +118,12 @@ TEST(PackedPoints, WhatWiringAndSelectingMakeStaysPacked)
                                 {0.5f, 0.5f, 0, 0.5f}};
     PackedPoints pts;
     int k = 0;
-    for (const gl_color& c : colours)
+    for (const GlColour& c : colours)
         for (int i = 0; i < 100; ++i, ++k) {
-            z_back_Tcontroller r = wired(k % 300, k / 300, k);
-            r.d_color = c;
-            r.dot_t.z = float(i % 2) / 2;
-            r.sel_bool = i % 3 == 0;
+            CellRecord r = wired(k % 300, k / 300, k);
+            r.colour = c;
+            r.cellPos.z = float(i % 2) / 2;
+            r.selected = i % 3 == 0;
             pts.push_back(r);
         }
     EXPECT_LE(pts.bytes(), pts.capacity() * 28);
@@ -132,15 +132,15 @@ TEST(PackedPoints, WhatWiringAndSelectingMakeStaysPacked)
 TEST(PackedPoints, RecordsKeepTheirPlacesThroughEveryChange)
 {
     // A port holding ordinary and odd records in turn.
-    std::vector<z_back_Tcontroller> want;
+    std::vector<CellRecord> want;
     PackedPoints pts;
-    auto check = [&](const char* step, const PackedPoints& got, const std::vector<z_back_Tcontroller>& ref) {
+    auto check = [&](const char* step, const PackedPoints& got, const std::vector<CellRecord>& ref) {
         ASSERT_EQ(got.size(), ref.size()) << step;
         for (size_t k = 0; k < ref.size(); ++k)
             EXPECT_TRUE(sameRecord(ref[k], got[k])) << step << " at " << k;
     };
     for (int k = 0; k < 40; ++k) {
-        z_back_Tcontroller r = wired(k, k / 7, k);
+        CellRecord r = wired(k, k / 7, k);
         if (k % 3 == 1)
             kOdd[size_t(k) % std::size(kOdd)].change(r);
         pts.push_back(r);
@@ -150,22 +150,22 @@ TEST(PackedPoints, RecordsKeepTheirPlacesThroughEveryChange)
 
     // Odd records become ordinary and the other way round.
     for (size_t k = 0; k < want.size(); k += 2) {
-        z_back_Tcontroller r = want[k];
+        CellRecord r = want[k];
         if (k % 3 == 1) {
             r = wired(int(k), 0, int(k));
         } else {
-            r.pix.x += 0.1f;
-            r.dot_t.x = -5;
+            r.canvasPos.x += 0.1f;
+            r.cellPos.x = -5;
         }
         pts.set(k, r);
         want[k] = r;
     }
-    pts.edit(5, [](z_back_Tcontroller& r) { r.layer = -2; });
+    pts.edit(5, [](CellRecord& r) { r.layer = -2; });
     want[5].layer = -2;
     check("changed in place", pts, want);
 
     // A delete closes up the port.
-    std::vector<z_back_Tcontroller> kept;
+    std::vector<CellRecord> kept;
     size_t out = 0;
     for (size_t k = 0; k < want.size(); ++k)
         if (k % 4 != 0) {
@@ -191,12 +191,12 @@ TEST(PackedPoints, RecordsKeepTheirPlacesThroughEveryChange)
     PackedPoints head, tail;
     head.assign_prefix(pts, 6);
     tail.assign_tail(pts, 6);
-    check("head", head, std::vector<z_back_Tcontroller>(want.begin(), want.begin() + 6));
-    check("tail", tail, std::vector<z_back_Tcontroller>(want.begin() + 6, want.end()));
+    check("head", head, std::vector<CellRecord>(want.begin(), want.begin() + 6));
+    check("tail", tail, std::vector<CellRecord>(want.begin() + 6, want.end()));
     head.append(tail);
     check("rejoined", head, want);
     head.append(tail);
-    std::vector<z_back_Tcontroller> twice = want;
+    std::vector<CellRecord> twice = want;
     twice.insert(twice.end(), want.begin() + 6, want.end());
     check("tail twice", head, twice);
 

@@ -36,47 +36,47 @@ TEST(ProjectFileBytes, SixteenBitFieldsAreBigEndianWithTruncatingDivision)
 
 TEST(ProjectFileBytes, PointRecordLayout)
 {
-    z_back_Tcontroller L;
-    L.pix = {258.9f, 20.2f, 0.5f};
-    L.d_size = 1;
-    L.dot_t = {300, 2, 0};
+    CellRecord L;
+    L.canvasPos = {258.9f, 20.2f, 0.5f};
+    L.pointSizeCode = 1;
+    L.cellPos = {300, 2, 0};
     L.display = true;
     L.Invalid = false;
-    L.has_cir = true;
-    L.t_array = {3, 1, 513};
+    L.hasPoint = true;
+    L.address = {3, 1, 513};
     L.layer = 2;
-    z_back_array_class R{{1, 2, 0.5f}, {1.0f, 0.5f, 0.2f, 0.5f}};
+    Sprite R{{1, 2, 0.5f}, {1.0f, 0.5f, 0.2f, 0.5f}};
     uchar rec[kPointRecordSize];
     encode_point(L, R, rec);
     EXPECT_EQ(hex(rec, kPointRecordSize),
               QByteArray("01 02 00 14 01 ff 7f 33 00 01 01 2c 00 02 01 01 00 01 00 03 00 01 02 01 00 02 00 00"));
 
-    z_back_Tcontroller L2;
-    z_back_array_class R2;
+    CellRecord L2;
+    Sprite R2;
     decode_point(rec, L2, R2);
-    EXPECT_EQ(L2.pix.x, 258);
-    EXPECT_EQ(L2.pix.y, 20);
-    EXPECT_EQ(L2.pix.z, 0.5f);
-    EXPECT_EQ(R2.pix.x, 258);
-    EXPECT_EQ(L2.dot_t.x, 300);
-    EXPECT_EQ(L2.dot_t.y, 2);
-    EXPECT_EQ(L2.dot_t.z, 0.5f);
-    EXPECT_EQ(L2.d_size, 1);
+    EXPECT_EQ(L2.canvasPos.x, 258);
+    EXPECT_EQ(L2.canvasPos.y, 20);
+    EXPECT_EQ(L2.canvasPos.z, 0.5f);
+    EXPECT_EQ(R2.pos.x, 258);
+    EXPECT_EQ(L2.cellPos.x, 300);
+    EXPECT_EQ(L2.cellPos.y, 2);
+    EXPECT_EQ(L2.cellPos.z, 0.5f);
+    EXPECT_EQ(L2.pointSizeCode, 1);
     EXPECT_TRUE(L2.display);
     EXPECT_FALSE(L2.Invalid);
-    EXPECT_TRUE(L2.has_cir);
-    EXPECT_EQ(L2.t_array, (Tcontroll_pix{3, 1, 513}));
+    EXPECT_TRUE(L2.hasPoint);
+    EXPECT_EQ(L2.address, (PointAddress{3, 1, 513}));
     EXPECT_EQ(L2.layer, 2);
-    EXPECT_EQ(L2.d_color, (gl_color{1, 1, 1, 0}));
-    EXPECT_EQ(R2.color, (gl_color{255 / 255.f, float(127 / 255.0), float(51 / 255.0), 0}));
+    EXPECT_EQ(L2.colour, (GlColour{1, 1, 1, 0}));
+    EXPECT_EQ(R2.color, (GlColour{255 / 255.f, float(127 / 255.0), float(51 / 255.0), 0}));
 }
 
 
 TEST(ProjectFileText, LinesOfATwoControllerProject)
 {
     auto p = twoControllers();
-    p->Tcontroller_t.beiz = QStringLiteral("note");
-    p->currentScene().ZTcolor.push_back(frame(*p, 1));
+    p->controllerType.remark = QStringLiteral("note");
+    p->currentScene().frames.push_back(frame(*p, 1));
     auto s = saveToMemory(*p);
 
     EXPECT_EQ(s->dat.files.value(pointsFileName()).size(), 6 * kPointRecordSize);
@@ -100,12 +100,12 @@ TEST(ProjectFileText, PortColourIsWrittenTruncatedAndReadAsFraction)
 {
     auto p = blank(2, 2);
     addPoint(*p, 0, 0, 0, 0);
-    p->Tcontroller[0]->portlist[0].color = {0.5f, 0, 0, 0.5f};
+    p->controllers[0]->ports[0].color = {0.5f, 0, 0, 0.5f};
     auto s = saveToMemory(*p);
     const QList<QByteArray> l = lines(s->text);
     EXPECT_EQ(l.mid(16, 4), (QList<QByteArray>{"127", "0", "0", "127"}));
     auto loaded = loadFromMemory(*s);
-    const gl_color c = loaded.project->Tcontroller[0]->portlist[0].color;
+    const GlColour c = loaded.project->controllers[0]->ports[0].color;
     EXPECT_FLOAT_EQ(c.r, 127 / 255.f);
     EXPECT_FLOAT_EQ(c.a, 127 / 255.f);
     EXPECT_EQ(c.g, 0);
@@ -114,10 +114,10 @@ TEST(ProjectFileText, PortColourIsWrittenTruncatedAndReadAsFraction)
 TEST(ProjectFileText, RemarkIsWrittenRawAndReadBackWithoutLineBreaks)
 {
     auto p = blank(2, 2);
-    p->Tcontroller_t.beiz = QStringLiteral("x\r\ny");
+    p->controllerType.remark = QStringLiteral("x\r\ny");
     auto s = saveToMemory(*p);
     EXPECT_TRUE(s->text.endsWith("\r\n0\r\n0\r\n0\r\n127\r\nx\r\ny"));
-    EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("xy"));
+    EXPECT_EQ(loadFromMemory(*s).project->controllerType.remark, QStringLiteral("xy"));
 }
 
 TEST(ProjectFileText, ChineseTextIsGbkBothWays)
@@ -136,17 +136,17 @@ TEST(ProjectFileText, ChineseTextIsGbkBothWays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = blank(2, 2);
-        p->P_ic.com_name = c.text;
-        p->Tcontroller_t.t_name = c.text;
-        p->Tcontroller_t.beiz = c.text;
+        p->chip.name = c.text;
+        p->controllerType.modelName = c.text;
+        p->controllerType.remark = c.text;
         auto s = saveToMemory(*p);
         EXPECT_EQ(lines(s->text)[1], c.bytes);
         EXPECT_EQ(lines(s->text)[6], c.bytes);
         EXPECT_TRUE(s->text.endsWith(c.bytes));
         auto loaded = loadFromMemory(*s);
-        EXPECT_EQ(loaded.project->P_ic.com_name, c.text);
-        EXPECT_EQ(loaded.project->Tcontroller_t.t_name, c.text);
-        EXPECT_EQ(loaded.project->Tcontroller_t.beiz, c.text);
+        EXPECT_EQ(loaded.project->chip.name, c.text);
+        EXPECT_EQ(loaded.project->controllerType.modelName, c.text);
+        EXPECT_EQ(loaded.project->controllerType.remark, c.text);
     }
 }
 
@@ -155,10 +155,10 @@ TEST(ProjectFileText, TextWithoutAGbkFormIsKeptInGb18030)
     auto p = blank(2, 2);
     // The emoji has no GBK form: it takes GB18030's four bytes (94 39 BD 32
     // for U+1F386 by the standard's linear mapping), the Chinese around it GBK's.
-    p->Tcontroller_t.beiz = QStringLiteral("舞台🎆左");
+    p->controllerType.remark = QStringLiteral("舞台🎆左");
     auto s = saveToMemory(*p);
     EXPECT_TRUE(s->text.endsWith(QByteArray("\xCE\xE8\xCC\xA8\x94\x39\xBD\x32\xD7\xF3"))) << s->text.toHex(' ').constData();
-    EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("舞台🎆左"));
+    EXPECT_EQ(loadFromMemory(*s).project->controllerType.remark, QStringLiteral("舞台🎆左"));
 }
 
 TEST(ProjectFileText, BrokenBytesBecomeReplacementCharacters)
@@ -166,18 +166,18 @@ TEST(ProjectFileText, BrokenBytesBecomeReplacementCharacters)
     auto p = blank(2, 2);
     auto s = saveToMemory(*p);
     s->text += QByteArray("a\xFF\x81");
-    EXPECT_EQ(loadFromMemory(*s).project->Tcontroller_t.beiz, QStringLiteral("a\uFFFD\uFFFD"));
+    EXPECT_EQ(loadFromMemory(*s).project->controllerType.remark, QStringLiteral("a\uFFFD\uFFFD"));
 }
 
 TEST(ProjectFileScenes, OneFilePerSceneAndEmptyScenesAreNotRead)
 {
     auto p = blank(3, 4);
-    p->add_scene();
-    p->add_scene();
+    p->appendScene();
+    p->appendScene();
     for (int k = 0; k < 5; ++k)
-        p->ZTcolor_list[1].ZTcolor.push_back(frame(*p, k));
+        p->scenes[1].frames.push_back(frame(*p, k));
     for (int k = 0; k < 2; ++k)
-        p->ZTcolor_list[2].ZTcolor.push_back(frame(*p, 10 + k));
+        p->scenes[2].frames.push_back(frame(*p, 10 + k));
     auto s = saveToMemory(*p);
     const qint64 fb = 3 * 4 * 4;
     EXPECT_EQ(s->dat.files.value(sceneFileName(0)).size(), 0);
@@ -189,19 +189,19 @@ TEST(ProjectFileScenes, OneFilePerSceneAndEmptyScenesAreNotRead)
     s->dat.files[sceneFileName(0)] = QByteArray(3 * fb, '\x7f');
     auto loaded = loadFromMemory(*s);
     const Project& q = *loaded.project;
-    ASSERT_EQ(q.ZTcolor_list.size(), 3u);
-    EXPECT_TRUE(q.ZTcolor_list[0].ZTcolor.empty());
-    EXPECT_EQ(q.ZTcolor_list[1].zt_n, 5);
-    EXPECT_EQ(q.ZTcolor_list[1].ZTcolor, p->ZTcolor_list[1].ZTcolor);
-    EXPECT_EQ(q.ZTcolor_list[2].ZTcolor, p->ZTcolor_list[2].ZTcolor);
-    EXPECT_EQ(q.ZTColor_n, 0);
-    EXPECT_EQ(q.TotalFrames, 0);
+    ASSERT_EQ(q.scenes.size(), 3u);
+    EXPECT_TRUE(q.scenes[0].frames.empty());
+    EXPECT_EQ(q.scenes[1].frameCount, 5);
+    EXPECT_EQ(q.scenes[1].frames, p->scenes[1].frames);
+    EXPECT_EQ(q.scenes[2].frames, p->scenes[2].frames);
+    EXPECT_EQ(q.currentSceneIndex, 0);
+    EXPECT_EQ(q.frameCountShown, 0);
 }
 
 TEST(ProjectFileScenes, FrameBytesAreRgbwInGridOrder)
 {
     auto p = blank(1, 2);
-    p->currentScene().ZTcolor.push_back({{0x11, 0x22, 0x33, 0x44}, {1, 2, 3, 4}});
+    p->currentScene().frames.push_back({{0x11, 0x22, 0x33, 0x44}, {1, 2, 3, 4}});
     auto s = saveToMemory(*p);
     EXPECT_EQ(s->dat.files.value(sceneFileName(0)).toHex(' '), QByteArray("11 22 33 44 01 02 03 04"));
 }
@@ -211,18 +211,18 @@ TEST(ProjectFilePicture, OnlyPictureGridsWriteThePictureFile)
     auto p = blank(2, 3);
     auto s = saveToMemory(*p);
     EXPECT_FALSE(s->dat.files.contains(pictureFileName()));
-    EXPECT_TRUE(loadFromMemory(*s).project->bmp_dat.empty());
+    EXPECT_TRUE(loadFromMemory(*s).project->pictureColours.empty());
 }
 
 namespace {
 // A QX-B project of one port made from a picture.
 void from_picture(Project& p, const QImage& img)
 {
-    tcontrooler_type t;
-    t.t_name = QStringLiteral("QX-B");
-    t.t_num = 2;
-    t.port_n = 1;
-    t.port_nmax = t.port_nmax_t = 512;
+    ControllerType t;
+    t.modelName = QStringLiteral("QX-B");
+    t.modelIndex = 2;
+    t.portsPerController = 1;
+    t.pointsPerPort = t.pointsPerPortTyped = 512;
     new_project_from_picture(p, img, t, chip(), QStringLiteral("x.mvx"), panel());
 }
 }  // namespace
@@ -256,9 +256,9 @@ TEST(ProjectFilePicture, PictureColoursSurviveEvenWhileAFrameIsShown)
             img.setPixelColor(x, y, QColor(40 * x, 100 + 50 * y, 7));
     Project p;
     from_picture(p, img);
-    p.currentScene().ZTcolor.push_back(frame(p, 3));
+    p.currentScene().frames.push_back(frame(p, 3));
     // The edit page paints the grid with the frame.
-    p.show_frame_on_grid(p.currentScene().ZTcolor[0], false);
+    p.showFrameOnGrid(p.currentScene().frames[0], false);
 
     auto s = saveToMemory(p);
     const QByteArray bmp = s->dat.files.value(pictureFileName());
@@ -268,11 +268,11 @@ TEST(ProjectFilePicture, PictureColoursSurviveEvenWhileAFrameIsShown)
 
     auto loaded = loadFromMemory(*s);
     const Project& q = *loaded.project;
-    ASSERT_EQ(q.bmp_dat.size(), 6u);
+    ASSERT_EQ(q.pictureColours.size(), 6u);
     for (size_t k = 0; k < 6; ++k) {
-        EXPECT_EQ(q.bmp_dat[k].color, p.bmp_dat[k].color) << k;
-        EXPECT_EQ(q.z_pbackdot->z_back_dot.dot[k].color, p.bmp_dat[k].color) << k;
-        EXPECT_EQ(q.z_pbackdot->z_back_dot.dot_cs[k].dot_t.z, 0);
+        EXPECT_EQ(q.pictureColours[k].color, p.pictureColours[k].color) << k;
+        EXPECT_EQ(q.engine->gridCells.sprites[k].color, p.pictureColours[k].color) << k;
+        EXPECT_EQ(q.engine->gridCells.records[k].cellPos.z, 0);
     }
 }
 
@@ -280,8 +280,8 @@ TEST(ProjectFilePicture, PictureColoursSurviveEvenWhileAFrameIsShown)
 TEST(ProjectFileRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
 {
     auto p = blank(6, 7, 3 /* QX-C, 2 ports */, 3, 1 /* RGBW */);
-    p->P_ic = {7, QStringLiteral("UCS2904"), QStringLiteral("ignored"), 201, 1};
-    p->Tcontroller_t.beiz = QStringLiteral("hall A");
+    p->chip = {7, QStringLiteral("UCS2904"), QStringLiteral("ignored"), 201, 1};
+    p->controllerType.remark = QStringLiteral("hall A");
     int n = 0;
     for (int c = 0; c < 2; ++c)
         for (int port = 0; port < 2; ++port)
@@ -289,77 +289,77 @@ TEST(ProjectFileRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
                 addPoint(*p, c, port, n / 7, n % 7);
     // A point stacked on a wired cell, and flags that only the file carries.
     addPoint(*p, 2, 0, 0, 0);
-    p->Tcontroller[1]->portlist[0].dot_cs.edit(1, [](z_back_Tcontroller& r) { r.d_size = 1; });
-    p->Tcontroller[0]->portlist[1].dot_cs.edit(2, [](z_back_Tcontroller& r) { r.Invalid = true; });
-    p->Tcontroller[0]->portlist[1].dot[2].color = {0.2f, 0.4f, 0.6f, 0.5f};
-    p->add_scene();
+    p->controllers[1]->ports[0].points.edit(1, [](CellRecord& r) { r.pointSizeCode = 1; });
+    p->controllers[0]->ports[1].points.edit(2, [](CellRecord& r) { r.Invalid = true; });
+    p->controllers[0]->ports[1].sprites[2].color = {0.2f, 0.4f, 0.6f, 0.5f};
+    p->appendScene();
     for (int k = 0; k < 3; ++k)
-        p->ZTcolor_list[1].ZTcolor.push_back(frame(*p, k));
+        p->scenes[1].frames.push_back(frame(*p, k));
 
     auto s = saveToMemory(*p);
     auto loaded = loadFromMemory(*s);
     const Project& q = *loaded.project;
 
-    EXPECT_EQ(q.P_ic.ID, 7);
-    EXPECT_EQ(q.P_ic.com_name, QStringLiteral("UCS2904"));
-    EXPECT_EQ(q.P_ic.controllerID, 201);
-    EXPECT_EQ(q.P_ic.ff_chip, 1);
-    EXPECT_EQ(q.p_grid.h, 6);
-    EXPECT_EQ(q.p_grid.w, 7);
-    const tcontrooler_type &a = p->Tcontroller_t, &b = q.Tcontroller_t;
-    EXPECT_EQ(b.t_name, a.t_name);
-    EXPECT_EQ(b.t_num, 3);
-    EXPECT_EQ(b.RGB_Class, 1);
-    EXPECT_EQ(b.port_n, 2);
-    EXPECT_EQ(b.port_nmax, 384);
-    EXPECT_EQ(b.port_nmax_t, 3);
-    EXPECT_EQ(b.beiz, QStringLiteral("hall A"));
-    EXPECT_EQ(q.p_savepath, QStringLiteral("show.mvx"));
+    EXPECT_EQ(q.chip.ID, 7);
+    EXPECT_EQ(q.chip.name, QStringLiteral("UCS2904"));
+    EXPECT_EQ(q.chip.familyId, 201);
+    EXPECT_EQ(q.chip.firstChip, 1);
+    EXPECT_EQ(q.grid.rows, 6);
+    EXPECT_EQ(q.grid.columns, 7);
+    const ControllerType &a = p->controllerType, &b = q.controllerType;
+    EXPECT_EQ(b.modelName, a.modelName);
+    EXPECT_EQ(b.modelIndex, 3);
+    EXPECT_EQ(b.lampType, 1);
+    EXPECT_EQ(b.portsPerController, 2);
+    EXPECT_EQ(b.pointsPerPort, 384);
+    EXPECT_EQ(b.pointsPerPortTyped, 3);
+    EXPECT_EQ(b.remark, QStringLiteral("hall A"));
+    EXPECT_EQ(q.filePath, QStringLiteral("show.mvx"));
 
-    ASSERT_EQ(q.Tcontroller.size(), 3u);
+    ASSERT_EQ(q.controllers.size(), 3u);
     for (size_t c = 0; c < 3; ++c) {
-        const TController_Class &x = *p->Tcontroller[c], &y = *q.Tcontroller[c];
-        EXPECT_EQ(y.t_name, x.t_name);
-        EXPECT_EQ(y.port_n, 2);
-        EXPECT_EQ(y.port_nmax_t, 3);
+        const Controller &x = *p->controllers[c], &y = *q.controllers[c];
+        EXPECT_EQ(y.modelName, x.modelName);
+        EXPECT_EQ(y.portsPerController, 2);
+        EXPECT_EQ(y.pointsPerPortTyped, 3);
         for (size_t port = 0; port < 2; ++port) {
-            const tcontroller_cc &u = x.portlist[port], &v = y.portlist[port];
-            ASSERT_EQ(v.dot_cs.size(), u.dot_cs.size());
-            ASSERT_EQ(v.dot.size(), u.dot.size());
+            const Port &u = x.ports[port], &v = y.ports[port];
+            ASSERT_EQ(v.points.size(), u.points.size());
+            ASSERT_EQ(v.sprites.size(), u.sprites.size());
             auto truncated = [](float f) { return float(std::trunc(f * 255.0) / 255.0); };
-            EXPECT_EQ(v.color, (gl_color{truncated(u.color.r), truncated(u.color.g), truncated(u.color.b),
+            EXPECT_EQ(v.color, (GlColour{truncated(u.color.r), truncated(u.color.g), truncated(u.color.b),
                                          truncated(u.color.a)}))
                 << c << port;
-            for (size_t k = 0; k < u.dot_cs.size(); ++k) {
-                const z_back_Tcontroller &L0 = u.dot_cs[k], &L1 = v.dot_cs[k];
+            for (size_t k = 0; k < u.points.size(); ++k) {
+                const CellRecord &L0 = u.points[k], &L1 = v.points[k];
                 SCOPED_TRACE(testing::Message() << "c" << c << " p" << port << " k" << k);
-                EXPECT_EQ(L1.dot_t.x, L0.dot_t.x);
-                EXPECT_EQ(L1.dot_t.y, L0.dot_t.y);
-                EXPECT_EQ(L1.d_size, L0.d_size);
+                EXPECT_EQ(L1.cellPos.x, L0.cellPos.x);
+                EXPECT_EQ(L1.cellPos.y, L0.cellPos.y);
+                EXPECT_EQ(L1.pointSizeCode, L0.pointSizeCode);
                 EXPECT_EQ(L1.display, L0.display);
                 EXPECT_EQ(L1.Invalid, L0.Invalid);
-                EXPECT_EQ(L1.has_cir, L0.has_cir);
-                EXPECT_EQ(L1.t_array, L0.t_array);
+                EXPECT_EQ(L1.hasPoint, L0.hasPoint);
+                EXPECT_EQ(L1.address, L0.address);
                 EXPECT_EQ(L1.layer, L0.layer);
-                EXPECT_EQ(L1.pix.x, L0.pix.x);
-                EXPECT_EQ(L1.pix.y, L0.pix.y);
-                EXPECT_EQ(v.dot[k].pix.x, L0.pix.x);
+                EXPECT_EQ(L1.canvasPos.x, L0.canvasPos.x);
+                EXPECT_EQ(L1.canvasPos.y, L0.canvasPos.y);
+                EXPECT_EQ(v.sprites[k].pos.x, L0.canvasPos.x);
                 // Colours travel as Trunc(value·255).
-                const gl_color c0 = u.dot[k].color;
-                EXPECT_EQ(v.dot[k].color, (gl_color{truncated(c0.r), truncated(c0.g), truncated(c0.b), 0}));
+                const GlColour c0 = u.sprites[k].color;
+                EXPECT_EQ(v.sprites[k].color, (GlColour{truncated(c0.r), truncated(c0.g), truncated(c0.b), 0}));
             }
         }
     }
     // The grid cells carry the same assignments.
-    const auto &g0 = p->z_pbackdot->z_back_dot.dot_cs, &g1 = q.z_pbackdot->z_back_dot.dot_cs;
+    const auto &g0 = p->engine->gridCells.records, &g1 = q.engine->gridCells.records;
     ASSERT_EQ(g1.size(), g0.size());
     for (size_t k = 0; k < g0.size(); ++k) {
         EXPECT_EQ(g1[k].layer, g0[k].layer) << k;
-        EXPECT_EQ(g1[k].has_cir, g0[k].has_cir) << k;
-        EXPECT_EQ(q.z_pbackdot->cellAssignments(k).vec(), p->z_pbackdot->cellAssignments(k).vec()) << k;
+        EXPECT_EQ(g1[k].hasPoint, g0[k].hasPoint) << k;
+        EXPECT_EQ(q.engine->cellAssignments(k).vec(), p->engine->cellAssignments(k).vec()) << k;
     }
-    EXPECT_EQ(q.p_grid.layer_max, 2);
-    EXPECT_EQ(q.ZTcolor_list[1].ZTcolor, p->ZTcolor_list[1].ZTcolor);
+    EXPECT_EQ(q.grid.deepestLayer, 2);
+    EXPECT_EQ(q.scenes[1].frames, p->scenes[1].frames);
 
     auto again = saveToMemory(q);
     EXPECT_EQ(again->text, s->text);
@@ -371,27 +371,27 @@ TEST(ProjectFileLoad, GridIsCentredAtSpacing16AndPointsSitOnTheirCells)
     auto p = blank(4, 5);
     addPoint(*p, 0, 0, 2, 3);
     // Positions in the file are those of the saving window; the load recentres.
-    p->Tcontroller[0]->portlist[0].dot_cs.edit(0, [](z_back_Tcontroller& r) { r.pix = {3, 4, 0.5f}; });
+    p->controllers[0]->ports[0].points.edit(0, [](CellRecord& r) { r.canvasPos = {3, 4, 0.5f}; });
     auto s = saveToMemory(*p);
-    z_canvas_class g = panel();
-    g.w_width = 400;
-    g.w_height = 300;
-    g.cir_size = 3;
-    g.jiange = 64;
+    CanvasGeometry g = panel();
+    g.panelWidth = 400;
+    g.panelHeight = 300;
+    g.pointSize = 3;
+    g.spacing = 64;
     auto loaded = load_project(s->text, QStringLiteral("a/b.mvx"), s->dat, g);
     const Project& q = *loaded.project;
     EXPECT_EQ(loaded.statusText, QStringLiteral("[canvas:4 X 5]"));
-    EXPECT_EQ(q.tools().p_canvas.jiange, 16);
-    EXPECT_EQ(q.tools().p_canvas.cir_size, 3);
-    EXPECT_EQ(q.tools().p_canvas.left_top.x, (400 - 5 * 16) / 2);
-    EXPECT_EQ(q.tools().p_canvas.left_top.y, (300 - 4 * 16) / 2);
-    EXPECT_EQ(q.tools().p_canvas.can_w, 80);
-    EXPECT_EQ(q.tools().p_canvas.can_h, 64);
-    const z_back_Tcontroller& L = q.Tcontroller[0]->portlist[0].dot_cs[0];
-    EXPECT_EQ(L.pix.x, 160 + 3 * 16);
-    EXPECT_EQ(L.pix.y, 118 + 2 * 16);
-    EXPECT_EQ(q.Tcontroller[0]->portlist[0].dot[0].pix.x, L.pix.x);
-    EXPECT_EQ(q.z_pbackdot->z_back_line.size(), 5u);
+    EXPECT_EQ(q.tools().canvas.spacing, 16);
+    EXPECT_EQ(q.tools().canvas.pointSize, 3);
+    EXPECT_EQ(q.tools().canvas.origin.x, (400 - 5 * 16) / 2);
+    EXPECT_EQ(q.tools().canvas.origin.y, (300 - 4 * 16) / 2);
+    EXPECT_EQ(q.tools().canvas.canvasColumns, 80);
+    EXPECT_EQ(q.tools().canvas.canvasRows, 64);
+    const CellRecord& L = q.controllers[0]->ports[0].points[0];
+    EXPECT_EQ(L.canvasPos.x, 160 + 3 * 16);
+    EXPECT_EQ(L.canvasPos.y, 118 + 2 * 16);
+    EXPECT_EQ(q.controllers[0]->ports[0].sprites[0].pos.x, L.canvasPos.x);
+    EXPECT_EQ(q.engine->frameLoop.size(), 5u);
     EXPECT_TRUE(loaded.notices.isEmpty());
 }
 
@@ -405,17 +405,17 @@ TEST(ProjectFileLoad, WiringContinuesAfterTheLastPointOfTheLastUsedPort)
     auto s = saveToMemory(*p);
     auto loaded = loadFromMemory(*s);
     Project& q = *loaded.project;
-    EXPECT_EQ(q.Tcontroller_t.d_point, 1);
-    EXPECT_EQ(q.Tcontroller_t.d_port, 1);
-    EXPECT_EQ(q.Tcontroller_t.pix, 1);
-    EXPECT_EQ(q.Tcontroller[1]->get_now(), (Tcontroll_pix{1, 1, 2}));
-    EXPECT_EQ(q.Tcontroller[0]->get_now(), (Tcontroll_pix{0, 0, 1}));
-    EXPECT_EQ(q.Tcontroller[1]->port_count[1], 2);
+    EXPECT_EQ(q.controllerType.cursorController, 1);
+    EXPECT_EQ(q.controllerType.cursorPort, 1);
+    EXPECT_EQ(q.controllerType.cursorPoint, 1);
+    EXPECT_EQ(q.controllers[1]->cursorAddress(), (PointAddress{1, 1, 2}));
+    EXPECT_EQ(q.controllers[0]->cursorAddress(), (PointAddress{0, 0, 1}));
+    EXPECT_EQ(q.controllers[1]->portStarts[1], 2);
 
     // The next point gets the address of its place in the port.
     addPoint(q, 1, 1, 3, 3);
-    const z_back_Tcontroller next = q.Tcontroller[1]->get_item(1, 2);
-    EXPECT_EQ(next.t_array, (Tcontroll_pix{1, 1, 2}));
+    const CellRecord next = q.controllers[1]->pointRecord(1, 2);
+    EXPECT_EQ(next.address, (PointAddress{1, 1, 2}));
 }
 
 TEST(ProjectFileLoad, NoSceneLinesStillGivesOneScene)
@@ -427,8 +427,8 @@ TEST(ProjectFileLoad, NoSceneLinesStillGivesOneScene)
     l.removeAt(14);
     s->text = l.join("\r\n");
     auto loaded = loadFromMemory(*s);
-    ASSERT_EQ(loaded.project->ZTcolor_list.size(), 1u);
-    EXPECT_TRUE(loaded.project->currentScene().ZTcolor.empty());
+    ASSERT_EQ(loaded.project->scenes.size(), 1u);
+    EXPECT_TRUE(loaded.project->currentScene().frames.empty());
 }
 
 TEST(ProjectFileProgress, ReportsEveryByteAndCancels)
@@ -436,7 +436,7 @@ TEST(ProjectFileProgress, ReportsEveryByteAndCancels)
     auto p = blank(16, 16);
     addPoint(*p, 0, 0, 0, 0);
     for (int k = 0; k < 40; ++k)
-        p->currentScene().ZTcolor.push_back(frame(*p, k));
+        p->currentScene().frames.push_back(frame(*p, k));
 
     for (const char* phase : {"save", "load"}) {
         SCOPED_TRACE(phase);

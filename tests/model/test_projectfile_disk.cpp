@@ -18,7 +18,7 @@ std::unique_ptr<Project> withFrames(int frames, int seed)
     addPoint(*p, 0, 0, 1, 1);
     addPoint(*p, 0, 0, 1, 2);
     for (int k = 0; k < frames; ++k)
-        p->currentScene().ZTcolor.push_back(frame(*p, seed + k));
+        p->currentScene().frames.push_back(frame(*p, seed + k));
     return p;
 }
 
@@ -28,16 +28,16 @@ TEST(ProjectFileDisk, SaveCreatesTheDatFolderAndOpenReadsItBack)
     const QString path = tmp.filePath(QStringLiteral("shows/hall/1.mvx"));
     QDir().mkpath(tmp.filePath(QStringLiteral("shows/hall")));
     auto p = withFrames(3, 1);
-    p->p_savepath = path;
+    p->filePath = path;
     savePrj(*p);
     EXPECT_EQ(snapshot(tmp.filePath(QStringLiteral("shows/hall"))).keys(),
               (QStringList{"1.mvx", "dat/mov0.bin", "dat/owner.txt", "dat/tcontroller.bin"}));
     EXPECT_EQ(datFolder(path), tmp.filePath(QStringLiteral("shows/hall/dat")));
 
     auto loaded = open(path, panel());
-    EXPECT_EQ(loaded.project->p_savepath, path);
-    EXPECT_EQ(loaded.project->currentScene().ZTcolor, p->currentScene().ZTcolor);
-    EXPECT_EQ(loaded.project->Tcontroller[0]->get_dot_count(0), 2);
+    EXPECT_EQ(loaded.project->filePath, path);
+    EXPECT_EQ(loaded.project->currentScene().frames, p->currentScene().frames);
+    EXPECT_EQ(loaded.project->controllers[0]->pointCount(0), 2);
     EXPECT_TRUE(loaded.notices.isEmpty());
 }
 
@@ -52,14 +52,14 @@ TEST(ProjectFileDisk, AnInterruptedSaveKeepsThePreviousProject)
     const auto saved = snapshot(tmp.path());
 
     auto after = withFrames(9, 50);
-    after->Tcontroller_t.beiz = QStringLiteral("changed");
+    after->controllerType.remark = QStringLiteral("changed");
     int calls = 0;
     EXPECT_THROW(savePrj(*after, path, [&](qint64, qint64) { return ++calls < 4; }), OperationCancelled);
     EXPECT_EQ(snapshot(tmp.path()), saved);
 
     // A scene file that cannot be replaced (a folder stands in its way).
-    after->add_scene();
-    after->currentScene().ZTcolor.push_back(frame(*after, 7));
+    after->appendScene();
+    after->currentScene().frames.push_back(frame(*after, 7));
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("dat/mov1.bin/x"))));
     const auto saved2 = snapshot(tmp.path());
     try {
@@ -107,7 +107,7 @@ TEST(ProjectFileDisk, MissingPointsGiveNoticesAndAnEmptyLayout)
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("1.mvx"));
     auto p = withFrames(0, 1);
-    p->Tcontroller_t.beiz = QStringLiteral("remark");
+    p->controllerType.remark = QStringLiteral("remark");
     savePrj(*p, path);
 
     struct Case {
@@ -125,10 +125,10 @@ TEST(ProjectFileDisk, MissingPointsGiveNoticesAndAnEmptyLayout)
         copyWithout(files, c.remove, copy.path());
         auto loaded = open(copy.filePath(QStringLiteral("1.mvx")), panel());
         EXPECT_EQ(loaded.notices, c.notices);
-        EXPECT_EQ(loaded.project->Tcontroller.size(), 0u);
+        EXPECT_EQ(loaded.project->controllers.size(), 0u);
         // The port lines never end up in the remark.
-        EXPECT_EQ(loaded.project->Tcontroller_t.beiz, QStringLiteral("remark"));
-        EXPECT_EQ(loaded.project->z_pbackdot->cellCount(), 64u);
+        EXPECT_EQ(loaded.project->controllerType.remark, QStringLiteral("remark"));
+        EXPECT_EQ(loaded.project->engine->cellCount(), 64u);
     }
 }
 
@@ -204,7 +204,7 @@ TEST(ProjectFileDisk, HostileFilesAreRefusedWithAClearMessage)
 
 struct CountingSink : ViewSink {
     size_t dots = 0;
-    void creat_vabo_dot(const std::vector<z_back_array_class>& d) override { dots = d.size(); }
+    void uploadSprites(const std::vector<Sprite>& d) override { dots = d.size(); }
 };
 
 // The window's project is replaced only by a load that succeeded.
@@ -220,32 +220,32 @@ TEST(ProjectFileDisk, OpenIntoReplacesTheProjectOnlyOnSuccess)
     ViewedProject window;
     CountingSink sink;
     window.view = &sink;
-    window.tools().p_canvas.w_width = 640;
-    window.tools().p_canvas.w_height = 480;
-    window.output.pwm_bool = 1;
-    window.currentScene().ZTcolor.push_back(Frame(4));
+    window.tools().canvas.panelWidth = 640;
+    window.tools().canvas.panelHeight = 480;
+    window.output.pwm = 1;
+    window.currentScene().frames.push_back(Frame(4));
 
     const LoadResult r = open_into(window, path);
     EXPECT_FALSE(r.project);
     EXPECT_EQ(r.statusText, QStringLiteral("[canvas:8 X 8]"));
-    EXPECT_EQ(window.p_savepath, path);
-    EXPECT_EQ(window.tools().p_canvas.left_top.x, (640 - 8 * 16) / 2);
-    EXPECT_EQ(window.currentScene().ZTcolor.size(), 2u);
-    EXPECT_EQ(window.output.pwm_bool, 1);
+    EXPECT_EQ(window.filePath, path);
+    EXPECT_EQ(window.tools().canvas.origin.x, (640 - 8 * 16) / 2);
+    EXPECT_EQ(window.currentScene().frames.size(), 2u);
+    EXPECT_EQ(window.output.pwm, 1);
     EXPECT_EQ(sink.dots, 64u);
     EXPECT_EQ(window.view, &sink);
     // The assignment lists belong to this project's grid, and its engine
     // wires on: the next point continues after the last one.
-    Tp_back_dot& g = *window.z_pbackdot;
+    LayoutEngine& g = *window.engine;
     const size_t cell = 1 * 8 + 1;
     ASSERT_EQ(g.cellAssignments(cell).size(), 2u);
-    const z_back_Tcontroller& third = window.Tcontroller[0]->portlist[0].dot_cs[2];
-    EXPECT_EQ(g.cell_of(third), int64_t(cell));
+    const CellRecord& third = window.controllers[0]->ports[0].points[2];
+    EXPECT_EQ(g.cellIndex(third), int64_t(cell));
     ASSERT_GE(third.layer, 1);
-    EXPECT_EQ(g.cellAssignments(cell)[size_t(third.layer - 1)], (Tcontroll_pix{0, 0, 2}));
-    g.add_onedot(QPoint(5, 6));
-    EXPECT_EQ(window.Tcontroller[0]->portlist[0].dot_cs.back().t_array, (Tcontroll_pix{0, 0, 3}));
-    EXPECT_EQ(g.cellAssignments(6 * 8 + 5).back(), (Tcontroll_pix{0, 0, 3}));
+    EXPECT_EQ(g.cellAssignments(cell)[size_t(third.layer - 1)], (PointAddress{0, 0, 2}));
+    g.addSinglePoint(QPoint(5, 6));
+    EXPECT_EQ(window.controllers[0]->ports[0].points.back().address, (PointAddress{0, 0, 3}));
+    EXPECT_EQ(g.cellAssignments(6 * 8 + 5).back(), (PointAddress{0, 0, 3}));
 
     // A refused file leaves everything as it was.
     QFile bad(tmp.filePath(QStringLiteral("bad.mvx")));
@@ -253,10 +253,10 @@ TEST(ProjectFileDisk, OpenIntoReplacesTheProjectOnlyOnSuccess)
     bad.write("0\r\nX\r\n0\r\n0\r\n3\r\nthree\r\n");
     bad.close();
     EXPECT_THROW(open_into(window, bad.fileName()), FileFormatError);
-    EXPECT_EQ(window.p_savepath, path);
-    EXPECT_EQ(window.z_pbackdot->cellCount(), 64u);
-    EXPECT_EQ(window.Tcontroller[0]->portlist[0].dot_cs.size(), 4u);
-    EXPECT_EQ(window.currentScene().ZTcolor.size(), 2u);
+    EXPECT_EQ(window.filePath, path);
+    EXPECT_EQ(window.engine->cellCount(), 64u);
+    EXPECT_EQ(window.controllers[0]->ports[0].points.size(), 4u);
+    EXPECT_EQ(window.currentScene().frames.size(), 2u);
 }
 
 TEST(ProjectFileDisk, AMissingProjectFileIsAClearError)
@@ -289,14 +289,14 @@ TEST(ProjectFileDisk, LinksAreFollowedAndOtherKindsOfFileRefused)
     ASSERT_TRUE(QFile::link(real, link));
 
     auto loaded = open(link, panel());
-    EXPECT_EQ(loaded.project->p_savepath, real);
-    EXPECT_EQ(loaded.project->currentScene().ZTcolor, p->currentScene().ZTcolor);
+    EXPECT_EQ(loaded.project->filePath, real);
+    EXPECT_EQ(loaded.project->currentScene().frames, p->currentScene().frames);
     // Saving through the link replaces the file it names and keeps the link.
-    loaded.project->Tcontroller_t.beiz = QStringLiteral("via link");
+    loaded.project->controllerType.remark = QStringLiteral("via link");
     savePrj(*loaded.project, link);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("links/dat"))));
-    EXPECT_EQ(open(real, panel()).project->Tcontroller_t.beiz, QStringLiteral("via link"));
+    EXPECT_EQ(open(real, panel()).project->controllerType.remark, QStringLiteral("via link"));
 
     const QString fifo = tmp.filePath(QStringLiteral("fifo.mvx"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -14,20 +14,20 @@ std::unique_ptr<Saved> sample()
     QImage img(5, 4, QImage::Format_RGB888);
     img.fill(QColor(10, 20, 30));
     auto p = std::make_unique<Project>();
-    tcontrooler_type t;
-    t.t_name = QStringLiteral("QX-C");
-    t.t_num = 3;
-    t.port_n = 2;
-    t.port_nmax = 512;
-    t.port_nmax_t = 3;
+    ControllerType t;
+    t.modelName = QStringLiteral("QX-C");
+    t.modelIndex = 3;
+    t.portsPerController = 2;
+    t.pointsPerPort = 512;
+    t.pointsPerPortTyped = 3;
     new_project_from_picture(*p, img, t, chip(), QStringLiteral("s.mvx"), panel());
     for (int k = 0; k < 9; ++k)
         addPoint(*p, k / 6, (k / 3) % 2, k / 5, k % 5);
     addPoint(*p, 2, 0, 0, 0);
-    p->add_scene();
+    p->appendScene();
     for (int k = 0; k < 3; ++k)
-        p->currentScene().ZTcolor.push_back(frame(*p, k));
-    p->Tcontroller_t.beiz = QStringLiteral("备注");
+        p->currentScene().frames.push_back(frame(*p, k));
+    p->controllerType.remark = QStringLiteral("备注");
     return saveToMemory(*p);
 }
 
@@ -78,16 +78,16 @@ TEST(ProjectFileFuzz, DamagedFilesLoadOrAreRefused)
             ++loaded;
             // What loaded is consistent: every point sits on a grid cell.
             const Project& p = *r.project;
-            for (const auto& c : p.Tcontroller)
-                for (const auto& port : c->portlist) {
-                    ASSERT_EQ(port.dot.size(), port.dot_cs.size());
-                    for (const auto& L : port.dot_cs) {
-                        const int idx = Project::frame_index(L, p.p_grid.w);
+            for (const auto& c : p.controllers)
+                for (const auto& port : c->ports) {
+                    ASSERT_EQ(port.sprites.size(), port.points.size());
+                    for (const auto& L : port.points) {
+                        const int idx = Project::cellIndexOf(L, p.grid.columns);
                         ASSERT_GE(idx, 0);
-                        ASSERT_LT(size_t(idx), p.z_pbackdot->cellCount());
+                        ASSERT_LT(size_t(idx), p.engine->cellCount());
                     }
                 }
-            ASSERT_FALSE(p.ZTcolor_list.empty());
+            ASSERT_FALSE(p.scenes.empty());
             // And the wiring holds together as a whole.
             const QStringList problems = check_layout(p);
             ASSERT_TRUE(problems.isEmpty()) << "round " << round << ":\n"

@@ -21,8 +21,8 @@ struct Fixture {
         auto p = blank(4, 5);
         addPoint(*p, 0, 0, 1, 1);
         addPoint(*p, 0, 0, 2, 3);
-        p->currentScene().ZTcolor.push_back(frame(*p, 1));
-        p->Tcontroller_t.beiz = QStringLiteral("一楼");
+        p->currentScene().frames.push_back(frame(*p, 1));
+        p->controllerType.remark = QStringLiteral("一楼");
         savePrj(*p, path);
     }
     QByteArray text() const { return readFile(path); }
@@ -39,16 +39,16 @@ struct OpenProject {
     ViewedProject p;
     OpenProject()
     {
-        p.tools().p_canvas.w_width = 400;
-        p.tools().p_canvas.w_height = 300;
-        p.p_savepath = QStringLiteral("/elsewhere/keep.mvx");
-        p.currentScene().ZTcolor.push_back(Frame(3));
+        p.tools().canvas.panelWidth = 400;
+        p.tools().canvas.panelHeight = 300;
+        p.filePath = QStringLiteral("/elsewhere/keep.mvx");
+        p.currentScene().frames.push_back(Frame(3));
     }
     void expectUnchanged() const
     {
-        EXPECT_EQ(p.p_savepath, QStringLiteral("/elsewhere/keep.mvx"));
-        EXPECT_EQ(p.ZTcolor_list[0].ZTcolor.size(), 1u);
-        EXPECT_TRUE(p.Tcontroller.empty());
+        EXPECT_EQ(p.filePath, QStringLiteral("/elsewhere/keep.mvx"));
+        EXPECT_EQ(p.scenes[0].frames.size(), 1u);
+        EXPECT_TRUE(p.controllers.empty());
     }
 };
 
@@ -173,8 +173,8 @@ TEST(ProjectFileHostile, OddButReadableTextLoads)
         Fixture f;
         f.write(QStringLiteral("show.mvx"), c.change(f.text()));
         const auto r = open(f.path, panel());
-        EXPECT_EQ(r.project->Tcontroller_t.beiz, c.remark);
-        EXPECT_EQ(r.project->Tcontroller[0]->portlist[0].dot_cs.size(), 2u);
+        EXPECT_EQ(r.project->controllerType.remark, c.remark);
+        EXPECT_EQ(r.project->controllers[0]->ports[0].points.size(), 2u);
         EXPECT_TRUE(check_layout(*r.project).isEmpty());
     }
 }

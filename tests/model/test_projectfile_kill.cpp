@@ -76,7 +76,7 @@ protected:
         const auto files = snapshot(dir);
         EXPECT_TRUE(files == before || files == after) << files.keys().join(QLatin1Char(' ')).toStdString();
         const Outcome o = files == after ? New : Old;
-        EXPECT_EQ(loaded.project->ZTcolor_list.size(), o == New ? 2u : 1u);
+        EXPECT_EQ(loaded.project->scenes.size(), o == New ? 2u : 1u);
         QDir().rmdir(dir);
         QDir(dir).removeRecursively();
         return o;
@@ -153,10 +153,10 @@ TEST_F(SaveKill, TheNextSaveFinishesOrCleansUp)
     ASSERT_TRUE(QFile::exists(path + QStringLiteral(".saving")));
     // A save of a third project first completes the second, then replaces it.
     auto third = killfix::project(0);
-    third->Tcontroller_t.beiz = QStringLiteral("third");
+    third->controllerType.remark = QStringLiteral("third");
     savePrj(*third, path);
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".saving")));
-    EXPECT_EQ(open(path, panel()).project->Tcontroller_t.beiz, QStringLiteral("third"));
+    EXPECT_EQ(open(path, panel()).project->controllerType.remark, QStringLiteral("third"));
     // The second scene's file came from the finished save; nothing staged is left.
     EXPECT_EQ(snapshot(dir).value(QStringLiteral("dat/mov1.bin")), after.value(QStringLiteral("dat/mov1.bin")));
     for (const QString& f : snapshot(dir).keys())
@@ -177,7 +177,7 @@ TEST_F(SaveKill, TheNextSaveFinishesOrCleansUp)
     ASSERT_TRUE(strayScene.open(QIODevice::WriteOnly));
     strayScene.close();
     const auto reopened = open(path, panel());
-    EXPECT_EQ(reopened.project->Tcontroller_t.beiz, QStringLiteral("third"));
+    EXPECT_EQ(reopened.project->controllerType.remark, QStringLiteral("third"));
     EXPECT_TRUE(reopened.notices.join(QLatin1Char(' ')).contains(QStringLiteral("1.mvx.saving\" was left alone")))
         << reopened.notices.join(QLatin1Char(' ')).toStdString();
     auto withJournal = saved;

@@ -38,30 +38,30 @@ TEST(ProjectFileRoundTrip, RandomProjectsLoadBackEqual)
         auto p = blank(h, w, 2 + pick(4), 300 + pick(300), pick(3));  // no port fills up
         const int points = pick(h * w * 2);
         for (int k = 0; k < points; ++k)
-            addPoint(*p, pick(3), pick(int(p->Tcontroller_t.port_n)), pick(h), pick(w));
-        for (auto& c : p->Tcontroller)
-            for (auto& port : c->portlist)
+            addPoint(*p, pick(3), pick(int(p->controllerType.portsPerController)), pick(h), pick(w));
+        for (auto& c : p->controllers)
+            for (auto& port : c->ports)
                 port.color = {colours[pick(7)], colours[pick(7)], colours[pick(7)], colours[pick(7)]};
         const int scenes = pick(3);
         for (int s = 0; s < scenes; ++s)
-            p->add_scene();
-        for (auto& scene : p->ZTcolor_list)
+            p->appendScene();
+        for (auto& scene : p->scenes)
             for (int k = pick(4); k > 0; --k)
-                scene.ZTcolor.push_back(frame(*p, pick(1000)));
-        p->P_ic.com_name = names[pick(5)];
-        p->Tcontroller_t.t_name = names[pick(5)];
-        p->Tcontroller_t.beiz = names[pick(5)] + names[pick(5)];
+                scene.frames.push_back(frame(*p, pick(1000)));
+        p->chip.name = names[pick(5)];
+        p->controllerType.modelName = names[pick(5)];
+        p->controllerType.remark = names[pick(5)] + names[pick(5)];
 
         auto s = saveToMemory(*p);
         ++saved;
         auto loaded = loadFromMemory(*s);
         const Project& q = *loaded.project;
-        EXPECT_EQ(q.P_ic.com_name, p->P_ic.com_name);
-        EXPECT_EQ(q.Tcontroller_t.t_name, p->Tcontroller_t.t_name);
-        EXPECT_EQ(q.Tcontroller_t.beiz, p->Tcontroller_t.beiz);
-        ASSERT_EQ(q.ZTcolor_list.size(), p->ZTcolor_list.size());
-        for (size_t n = 0; n < q.ZTcolor_list.size(); ++n)
-            EXPECT_EQ(q.ZTcolor_list[n].ZTcolor, p->ZTcolor_list[n].ZTcolor);
+        EXPECT_EQ(q.chip.name, p->chip.name);
+        EXPECT_EQ(q.controllerType.modelName, p->controllerType.modelName);
+        EXPECT_EQ(q.controllerType.remark, p->controllerType.remark);
+        ASSERT_EQ(q.scenes.size(), p->scenes.size());
+        for (size_t n = 0; n < q.scenes.size(); ++n)
+            EXPECT_EQ(q.scenes[n].frames, p->scenes[n].frames);
         expectStable(*s);
     }
     EXPECT_EQ(saved, 60);
@@ -99,10 +99,10 @@ TEST(ProjectFileRoundTrip, WhatWouldNotLoadBackIsNotSaved)
         std::function<void(Project&)> spoil;
         const char* expected;
     } cases[] = {
-        {"model name with a line break", [](Project& p) { p.Tcontroller_t.t_name = QStringLiteral("QX\nB"); }, "line break"},
-        {"chip name with a return", [](Project& p) { p.P_ic.com_name = QStringLiteral("WS\r2811"); }, "line break"},
-        {"point off the grid", [](Project& p) { p.Tcontroller[0]->portlist[0].dot_cs.edit(0, [](z_back_Tcontroller& r) { r.dot_t.x = 9; }); }, "outside the grid"},
-        {"points per port beyond the limit", [](Project& p) { p.Tcontroller_t.port_nmax_t = kMaxPointsPerPort + 1; }, "would not load back"},
+        {"model name with a line break", [](Project& p) { p.controllerType.modelName = QStringLiteral("QX\nB"); }, "line break"},
+        {"chip name with a return", [](Project& p) { p.chip.name = QStringLiteral("WS\r2811"); }, "line break"},
+        {"point off the grid", [](Project& p) { p.controllers[0]->ports[0].points.edit(0, [](CellRecord& r) { r.cellPos.x = 9; }); }, "outside the grid"},
+        {"points per port beyond the limit", [](Project& p) { p.controllerType.pointsPerPortTyped = kMaxPointsPerPort + 1; }, "would not load back"},
     };
     QTemporaryDir tmp;
     for (const Case& c : cases) {

@@ -30,9 +30,9 @@ QList<QByteArray> colourBytes(const QByteArray& points)
 QStringList pointColours(const Project& p)
 {
     QStringList out;
-    for (const auto& c : p.Tcontroller)
-        for (const auto& port : c->portlist)
-            for (const auto& d : port.dot)
+    for (const auto& c : p.controllers)
+        for (const auto& port : c->ports)
+            for (const auto& d : port.sprites)
                 out << QStringLiteral("%1 %2 %3 %4")
                            .arg(std::lround(d.color.r * 255.0))
                            .arg(std::lround(d.color.g * 255.0))
@@ -65,7 +65,7 @@ TEST(ProjectFileSelection, ASaveWritesEachPointsOwnColourWhateverIsSelected)
     for (int c : {0, 1}) {
         SCOPED_TRACE(c);
         p->treeClick(c);
-        ASSERT_FALSE(p->select_dot.empty());
+        ASSERT_FALSE(p->selection.empty());
         auto s = saveToMemory(*p);
         EXPECT_TRUE(all(*s) == all(*plain)) << "the save differs from the one without a selection";
         EXPECT_EQ(pointColours(*loadFromMemory(*s).project), pointColours(*loadFromMemory(*plain).project));
@@ -118,7 +118,7 @@ TEST(ProjectFileSelection, AFileSavedWithTheSelectionsWhiteReopensWithTheWiredCo
 
         const LoadResult r = open_checked(relative, panel());
         EXPECT_EQ(pointColours(*r.project), c.colours);
-        EXPECT_TRUE(r.project->select_dot.empty());
+        EXPECT_TRUE(r.project->selection.empty());
         EXPECT_EQ(colourBytes(saveToMemory(*r.project)->dat.files.value(pointsFileName())), c.resaved);
     }
 }

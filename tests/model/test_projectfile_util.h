@@ -1,6 +1,6 @@
 #pragma once
 // Small projects for the project-file tests.
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "model/ControllerModels.h"
 #include "document/NewProject.h"
 #include "document/Project.h"
@@ -16,34 +16,34 @@
 
 namespace pftest {
 
-inline z_canvas_class panel()
+inline CanvasGeometry panel()
 {
-    z_canvas_class c;
-    c.w_width = 800;
-    c.w_height = 600;
+    CanvasGeometry c;
+    c.panelWidth = 800;
+    c.panelHeight = 600;
     return c;
 }
 
-inline ic_class chip(const QString& name = QStringLiteral("WS2811"))
+inline Chip chip(const QString& name = QStringLiteral("WS2811"))
 {
-    ic_class c;
+    Chip c;
     c.ID = 0;
-    c.com_name = name;
-    c.controllerID = 16;
-    c.ff_chip = 1;
+    c.name = name;
+    c.familyId = 16;
+    c.firstChip = 1;
     return c;
 }
 
 // A blank project of h × w cells; model by table index.
-inline std::unique_ptr<Project> blank(int h, int w, int t_num = QX_B, int64_t v = 512, int lamp = kLampRgb)
+inline std::unique_ptr<Project> blank(int h, int w, int modelIndex = QX_B, int64_t v = 512, int lamp = kLampRgb)
 {
     auto p = std::make_unique<Project>();
     NewProjectRequest r;
     r.rows = h;
     r.cols = w;
-    r.t_num = t_num;
+    r.modelIndex = modelIndex;
     r.pointsPerPort = v;
-    r.RGB_Class = lamp;
+    r.lampType = lamp;
     r.chip = chip();
     r.path = QStringLiteral("/nonexistent/show.mvx");
     new_project(*p, r, panel());
@@ -55,25 +55,25 @@ inline std::unique_ptr<Project> blank(int h, int w, int t_num = QX_B, int64_t v 
 // append through its cursor).
 inline void addPoint(Project& p, int c, int port, int row, int col)
 {
-    while (int(p.Tcontroller.size()) <= c) {
-        const tcontrooler_type& t = p.Tcontroller_t;
-        p.Tcontroller.push_back(
-            std::make_unique<TController_Class>(int(t.port_n), int(t.port_nmax), int(t.port_nmax_t), t.t_name));
+    while (int(p.controllers.size()) <= c) {
+        const ControllerType& t = p.controllerType;
+        p.controllers.push_back(
+            std::make_unique<Controller>(int(t.portsPerController), int(t.pointsPerPort), int(t.pointsPerPortTyped), t.modelName));
     }
-    TController_Class& ctl = *p.Tcontroller[size_t(c)];
-    Tp_back_dot& g = *p.z_pbackdot;
-    const size_t k = size_t(row) * size_t(p.p_grid.w) + size_t(col);
-    z_back_Tcontroller rec = g.z_back_dot.dot_cs[k];
-    const int n = ctl.get_dot_count(port);
-    rec.has_cir = rec.display = true;
+    Controller& ctl = *p.controllers[size_t(c)];
+    LayoutEngine& g = *p.engine;
+    const size_t k = size_t(row) * size_t(p.grid.columns) + size_t(col);
+    CellRecord rec = g.gridCells.records[k];
+    const int n = ctl.pointCount(port);
+    rec.hasPoint = rec.display = true;
     rec.layer += 1;
-    rec.dot_t = {float(col), float(row), 0};
-    rec.t_array = {c, port, n};
-    g.cellAssignments(k).push_back(rec.t_array);
-    ctl.set_now(c, port, n);
+    rec.cellPos = {float(col), float(row), 0};
+    rec.address = {c, port, n};
+    g.cellAssignments(k).push_back(rec.address);
+    ctl.moveCursor(c, port, n);
     ASSERT_TRUE(ctl.item(rec));
-    rec.t_array = ctl.get_item(port, n).t_array;
-    g.z_back_dot.dot_cs[k] = rec;
+    rec.address = ctl.pointRecord(port, n).address;
+    g.gridCells.records[k] = rec;
 }
 
 // Two controllers of a two-port model holding 3, 0, 1 and 2 points.

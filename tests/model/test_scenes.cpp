@@ -1,5 +1,5 @@
 // Scenes, frames and the playback copy of the open project.
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/Project.h"
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ Frame frameOf(int n, int seed)
 // Colours whose bytes are whole fifths of 255, so the shown values are
 // literals: 51 → 0.2, 102 → 0.4, 153 → 0.6, 204 → 0.8.
 struct Shown {
-    t_color c;
-    gl_color rgb, white;
+    Colour c;
+    GlColour rgb, white;
 };
 const Shown kShown[] = {
     {{255, 0, 51, 102}, {1, 0, 0.2f, 0.5f}, {0.4f, 0.4f, 0.4f, 0.5f}},
@@ -33,7 +33,7 @@ Frame shownFrame(int n)
         f[size_t(i)] = kShown[size_t(i) % 4].c;
     return f;
 }
-gl_color shownAt(int i, bool white)
+GlColour shownAt(int i, bool white)
 {
     return white ? kShown[size_t(i) % 4].white : kShown[size_t(i) % 4].rgb;
 }
@@ -43,9 +43,9 @@ void addScenes(Project& p, int count)
 {
     for (int s = 0; s < count; ++s) {
         if (s > 0)
-            p.add_scene();
+            p.appendScene();
         for (int k = 0; k <= s; ++k)
-            p.currentScene().ZTcolor.push_back(frameOf(2, s));
+            p.currentScene().frames.push_back(frameOf(2, s));
     }
 }
 
@@ -54,20 +54,20 @@ TEST(Scenes, ResetLeavesOneEmptyCurrentScene)
     Project p;
     addScenes(p, 3);
     p.reset();
-    ASSERT_EQ(p.ZTcolor_list.size(), 1u);
-    EXPECT_EQ(p.ZTColor_n, 0);
-    EXPECT_TRUE(p.currentScene().ZTcolor.empty());
+    ASSERT_EQ(p.scenes.size(), 1u);
+    EXPECT_EQ(p.currentSceneIndex, 0);
+    EXPECT_TRUE(p.currentScene().frames.empty());
 }
 
 TEST(Scenes, AddMakesTheNewEmptySceneCurrent)
 {
     Project p;
     addScenes(p, 2);
-    EXPECT_EQ(p.add_scene(), 2);
-    EXPECT_EQ(p.ZTColor_n, 2);
-    EXPECT_EQ(p.ZTcolor_list.size(), 3u);
-    EXPECT_TRUE(p.currentScene().ZTcolor.empty());
-    EXPECT_EQ(p.ZTcolor_list[1].ZTcolor.size(), 2u);
+    EXPECT_EQ(p.appendScene(), 2);
+    EXPECT_EQ(p.currentSceneIndex, 2);
+    EXPECT_EQ(p.scenes.size(), 3u);
+    EXPECT_TRUE(p.currentScene().frames.empty());
+    EXPECT_EQ(p.scenes[1].frames.size(), 2u);
 }
 
 TEST(Scenes, Delete)
@@ -89,13 +89,13 @@ TEST(Scenes, Delete)
         SCOPED_TRACE(c.name);
         Project p;
         addScenes(p, c.scenes);
-        p.ZTColor_n = c.current;
-        p.delete_current_scene();
-        ASSERT_EQ(p.ZTcolor_list.size(), c.framesLeft.size());
+        p.currentSceneIndex = c.current;
+        p.removeCurrentScene();
+        ASSERT_EQ(p.scenes.size(), c.framesLeft.size());
         for (size_t s = 0; s < c.framesLeft.size(); ++s)
-            EXPECT_EQ(p.ZTcolor_list[s].ZTcolor.size(), c.framesLeft[s]) << "scene " << s;
-        EXPECT_EQ(p.ZTColor_n, c.newCurrent);
-        EXPECT_EQ(p.TotalFrames, int(c.framesLeft.back()));
+            EXPECT_EQ(p.scenes[s].frames.size(), c.framesLeft[s]) << "scene " << s;
+        EXPECT_EQ(p.currentSceneIndex, c.newCurrent);
+        EXPECT_EQ(p.frameCountShown, int(c.framesLeft.back()));
     }
 }
 
@@ -103,27 +103,27 @@ TEST(Scenes, ChooseSetsFrameCountAndPlayhead)
 {
     Project p;
     addScenes(p, 3);
-    p.choose_scene(1);
-    EXPECT_EQ(p.ZTColor_n, 1);
-    EXPECT_EQ(p.TotalFrames, 2);
-    EXPECT_EQ(p.TotalFrames_d, 1);
-    p.choose_scene(0);
-    EXPECT_EQ(p.TotalFrames, 1);
-    EXPECT_EQ(p.TotalFrames_d, 0);
+    p.setCurrentScene(1);
+    EXPECT_EQ(p.currentSceneIndex, 1);
+    EXPECT_EQ(p.frameCountShown, 2);
+    EXPECT_EQ(p.lastFrameNumber, 1);
+    p.setCurrentScene(0);
+    EXPECT_EQ(p.frameCountShown, 1);
+    EXPECT_EQ(p.lastFrameNumber, 0);
 
     // A scene that does not exist leaves the current one in place.
-    EXPECT_THROW(p.choose_scene(3), std::out_of_range);
-    EXPECT_THROW(p.choose_scene(-1), std::out_of_range);
-    EXPECT_EQ(p.ZTColor_n, 0);
+    EXPECT_THROW(p.setCurrentScene(3), std::out_of_range);
+    EXPECT_THROW(p.setCurrentScene(-1), std::out_of_range);
+    EXPECT_EQ(p.currentSceneIndex, 0);
     EXPECT_NO_THROW(p.currentScene());
 }
 
 TEST(Scenes, LabelsFollowTheLanguage)
 {
-    EXPECT_EQ(Project::scene_label(0, "cn"), QStringLiteral("花样[1]"));
-    EXPECT_EQ(Project::scene_label(11, "cn"), QStringLiteral("花样[12]"));
-    EXPECT_EQ(Project::scene_label(2, "en"), QStringLiteral("Extract[3]"));
-    EXPECT_EQ(Project::scene_label(0, "fr"), QStringLiteral("Extract[1]"));
+    EXPECT_EQ(Project::sceneLabel(0, "cn"), QStringLiteral("花样[1]"));
+    EXPECT_EQ(Project::sceneLabel(11, "cn"), QStringLiteral("花样[12]"));
+    EXPECT_EQ(Project::sceneLabel(2, "en"), QStringLiteral("Extract[3]"));
+    EXPECT_EQ(Project::sceneLabel(0, "fr"), QStringLiteral("Extract[1]"));
 }
 
 TEST(Frames, IndexIsRowMajorAndTruncates)
@@ -136,9 +136,9 @@ TEST(Frames, IndexIsRowMajorAndTruncates)
     // 4 x 5 grid: row 2, column 3 is entry 13.
     for (const Case& c : {Case{3, 2, 5, 13}, Case{0, 0, 5, 0}, Case{4, 3, 5, 19}, Case{3.9f, 2, 5, 13},
                           Case{1, 1000, 1000, 1000001}}) {
-        z_back_Tcontroller r;
-        r.dot_t = {c.col, c.row, 0.5f};
-        EXPECT_EQ(Project::frame_index(r, c.w), c.index) << c.col << "," << c.row;
+        CellRecord r;
+        r.cellPos = {c.col, c.row, 0.5f};
+        EXPECT_EQ(Project::cellIndexOf(r, c.w), c.index) << c.col << "," << c.row;
     }
 }
 
@@ -146,15 +146,15 @@ class GridProject : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        p.p_grid.h = 4;
-        p.p_grid.w = 5;
-        z_canvas_class c;
-        c.h = 4;
-        c.w = 5;
-        c.jiange = 16;
-        p.z_pbackdot->set_p_zcanvas(c);
-        p.z_pbackdot->create_dot(c);
-        ASSERT_EQ(p.z_pbackdot->cellCount(), 20u);
+        p.grid.rows = 4;
+        p.grid.columns = 5;
+        CanvasGeometry c;
+        c.rows = 4;
+        c.columns = 5;
+        c.spacing = 16;
+        p.engine->setLayoutGeometry(c);
+        p.engine->buildGrid(c);
+        ASSERT_EQ(p.engine->cellCount(), 20u);
     }
     Project p;
 };
@@ -164,16 +164,16 @@ TEST_F(GridProject, FrameColoursTheCellsInGridOrder)
     const Frame f = shownFrame(20);
     for (const bool white : {false, true}) {
         SCOPED_TRACE(white ? "white channel" : "rgb");
-        p.show_frame_on_grid(f, white);
+        p.showFrameOnGrid(f, white);
         for (int k = 0; k < 20; ++k) {
             const int row = k / 5, col = k % 5;
-            z_back_array_class shown;
-            z_back_Tcontroller logic;
-            p.z_pbackdot->get_arrayback_dot(row, col, shown);
-            p.z_pbackdot->get_arrayback_dot_cs(row, col, logic);
-            ASSERT_EQ(Project::frame_index(logic, 5), k);
+            Sprite shown;
+            CellRecord logic;
+            p.engine->spriteAt(row, col, shown);
+            p.engine->cellRecordAt(row, col, logic);
+            ASSERT_EQ(Project::cellIndexOf(logic, 5), k);
             EXPECT_EQ(shown.color, shownAt(k, white)) << k;
-            EXPECT_EQ(logic.d_color, shown.color) << k;
+            EXPECT_EQ(logic.colour, shown.color) << k;
         }
     }
 }
@@ -183,20 +183,20 @@ TEST_F(GridProject, WhiteChannelShowsWOnlyAsGrey)
     Frame f(20);
     f[13] = {10, 20, 30, 255};
     f[7] = {255, 255, 255, 0};
-    p.show_frame_on_grid(f, true);
-    z_back_array_class a, b;
-    p.z_pbackdot->get_arrayback_dot(2, 3, a);
-    p.z_pbackdot->get_arrayback_dot(1, 2, b);
-    EXPECT_EQ(a.color, (gl_color{1, 1, 1, 0.5f}));
-    EXPECT_EQ(b.color, (gl_color{0, 0, 0, 0.5f}));
+    p.showFrameOnGrid(f, true);
+    Sprite a, b;
+    p.engine->spriteAt(2, 3, a);
+    p.engine->spriteAt(1, 2, b);
+    EXPECT_EQ(a.color, (GlColour{1, 1, 1, 0.5f}));
+    EXPECT_EQ(b.color, (GlColour{0, 0, 0, 0.5f}));
 }
 
 TEST_F(GridProject, ShortFrameLeavesTheRestUntouched)
 {
-    const z_back_array_class before = p.z_pbackdot->z_back_dot.dot[19];
-    p.show_frame_on_grid(Frame(5, t_color{255, 0, 0, 0}), false);
-    EXPECT_EQ(p.z_pbackdot->z_back_dot.dot[4].color, (gl_color{1, 0, 0, 0.5f}));
-    EXPECT_EQ(p.z_pbackdot->z_back_dot.dot[19].color, before.color);
+    const Sprite before = p.engine->gridCells.sprites[19];
+    p.showFrameOnGrid(Frame(5, Colour{255, 0, 0, 0}), false);
+    EXPECT_EQ(p.engine->gridCells.sprites[4].color, (GlColour{1, 0, 0, 0.5f}));
+    EXPECT_EQ(p.engine->gridCells.sprites[19].color, before.color);
 }
 
 // Two controllers, the second with a point stacked on a cell the first uses.
@@ -204,15 +204,15 @@ class PlaybackCopy : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        p.p_grid.h = 4;
-        p.p_grid.w = 5;
-        p.Tcontroller_t.port_n = 2;
-        p.Tcontroller_t.port_nmax = 512;
-        p.Tcontroller_t.port_nmax_t = 2;
-        p.Tcontroller_t.t_name = "QX-C";
+        p.grid.rows = 4;
+        p.grid.columns = 5;
+        p.controllerType.portsPerController = 2;
+        p.controllerType.pointsPerPort = 512;
+        p.controllerType.pointsPerPortTyped = 2;
+        p.controllerType.modelName = "QX-C";
         for (int c = 0; c < 2; ++c) {
-            p.Tcontroller.push_back(std::make_unique<TController_Class>(2, 512, 2, "QX-C"));
-            p.Tcontroller.back()->set_now(c, 0, 0);
+            p.controllers.push_back(std::make_unique<Controller>(2, 512, 2, "QX-C"));
+            p.controllers.back()->moveCursor(c, 0, 0);
         }
         add(0, 0, 0);
         add(0, 1, 0);
@@ -221,57 +221,57 @@ protected:
     }
     void add(int c, float col, float row)
     {
-        z_back_Tcontroller r;
-        r.dot_t = {col, row, 0.5f};
-        r.pix = {col * 16, row * 16, 0.5f};
-        ASSERT_TRUE(p.Tcontroller[size_t(c)]->item(r));
+        CellRecord r;
+        r.cellPos = {col, row, 0.5f};
+        r.canvasPos = {col * 16, row * 16, 0.5f};
+        ASSERT_TRUE(p.controllers[size_t(c)]->item(r));
     }
     Project p;
 };
 
 TEST_F(PlaybackCopy, MirrorsTheLayoutAndIsRebuiltWhole)
 {
-    p.tcontroller_to_color();
-    p.tcontroller_to_color();
-    ASSERT_EQ(p.Tcontroller_color.size(), p.Tcontroller.size());
-    for (size_t c = 0; c < p.Tcontroller.size(); ++c) {
-        const TController_Class& a = *p.Tcontroller[c];
-        const TController_Class& b = *p.Tcontroller_color[c];
-        EXPECT_EQ(b.port_n, p.Tcontroller_t.port_n);
-        EXPECT_EQ(b.t_name, p.Tcontroller_t.t_name);
+    p.rebuildPlaybackCopy();
+    p.rebuildPlaybackCopy();
+    ASSERT_EQ(p.playbackControllers.size(), p.controllers.size());
+    for (size_t c = 0; c < p.controllers.size(); ++c) {
+        const Controller& a = *p.controllers[c];
+        const Controller& b = *p.playbackControllers[c];
+        EXPECT_EQ(b.portsPerController, p.controllerType.portsPerController);
+        EXPECT_EQ(b.modelName, p.controllerType.modelName);
         for (int port = 0; port < 2; ++port) {
-            ASSERT_EQ(a.get_dot_count(port), b.get_dot_count(port));
-            for (int k = 0; k < a.get_dot_count(port); ++k)
-                EXPECT_EQ(a.get_item(port, k).t_array, b.get_item(port, k).t_array);
+            ASSERT_EQ(a.pointCount(port), b.pointCount(port));
+            for (int k = 0; k < a.pointCount(port); ++k)
+                EXPECT_EQ(a.pointRecord(port, k).address, b.pointRecord(port, k).address);
         }
     }
 }
 
 TEST_F(PlaybackCopy, PreviewPaintsTheCopyOnly)
 {
-    const gl_color layoutColour = p.Tcontroller[0]->portlist[0].dot[1].color;
-    p.tcontroller_to_color();
+    const GlColour layoutColour = p.controllers[0]->ports[0].sprites[1].color;
+    p.rebuildPlaybackCopy();
     const Frame f = shownFrame(20);
     for (const bool white : {false, true}) {
         SCOPED_TRACE(white ? "white channel" : "rgb");
-        p.show_frame_on_playback(f, white);
-        EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[0].color, shownAt(0, white));
-        EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[1].color, shownAt(1, white));
+        p.showFrameOnPlayback(f, white);
+        EXPECT_EQ(p.playbackControllers[0]->ports[0].sprites[0].color, shownAt(0, white));
+        EXPECT_EQ(p.playbackControllers[0]->ports[0].sprites[1].color, shownAt(1, white));
         // Stacked points show their cell's entry, whatever controller holds them.
-        EXPECT_EQ(p.Tcontroller_color[0]->portlist[1].dot[0].color, shownAt(13, white));
-        EXPECT_EQ(p.Tcontroller_color[1]->portlist[0].dot[0].color, shownAt(13, white));
+        EXPECT_EQ(p.playbackControllers[0]->ports[1].sprites[0].color, shownAt(13, white));
+        EXPECT_EQ(p.playbackControllers[1]->ports[0].sprites[0].color, shownAt(13, white));
     }
-    EXPECT_EQ(p.Tcontroller_color[1]->portlist[0].dot[0].color, shownAt(13, true));
-    EXPECT_EQ(p.Tcontroller[0]->portlist[0].dot[1].color, layoutColour);
+    EXPECT_EQ(p.playbackControllers[1]->ports[0].sprites[0].color, shownAt(13, true));
+    EXPECT_EQ(p.controllers[0]->ports[0].sprites[1].color, layoutColour);
 }
 
 TEST_F(PlaybackCopy, FrameTooShortForAPointLeavesItsColour)
 {
-    p.tcontroller_to_color();
-    const gl_color before = p.Tcontroller_color[1]->portlist[0].dot[0].color;
-    p.show_frame_on_playback(shownFrame(5), false);
-    EXPECT_EQ(p.Tcontroller_color[1]->portlist[0].dot[0].color, before);
-    EXPECT_EQ(p.Tcontroller_color[0]->portlist[0].dot[1].color, shownAt(1, false));
+    p.rebuildPlaybackCopy();
+    const GlColour before = p.playbackControllers[1]->ports[0].sprites[0].color;
+    p.showFrameOnPlayback(shownFrame(5), false);
+    EXPECT_EQ(p.playbackControllers[1]->ports[0].sprites[0].color, before);
+    EXPECT_EQ(p.playbackControllers[0]->ports[0].sprites[1].color, shownAt(1, false));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST(Config, MissingFileGivesCnEverywhere)
 {
     QTemporaryDir dir;
     const settings::Config c = settings::readConfig(dir.filePath("config.ini"));
-    EXPECT_EQ(c.lg, "cn");
-    EXPECT_EQ(c.z_path, "cn");
+    EXPECT_EQ(c.languageCode, "cn");
+    EXPECT_EQ(c.sdFolderName, "cn");
     EXPECT_EQ(c.supportEmail, "cn");
     EXPECT_EQ(c.modelName("QX-A"), "cn");
 }
@@ -31,7 +31,7 @@ TEST(Config, UnquotedCommasStayInTheText)
     const QString path = dir.filePath("config.ini");
     writeFile(path, "[zpath]\npath=LED,OUT\n[QX-A]\nname=A,1\n");
     const settings::Config c = settings::readConfig(path);
-    EXPECT_EQ(c.z_path, "LED,OUT");
+    EXPECT_EQ(c.sdFolderName, "LED,OUT");
     EXPECT_EQ(c.modelName("QX-A"), "A,1");
     const QString lang = dir.filePath("lang.ini");
     writeFile(lang, "[home]\nen=Open,save\n");
@@ -45,8 +45,8 @@ TEST(Config, MissingModelNameReadsCnAndKeepsItsPlace)
     writeFile(path, "[language]\nlang=en\n[zpath]\npath=OUT\n[QX-W]\nname=Wall\n[QX-B]\nname=\"B, two\"\n"
                     "[QX-C]\n[QX-D]\nname=QX-D\n");
     const settings::Config c = settings::readConfig(path);
-    EXPECT_EQ(c.lg, "en");
-    EXPECT_EQ(c.z_path, "OUT");
+    EXPECT_EQ(c.languageCode, "en");
+    EXPECT_EQ(c.sdFolderName, "OUT");
     EXPECT_EQ(c.modelName("QX-W"), "Wall");
     EXPECT_EQ(c.modelName("QX-A"), "cn");
     EXPECT_EQ(c.modelName("QX-B"), "B, two");
@@ -78,11 +78,11 @@ TEST(Config, LanguageSwitchIsWrittenAtOnceAndKeepsTheRest)
     writeFile(path, "[language]\nlang=cn\n[zpath]\npath=LED_OUT\n[QX-E]\nname=QX-E\n");
     EXPECT_EQ(settings::writeLanguage(path, "en"), "en");
     settings::Config c = settings::readConfig(path);
-    EXPECT_EQ(c.lg, "en");
-    EXPECT_EQ(c.z_path, "LED_OUT");
+    EXPECT_EQ(c.languageCode, "en");
+    EXPECT_EQ(c.sdFolderName, "LED_OUT");
     EXPECT_EQ(c.modelName("QX-E"), "QX-E");
     EXPECT_EQ(settings::writeLanguage(path, "cn"), "cn");
-    EXPECT_EQ(settings::readConfig(path).lg, "cn");
+    EXPECT_EQ(settings::readConfig(path).languageCode, "cn");
 }
 
 TEST(LangFile, MissingEntriesReadCn)
@@ -130,7 +130,7 @@ TEST(SettingsProblems, JunkIsNamedByFileAndLine)
         for (const QString& p : c.problems)
             expected << path + QStringLiteral(": ") + p;
         EXPECT_EQ(cfg.problems, expected);
-        EXPECT_EQ(cfg.lg, "en");
+        EXPECT_EQ(cfg.languageCode, "en");
     }
     // Ten lines of junk say the first ten, not a screenful.
     writeFile(path, good + QByteArray(40, '\n').replace('\n', "?\n"));

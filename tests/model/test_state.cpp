@@ -1,25 +1,25 @@
 // The editor input state: tool mode and the two gesture slots.
-#include "model/Tc_state.h"
+#include "model/ToolState.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-const mouse_state_class kSlot1Reset{0, 0, 0}, kSlot2Reset{1, 0, 0};
+const GestureSlot kSlot1Reset{0, 0, 0}, kSlot2Reset{1, 0, 0};
 
 TEST(InputState, StartsWithNoToolAndResetSlots)
 {
-    const Tc_state s;
-    EXPECT_EQ(s.get_key_value(), k_null);
-    EXPECT_EQ(s.get_mouse(1), kSlot1Reset);
-    EXPECT_EQ(s.get_mouse(2), kSlot2Reset);
+    const ToolState s;
+    EXPECT_EQ(s.currentMode(), ToolNone);
+    EXPECT_EQ(s.gestureSlot(1), kSlot1Reset);
+    EXPECT_EQ(s.gestureSlot(2), kSlot2Reset);
 }
 
 TEST(InputState, SetMouseByKey)
 {
     struct Case {
         const char* name;
-        std::vector<mouse_state_class> calls;
-        mouse_state_class slot1, slot2;
+        std::vector<GestureSlot> calls;
+        GestureSlot slot1, slot2;
     };
     const Case cases[] = {
         {"left button", {{1, 1, 2}}, {1, 1, 2}, kSlot2Reset},
@@ -29,29 +29,29 @@ TEST(InputState, SetMouseByKey)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Tc_state s;
-        for (const mouse_state_class& m : c.calls)
-            s.set_mouse(m);
-        EXPECT_EQ(s.get_mouse(1), c.slot1);
-        EXPECT_EQ(s.get_mouse(2), c.slot2);
+        ToolState s;
+        for (const GestureSlot& m : c.calls)
+            s.setGestureSlot(m);
+        EXPECT_EQ(s.gestureSlot(1), c.slot1);
+        EXPECT_EQ(s.gestureSlot(2), c.slot2);
     }
 }
 
 TEST(InputState, OnlyTwoSlots)
 {
-    const Tc_state s;
-    EXPECT_THROW(s.get_mouse(0), std::out_of_range);
-    EXPECT_THROW(s.get_mouse(3), std::out_of_range);
+    const ToolState s;
+    EXPECT_THROW(s.gestureSlot(0), std::out_of_range);
+    EXPECT_THROW(s.gestureSlot(3), std::out_of_range);
 }
 
 TEST(InputState, ToolModeNumbers)
 {
     // The stored numbers of the modes are part of the project's vocabulary.
-    EXPECT_EQ(int(k_add_m1), 10);
-    EXPECT_EQ(int(k_mk), 14);
-    EXPECT_EQ(int(k_select), 15);
-    EXPECT_EQ(int(m_mk), 19);
-    EXPECT_EQ(int(m_layer), 20);
+    EXPECT_EQ(int(ToolArea1), 10);
+    EXPECT_EQ(int(ToolModule), 14);
+    EXPECT_EQ(int(ToolSelect), 15);
+    EXPECT_EQ(int(ToolAreaBlink), 19);
+    EXPECT_EQ(int(ToolLayer), 20);
 }
 
 }  // namespace

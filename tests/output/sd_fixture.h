@@ -12,42 +12,42 @@
 #include <memory>
 #include <vector>
 
-// A project of model t_num and lamp type, M positions per port, on a grid of
+// A project of model modelIndex and lamp type, M positions per port, on a grid of
 // rows x cols, with no controllers and one empty scene.
-inline std::unique_ptr<Project> sd_project(int t_num, int lamp, int64_t M, int rows, int cols)
+inline std::unique_ptr<Project> sd_project(int modelIndex, int lamp, int64_t M, int rows, int cols)
 {
     auto p = std::make_unique<Project>();
-    p->p_grid.h = rows;
-    p->p_grid.w = cols;
-    tcontrooler_type& t = p->Tcontroller_t;
-    t.t_num = t_num;
-    t.t_name = QLatin1String(kControllerModels.at(size_t(t_num)).name);
-    t.RGB_Class = lamp;
-    t.port_n = kControllerModels.at(size_t(t_num)).ports;
-    t.port_nmax = M;
-    t.port_nmax_t = M;
+    p->grid.rows = rows;
+    p->grid.columns = cols;
+    ControllerType& t = p->controllerType;
+    t.modelIndex = modelIndex;
+    t.modelName = QLatin1String(kControllerModels.at(size_t(modelIndex)).name);
+    t.lampType = lamp;
+    t.portsPerController = kControllerModels.at(size_t(modelIndex)).ports;
+    t.pointsPerPort = M;
+    t.pointsPerPortTyped = M;
     return p;
 }
 
-inline TController_Class& add_controller(Project& p)
+inline Controller& add_controller(Project& p)
 {
-    const tcontrooler_type& t = p.Tcontroller_t;
-    p.Tcontroller.push_back(
-        std::make_unique<TController_Class>(int(t.port_n), int(t.port_nmax), int(t.port_nmax_t), t.t_name));
-    return *p.Tcontroller.back();
+    const ControllerType& t = p.controllerType;
+    p.controllers.push_back(
+        std::make_unique<Controller>(int(t.portsPerController), int(t.pointsPerPort), int(t.pointsPerPortTyped), t.modelName));
+    return *p.controllers.back();
 }
 
 // Appends a dot on the cell at (col, row) to a port.
-inline void add_dot(TController_Class& c, int port, float col, float row)
+inline void add_dot(Controller& c, int port, float col, float row)
 {
-    z_back_Tcontroller rec;
-    rec.dot_t = {col, row, 0};
-    c.portlist.at(size_t(port)).dot_cs.push_back(rec);
-    c.portlist.at(size_t(port)).dot.push_back({});
+    CellRecord rec;
+    rec.cellPos = {col, row, 0};
+    c.ports.at(size_t(port)).points.push_back(rec);
+    c.ports.at(size_t(port)).sprites.push_back({});
 }
 
 // A frame of the grid with colour(cell) in every cell.
-inline Frame make_frame(const Project& p, const std::function<t_color(int)>& colour)
+inline Frame make_frame(const Project& p, const std::function<Colour(int)>& colour)
 {
     Frame f(size_t(p.frame_size()));
     for (size_t i = 0; i < f.size(); ++i)
@@ -58,7 +58,7 @@ inline Frame make_frame(const Project& p, const std::function<t_color(int)>& col
 // Encodes one frame of controller q through the playback copy.
 inline std::vector<uint8_t> encode_frame(Project& p, int q, const Frame& f, const sdout::ExportOptions& o = {})
 {
-    p.tcontroller_to_color();
+    p.rebuildPlaybackCopy();
     const sdout::FrameEncoder enc(sdout::export_source(p), q, o);
     // Garbage first: every byte must be rewritten.
     std::vector<uint8_t> out(size_t(enc.length()), 0xA5);

@@ -37,7 +37,7 @@ TEST_P(ChannelOrderChoices, GiveTheOrderText)
     const OrderCase& c = GetParam();
     Order ord = sdout::default_order();
     for (const Choice& ch : c.choices)
-        cl_ordcolor(ord, QLatin1String(ch.colour), ch.channel, c.lamp);
+        setChannelOrderEntry(ord, QLatin1String(ch.colour), ch.channel, c.lamp);
     EXPECT_EQ(order_text(ord, c.lamp), QLatin1String(c.text));
 }
 
@@ -72,7 +72,7 @@ TEST(ChannelOrder, EveryChoiceKeepsAPermutationAndLandsWhereShown)
                     for (int c = 0; c < 4; ++c)
                         shownSomewhere = shownSomewhere || (ord[size_t(c)].ID == s && s < list_size(lamp, c));
                     const Order before = ord;
-                    const int d = cl_ordcolor(ord, colour_name(s), j, lamp);
+                    const int d = setChannelOrderEntry(ord, colour_name(s), j, lamp);
                     std::array<int, 4> after{};
                     for (size_t k = 0; k < 4; ++k) {
                         after[k] = ord[k].ID;

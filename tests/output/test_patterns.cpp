@@ -17,13 +17,13 @@ struct Point {
 
 // Controllers of the model on a 5 x 12 grid; port B of controller q gets
 // 2 + (B + q) % 4 points, so ports differ in length; cells in a row-major walk.
-std::unique_ptr<Project> wired(int t_num, int lamp, int controllers, std::vector<Point>* points)
+std::unique_ptr<Project> wired(int modelIndex, int lamp, int controllers, std::vector<Point>* points)
 {
-    auto p = sd_project(t_num, lamp, 16, 5, 12);
+    auto p = sd_project(modelIndex, lamp, 16, 5, 12);
     int cell = 0;
     for (int q = 0; q < controllers; ++q) {
-        TController_Class& c = add_controller(*p);
-        for (int B = 0; B < int(p->Tcontroller_t.port_n); ++B)
+        Controller& c = add_controller(*p);
+        for (int B = 0; B < int(p->controllerType.portsPerController); ++B)
             for (int k = 0; k < 2 + (B + q) % 4; ++k, ++cell) {
                 // Every other row runs backwards, so order and cell index disagree.
                 const int row = cell / 12, col = row % 2 ? 11 - cell % 12 : cell % 12;
@@ -35,7 +35,7 @@ std::unique_ptr<Project> wired(int t_num, int lamp, int controllers, std::vector
 }
 
 // What a lamp shows of a colour: W lamps only the fourth byte, RGB lamps r, g, b.
-uint32_t shown(t_color c, int lamp)
+uint32_t shown(Colour c, int lamp)
 {
     switch (lamp) {
     case kRGB: return c.value() & 0x00FFFFFF;
@@ -46,7 +46,7 @@ uint32_t shown(t_color c, int lamp)
 
 struct Wiring {
     const char* name;
-    int t_num, lamp, controllers;
+    int modelIndex, lamp, controllers;
 };
 const Wiring kWirings[] = {
     {"QX-B RGB", QX_B, kRGB, 3},  {"QX-C RGBW", QX_C, kRGBW, 2}, {"QX-D W", QX_D, kW, 2},
@@ -58,7 +58,7 @@ TEST(TestPatterns, PortsLightEveryPointInItsPortsColour)
     for (const Wiring& w : kWirings) {
         SCOPED_TRACE(w.name);
         std::vector<Point> points;
-        auto p = wired(w.t_num, w.lamp, w.controllers, &points);
+        auto p = wired(w.modelIndex, w.lamp, w.controllers, &points);
         const auto frames = testpattern::make_frames(*p, testpattern::Kind::Ports);
         ASSERT_EQ(frames.size(), 1u);
         const Frame& f = frames[0];
@@ -96,7 +96,7 @@ TEST(TestPatterns, WalkLightsTheKthPointOfEveryPort)
     for (const Wiring& w : kWirings) {
         SCOPED_TRACE(w.name);
         std::vector<Point> points;
-        auto p = wired(w.t_num, w.lamp, w.controllers, &points);
+        auto p = wired(w.modelIndex, w.lamp, w.controllers, &points);
         std::map<std::pair<int, int>, int> length;
         for (const Point& pt : points)
             length[{pt.controller, pt.port}] = pt.pos + 1;
@@ -123,7 +123,7 @@ TEST(TestPatterns, RgbwGivesEachChannelAlone)
 {
     struct Row {
         int lamp;
-        std::vector<t_color> want;
+        std::vector<Colour> want;
     };
     const Row rows[] = {
         {kRGB, {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}}},
@@ -141,7 +141,7 @@ TEST(TestPatterns, RgbwGivesEachChannelAlone)
             wiredCells.insert(pt.cell);
         for (size_t k = 0; k < frames.size(); ++k)
             for (size_t i = 0; i < frames[k].size(); ++i)
-                EXPECT_EQ(frames[k][i], wiredCells.count(int(i)) ? row.want[k] : t_color{}) << "frame " << k << " cell " << i;
+                EXPECT_EQ(frames[k][i], wiredCells.count(int(i)) ? row.want[k] : Colour{}) << "frame " << k << " cell " << i;
     }
 }
 
@@ -149,18 +149,18 @@ TEST(TestPatterns, AppendedToTheCurrentSceneAfterItsFrames)
 {
     std::vector<Point> points;
     auto p = wired(QX_C, kRGB, 1, &points);
-    p->currentScene().ZTcolor.assign(2, Frame(60, t_color{1, 2, 3, 4}));
-    p->add_scene();
-    p->choose_scene(0);
+    p->currentScene().frames.assign(2, Frame(60, Colour{1, 2, 3, 4}));
+    p->appendScene();
+    p->setCurrentScene(0);
     EXPECT_EQ(testpattern::append(*p, testpattern::Kind::Rgbw), 3);
-    ASSERT_EQ(p->ZTcolor_list[0].ZTcolor.size(), 5u);
-    EXPECT_EQ(p->ZTcolor_list[0].ZTcolor[1][0], (t_color{1, 2, 3, 4}));
-    EXPECT_EQ(p->ZTcolor_list[0].ZTcolor[2][size_t(points[0].cell)], (t_color{255, 0, 0, 0}));
-    EXPECT_TRUE(p->ZTcolor_list[1].ZTcolor.empty());
+    ASSERT_EQ(p->scenes[0].frames.size(), 5u);
+    EXPECT_EQ(p->scenes[0].frames[1][0], (Colour{1, 2, 3, 4}));
+    EXPECT_EQ(p->scenes[0].frames[2][size_t(points[0].cell)], (Colour{255, 0, 0, 0}));
+    EXPECT_TRUE(p->scenes[1].frames.empty());
     // One edit: undo takes the three frames away again.
     EXPECT_EQ(p->history().count(), 1);
     p->undo();
-    EXPECT_EQ(p->ZTcolor_list[0].ZTcolor, std::vector<Frame>(2, Frame(60, t_color{1, 2, 3, 4})));
+    EXPECT_EQ(p->scenes[0].frames, std::vector<Frame>(2, Frame(60, Colour{1, 2, 3, 4})));
 
     // Nothing wired: nothing to show, no frames.
     auto empty = sd_project(QX_B, kRGB, 16, 4, 4);

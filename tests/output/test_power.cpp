@@ -12,24 +12,24 @@ enum { kRGB = 0, kRGBW = 1, kW = 2 };
 std::unique_ptr<Project> layout(int lamp)
 {
     auto p = sd_project(3, lamp, 8, 2, 4);
-    TController_Class& c = add_controller(*p);
+    Controller& c = add_controller(*p);
     add_dot(c, 0, 0, 0);
     add_dot(c, 0, 1, 0);
     add_dot(c, 0, 2, 0);
     add_dot(c, 1, 0, 1);
     add_dot(c, 1, 9, 9);  // off the grid: wired, but no frame lights it
-    TController_Class& d = add_controller(*p);
+    Controller& d = add_controller(*p);
     add_dot(d, 0, 0, 0);
     return p;
 }
 
 TEST(Power, HandMadeFramesPerLampType)
 {
-    const t_color red{255, 0, 0, 0}, yellow{255, 255, 0, 0}, white{0, 0, 0, 255}, dim{51, 51, 51, 51};
+    const Colour red{255, 0, 0, 0}, yellow{255, 255, 0, 0}, white{0, 0, 0, 255}, dim{51, 51, 51, 51};
     struct Row {
         const char* name;
         int lamp;
-        std::vector<t_color> frames;
+        std::vector<Colour> frames;
         double mA, volts;
         // controller 0 port 0 (3 points), port 1 (2 points, 1 on the grid), controller 1 port 0 (1 point)
         double full0, full1, full2;
@@ -51,8 +51,8 @@ TEST(Power, HandMadeFramesPerLampType)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         auto p = layout(r.lamp);
-        for (const t_color& c : r.frames)
-            p->currentScene().ZTcolor.push_back(Frame(8, c));
+        for (const Colour& c : r.frames)
+            p->currentScene().frames.push_back(Frame(8, c));
         const auto v = power::per_port(*p, r.mA, r.volts);
         ASSERT_EQ(v.size(), 4u);
         EXPECT_EQ(v[0].points, 3);
@@ -76,22 +76,22 @@ TEST(Power, PeakOverEveryScene)
     auto p = layout(kRGB);
     // Scene 0: cell 1 at full red; scene 1: a longer run, long enough for the vector loop.
     auto big = sd_project(1, kRGB, 64, 3, 11);
-    TController_Class& c = add_controller(*big);
+    Controller& c = add_controller(*big);
     for (int i = 0; i < 33; ++i)
         add_dot(c, 0, float(i % 11), float(i / 11));
     Frame a(33), b(33);
     a[5] = {255, 255, 255, 0};  // one point at full white
     for (int i = 0; i < 33; ++i)
         b[size_t(i)] = {uint8_t(i), 0, 0, 200};  // W ignored on RGB lamps
-    big->currentScene().ZTcolor.push_back(a);
-    big->add_scene();
-    big->currentScene().ZTcolor.push_back(b);
+    big->currentScene().frames.push_back(a);
+    big->appendScene();
+    big->currentScene().frames.push_back(b);
     const auto v = power::per_port(*big, 20, 5);
     ASSERT_EQ(v.size(), 1u);
     // Σ i for i < 33 = 528 against 765.
     EXPECT_NEAR(v[0].peak_mA, 765.0 / 255 * 20, 1e-9);
     EXPECT_EQ(v[0].peakScene, 0);
-    big->ZTcolor_list[1].ZTcolor[0][0] = {255, 255, 255, 0};
+    big->scenes[1].frames[0][0] = {255, 255, 255, 0};
     const auto w = power::per_port(*big, 20, 5);
     EXPECT_NEAR(w[0].peak_mA, (528.0 + 765) / 255 * 20, 1e-9);
     EXPECT_EQ(w[0].peakScene, 1);

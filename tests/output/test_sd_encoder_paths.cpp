@@ -28,12 +28,12 @@ const Setting kSettings[] = {
 
 // Ports wired in pieces: runs along rows in either direction, scattered and
 // stacked points, points outside the frame, and ports left short.
-void wire_in_pieces(Project& p, TController_Class& c, std::mt19937& rng)
+void wire_in_pieces(Project& p, Controller& c, std::mt19937& rng)
 {
-    const int rows = p.p_grid.h, cols = p.p_grid.w, cells = rows * cols;
-    const int M = int(p.Tcontroller_t.port_nmax);
+    const int rows = p.grid.rows, cols = p.grid.columns, cells = rows * cols;
+    const int M = int(p.controllerType.pointsPerPort);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int B = 0; B < int(c.portlist.size()); ++B) {
+    for (int B = 0; B < int(c.ports.size()); ++B) {
         const int length = pick(0, 3) == 0 ? pick(0, M) : M;
         int placed = 0;
         while (placed < length) {
@@ -60,11 +60,11 @@ void wire_in_pieces(Project& p, TController_Class& c, std::mt19937& rng)
 
 // Every port along rows, every other row right to left, as area wiring does,
 // with a few points moved off their place.
-void wire_rows(Project& p, TController_Class& c, int first, std::mt19937& rng)
+void wire_rows(Project& p, Controller& c, int first, std::mt19937& rng)
 {
-    const int rows = p.p_grid.h, cols = p.p_grid.w;
-    const int M = int(p.Tcontroller_t.port_nmax);
-    for (int B = 0; B < int(c.portlist.size()); ++B)
+    const int rows = p.grid.rows, cols = p.grid.columns;
+    const int M = int(p.controllerType.pointsPerPort);
+    for (int B = 0; B < int(c.ports.size()); ++B)
         for (int k = 0; k < M; ++k) {
             const int n = (first + B * M + k) % (rows * cols), row = n / cols;
             float x = float(row % 2 ? cols - 1 - n % cols : n % cols), y = float(row);
@@ -110,13 +110,13 @@ TEST(SdEncoderPaths, EveryPathGivesThePortableBytes)
                 auto p = sd_project(t, lamp, M, rows, cols);
                 wire_in_pieces(*p, add_controller(*p), rng);
                 wire_rows(*p, add_controller(*p), 8 * int(rng() % 6), rng);
-                p->tcontroller_to_color();
+                p->rebuildPlaybackCopy();
                 sdout::ExportOptions o;
-                o.output.color_max = s.max;
+                o.output.colourMax = s.max;
                 o.pwm = s.pwm;
                 for (int j = 0; j < 4; ++j)
-                    o.output.rgb_ord[size_t(j)].ID = s.ids[size_t(j)];
-                const Frame f = make_frame(*p, [&rng](int) { return t_color::fromValue(uint32_t(rng())); });
+                    o.output.channelOrder[size_t(j)].ID = s.ids[size_t(j)];
+                const Frame f = make_frame(*p, [&rng](int) { return Colour::fromValue(uint32_t(rng())); });
                 // A frame shorter than the grid as well: its missing cells are black.
                 const Frame shortFrame(f.begin(), f.begin() + ptrdiff_t(f.size() / 2));
                 for (int q = 0; q < 2; ++q) {
@@ -143,7 +143,7 @@ TEST(SdEncoderPaths, EveryPathGivesThePortableBytes)
 TEST(SdEncoderPaths, PathChoice)
 {
     struct Case {
-        int t_num, lamp;
+        int modelIndex, lamp;
         Path asked, expected;  // expected when the processor has `asked`
     } cases[] = {
         {5, kRGB, Path::Avx2, Path::Avx2},      {3, kRGBW, Path::Avx2, Path::Avx2},
@@ -152,11 +152,11 @@ TEST(SdEncoderPaths, PathChoice)
         {1, kRGB, Path::Portable, Path::Portable},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << kControllerModels[size_t(c.t_num)].name << " lamp " << c.lamp << " asked "
+        SCOPED_TRACE(testing::Message() << kControllerModels[size_t(c.modelIndex)].name << " lamp " << c.lamp << " asked "
                                         << sdout::FrameEncoder::path_name(c.asked));
-        auto p = sd_project(c.t_num, c.lamp, 24, 4, 8);
+        auto p = sd_project(c.modelIndex, c.lamp, 24, 4, 8);
         add_controller(*p);
-        p->tcontroller_to_color();
+        p->rebuildPlaybackCopy();
         const sdout::FrameEncoder enc(sdout::export_source(*p), 0, {}, c.asked);
         EXPECT_EQ(enc.path(), sdout::FrameEncoder::cpu_has(c.asked) ? c.expected : Path::Portable);
     }
@@ -164,7 +164,7 @@ TEST(SdEncoderPaths, PathChoice)
     // Auto follows the environment, which lets whole test runs use one path.
     auto p = sd_project(5, kRGB, 24, 4, 8);
     add_controller(*p);
-    p->tcontroller_to_color();
+    p->rebuildPlaybackCopy();
     const QByteArray before = qgetenv("TAVRINO_SD_ENCODER");
     const bool had = qEnvironmentVariableIsSet("TAVRINO_SD_ENCODER");
     qputenv("TAVRINO_SD_ENCODER", "portable");

@@ -53,7 +53,7 @@ TEST(SdFrameLayout, EveryModelAndLampType)
 {
     struct Case {
         const char* name;
-        int t_num, lamp;
+        int modelIndex, lamp;
         const char* group;  // "port.channel" of each byte of one pixel group
     } cases[] = {
         {"QX-W RGB", QX_W, kRGB, "0.0 0.1 0.2"},
@@ -79,20 +79,20 @@ TEST(SdFrameLayout, EveryModelAndLampType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int P = kControllerModels[size_t(c.t_num)].ports;
+        const int P = kControllerModels[size_t(c.modelIndex)].ports;
         // At most 60 positions in all, so that every colour byte names its source:
         // (B*M + pos)*4 + k for "RGB(W)", B*16 + pos for the white of "W".
         const int M = c.lamp == kW ? 15 : 60 / P;
         // Grid of P rows x M columns: port B position pos sits on row B, column pos.
-        auto p = sd_project(c.t_num, c.lamp, M, P, M);
-        TController_Class& ctl = add_controller(*p);
+        auto p = sd_project(c.modelIndex, c.lamp, M, P, M);
+        Controller& ctl = add_controller(*p);
         for (int B = 0; B < P; ++B)
             for (int pos = 0; pos < M; ++pos)
                 add_dot(ctl, B, float(pos), float(B));
         const Frame f = make_frame(*p, [&](int i) {
             if (c.lamp == kW)
-                return t_color{0, 0, 0, uint8_t((i / M) << 4 | i % M)};
-            return t_color{uint8_t(i * 4), uint8_t(i * 4 + 1), uint8_t(i * 4 + 2), uint8_t(i * 4 + 3)};
+                return Colour{0, 0, 0, uint8_t((i / M) << 4 | i % M)};
+            return Colour{uint8_t(i * 4), uint8_t(i * 4 + 1), uint8_t(i * 4 + 2), uint8_t(i * 4 + 3)};
         });
         const std::vector<uint8_t> out = encode_frame(*p, 0, f);
         const QStringList group = QString::fromLatin1(c.group).split(QLatin1Char(' '));
@@ -132,7 +132,7 @@ TEST(SdFrameLayout, RunsOfNeighbouringCells)
         // next 16 the row below backwards.
         const int M = 70, cols = 16, rows = (P * M + cols - 1) / cols;
         auto p = sd_project(t, kRGB, M, rows, cols);
-        TController_Class& ctl = add_controller(*p);
+        Controller& ctl = add_controller(*p);
         std::vector<std::vector<int>> cellOf(static_cast<size_t>(P));
         for (int B = 0; B < P; ++B) {
             for (int pos = 0; pos < M; ++pos) {
@@ -146,7 +146,7 @@ TEST(SdFrameLayout, RunsOfNeighbouringCells)
                 cellOf[size_t(B)].push_back(row < rows ? row * cols + col : -1);
             }
         }
-        const Frame f = make_frame(*p, [](int i) { return t_color{uint8_t(i), uint8_t(i >> 8), uint8_t(7 * i), 0}; });
+        const Frame f = make_frame(*p, [](int i) { return Colour{uint8_t(i), uint8_t(i >> 8), uint8_t(7 * i), 0}; });
         const std::vector<uint8_t> out = encode_frame(*p, 0, f);
         ASSERT_EQ(out.size(), size_t(P * M * 3));
         int stride = 0;
@@ -154,7 +154,7 @@ TEST(SdFrameLayout, RunsOfNeighbouringCells)
         for (int B = 0; B < P; ++B)
             for (int pos = 0; pos < M; ++pos) {
                 const int cell = cellOf[size_t(B)][size_t(pos)];
-                const t_color c = cell >= 0 ? f[size_t(cell)] : t_color{};
+                const Colour c = cell >= 0 ? f[size_t(cell)] : Colour{};
                 const uint8_t comp[3] = {c.r, c.g, c.b};
                 for (int j = 0; j < 3; ++j) {
                     const size_t at = size_t(pos * P * 3 + sdout::group_offset(layout, stride, P, 3, B, j));
@@ -166,11 +166,11 @@ TEST(SdFrameLayout, RunsOfNeighbouringCells)
 
 // The bytes of one "RGB(W)" pixel on a one-port model with the given
 // settings: 17 points stacked on one cell must all give the same bytes.
-std::vector<uint8_t> one_pixel(int lamp, t_color colour, const sdout::ExportOptions& o)
+std::vector<uint8_t> one_pixel(int lamp, Colour colour, const sdout::ExportOptions& o)
 {
     const int n = 17;
     auto p = sd_project(QX_B, lamp, n, 1, 1);
-    TController_Class& c = add_controller(*p);
+    Controller& c = add_controller(*p);
     for (int i = 0; i < n; ++i)
         add_dot(c, 0, 0, 0);
     const std::vector<uint8_t> all = encode_frame(*p, 0, Frame{colour}, o);
@@ -181,10 +181,10 @@ std::vector<uint8_t> one_pixel(int lamp, t_color colour, const sdout::ExportOpti
     return first;
 }
 
-std::array<ord_color, 4> order(const char* letters)
+std::array<ChannelName, 4> order(const char* letters)
 {
     const auto def = sdout::default_order();
-    std::array<ord_color, 4> ord;
+    std::array<ChannelName, 4> ord;
     for (int j = 0; j < 4; ++j)
         ord[size_t(j)] = def[size_t(QByteArray("RGBW").indexOf(letters[j]))];
     return ord;
@@ -192,7 +192,7 @@ std::array<ord_color, 4> order(const char* letters)
 
 TEST(SdFrameLayout, ChannelOrderMaximumAndPwm)
 {
-    const t_color c{0x01, 0x02, 0x04, 0x08};
+    const Colour c{0x01, 0x02, 0x04, 0x08};
     struct Case {
         const char* name;
         int lamp;
@@ -213,8 +213,8 @@ TEST(SdFrameLayout, ChannelOrderMaximumAndPwm)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         sdout::ExportOptions o;
-        o.output.rgb_ord = order(k.ord);
-        o.output.color_max = k.max;
+        o.output.channelOrder = order(k.ord);
+        o.output.colourMax = k.max;
         o.pwm = k.pwm;
         const std::vector<uint8_t> out = one_pixel(k.lamp, c, o);
         ASSERT_EQ(out.size(), k.expected.size());
@@ -224,7 +224,7 @@ TEST(SdFrameLayout, ChannelOrderMaximumAndPwm)
 
     // Red at 255 with a red maximum of 50 %: 128, with PWM 127, then reversed.
     sdout::ExportOptions half;
-    half.output.color_max = {50, 100, 100, 100};
+    half.output.colourMax = {50, 100, 100, 100};
     EXPECT_EQ(one_pixel(kRGB, {255, 0, 0, 0}, half)[0], reverse_bits(128));
     half.pwm = true;
     EXPECT_EQ(one_pixel(kRGB, {255, 0, 0, 0}, half)[0], reverse_bits(127));
@@ -235,12 +235,12 @@ TEST(SdFrameLayout, ShortPortsArePaddedWithBlankBytes)
     // QX-C RGB, 5 positions: port 0 has two dots, port 1 none. With PWM a
     // blank byte is 0xFF, so the padding is visible.
     auto p = sd_project(QX_C, kRGB, 5, 1, 2);
-    TController_Class& ctl = add_controller(*p);
+    Controller& ctl = add_controller(*p);
     add_dot(ctl, 0, 0, 0);
     add_dot(ctl, 0, 1, 0);
     sdout::ExportOptions o;
     o.pwm = true;
-    const Frame f = make_frame(*p, [](int i) { return t_color{uint8_t(10 + i), uint8_t(20 + i), uint8_t(30 + i), 0}; });
+    const Frame f = make_frame(*p, [](int i) { return Colour{uint8_t(10 + i), uint8_t(20 + i), uint8_t(30 + i), 0}; });
     const std::vector<uint8_t> out = encode_frame(*p, 0, f, o);
     ASSERT_EQ(out.size(), size_t(2 * 5 * 3));
     for (size_t i = 0; i < out.size(); ++i) {
@@ -259,13 +259,13 @@ TEST(SdFrameLayout, WhiteLampGroupsOfThreePositions)
     // A port of 7 dots and 12 positions: groups at 0, 3 and 6 carry dots, the
     // group at 6 takes white 0 for positions 7 and 8, the group at 9 is blank.
     auto p = sd_project(QX_B, kW, 12, 1, 7);
-    TController_Class& ctl = add_controller(*p);
+    Controller& ctl = add_controller(*p);
     for (int i = 0; i < 7; ++i)
         add_dot(ctl, 0, float(i), 0);
-    const Frame f = make_frame(*p, [](int i) { return t_color{0xEE, 0xEE, 0xEE, uint8_t(0x10 + i)}; });
+    const Frame f = make_frame(*p, [](int i) { return Colour{0xEE, 0xEE, 0xEE, uint8_t(0x10 + i)}; });
     sdout::ExportOptions o;
     o.pwm = true;
-    o.output.color_max = {100, 100, 100, 0};  // the white maximum is not used by this lamp type
+    o.output.colourMax = {100, 100, 100, 0};  // the white maximum is not used by this lamp type
     const std::vector<uint8_t> out = encode_frame(*p, 0, f, o);
     ASSERT_EQ(out.size(), 12u);
     const std::vector<int> white = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0, 0, 0, 0, 0};
@@ -273,15 +273,15 @@ TEST(SdFrameLayout, WhiteLampGroupsOfThreePositions)
         EXPECT_EQ(out[i], channel_byte(uint8_t(white[i]), true)) << "byte " << i;
 
     // Channel maxima apply to the position within the group.
-    o.output.color_max = {100, 50, 0, 100};
+    o.output.colourMax = {100, 50, 0, 100};
     const std::vector<uint8_t> scaled = encode_frame(*p, 0, f, o);
     EXPECT_EQ(scaled[0], channel_byte(0x10, true));
     EXPECT_EQ(scaled[1], channel_byte(scale(0x11, 50), true));
     EXPECT_EQ(scaled[2], channel_byte(0, true));
 
     // A channel set to W has no value on this lamp type: it sends 0.
-    o.output.color_max = {100, 100, 100, 100};
-    o.output.rgb_ord = order("WGBR");
+    o.output.colourMax = {100, 100, 100, 100};
+    o.output.channelOrder = order("WGBR");
     const std::vector<uint8_t> wfirst = encode_frame(*p, 0, f, o);
     EXPECT_EQ(wfirst[0], channel_byte(0, true));
     EXPECT_EQ(wfirst[1], channel_byte(0x11, true));
@@ -291,12 +291,12 @@ TEST(SdFrameLayout, WhiteLampGroupsOfThreePositions)
     // 13 positions: four groups; the frame is still 13 bytes and the byte
     // past the last group stays 0, PWM or not.
     auto q = sd_project(QX_B, kW, 13, 1, 13);
-    TController_Class& full = add_controller(*q);
+    Controller& full = add_controller(*q);
     for (int i = 0; i < 13; ++i)
         add_dot(full, 0, float(i), 0);
     sdout::ExportOptions pwm;
     pwm.pwm = true;
-    const std::vector<uint8_t> odd = encode_frame(*q, 0, make_frame(*q, [](int i) { return t_color{0, 0, 0, uint8_t(i)}; }), pwm);
+    const std::vector<uint8_t> odd = encode_frame(*q, 0, make_frame(*q, [](int i) { return Colour{0, 0, 0, uint8_t(i)}; }), pwm);
     ASSERT_EQ(odd.size(), 13u);
     EXPECT_EQ(odd[11], channel_byte(11, true));
     EXPECT_EQ(odd[12], 0);
@@ -305,12 +305,12 @@ TEST(SdFrameLayout, WhiteLampGroupsOfThreePositions)
 TEST(SdFrameLayout, PointsOutsideTheFrameReadAsBlack)
 {
     auto p = sd_project(QX_B, kRGB, 4, 2, 2);
-    TController_Class& ctl = add_controller(*p);
+    Controller& ctl = add_controller(*p);
     add_dot(ctl, 0, 1, 1);   // cell 3
     add_dot(ctl, 0, 5, 5);   // far outside
     add_dot(ctl, 0, -3, 0);  // before the first cell
     add_dot(ctl, 0, 0, 1);   // cell 2
-    const t_color c3{0x11, 0x22, 0x33, 0}, c2{0x44, 0x55, 0x66, 0};
+    const Colour c3{0x11, 0x22, 0x33, 0}, c2{0x44, 0x55, 0x66, 0};
     const Frame full{{}, {}, c2, c3};
     const std::vector<uint8_t> out = encode_frame(*p, 0, full);
     const std::vector<int> expected = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0, 0, 0x44, 0x55, 0x66};
@@ -328,7 +328,7 @@ TEST(SdFrameLayout, PointsOutsideTheFrameReadAsBlack)
 TEST(SdFrameLayout, StackedPointsShareTheirCellsColour)
 {
     auto p = sd_project(QX_D, kRGB, 2, 1, 3);
-    TController_Class& ctl = add_controller(*p);
+    Controller& ctl = add_controller(*p);
     add_dot(ctl, 0, 2, 0);
     add_dot(ctl, 3, 2, 0);
     add_dot(ctl, 3, 2.9f, 0);  // a fractional position is cut to its cell

@@ -24,23 +24,23 @@ bool write_file(const QString& path, const QByteArray& data)
 
 // QX-C RGB, 4 positions per port, `controllers` controllers on a 4 x 4 grid,
 // controller q wired along row q, columns alternating between the ports; scenes of the given frame counts.
-std::unique_ptr<Project> show(int controllers, std::vector<int> frames, int t_num = QX_C, int lamp = kRGB)
+std::unique_ptr<Project> show(int controllers, std::vector<int> frames, int modelIndex = QX_C, int lamp = kRGB)
 {
-    auto p = sd_project(t_num, lamp, 4, 4, 4);
-    p->P_ic.controllerID = 200;
+    auto p = sd_project(modelIndex, lamp, 4, 4, 4);
+    p->chip.familyId = 200;
     for (int q = 0; q < controllers; ++q) {
-        TController_Class& c = add_controller(*p);
+        Controller& c = add_controller(*p);
         for (int col = 0; col < 4; ++col)
-            add_dot(c, col % int(p->Tcontroller_t.port_n), float(col), float(q));
+            add_dot(c, col % int(p->controllerType.portsPerController), float(col), float(q));
     }
-    p->ZTcolor_list.clear();
+    p->scenes.clear();
     for (size_t r = 0; r < frames.size(); ++r) {
-        tcolor_list_class scene;
+        Scene scene;
         for (int s = 0; s < frames[r]; ++s)
-            scene.ZTcolor.push_back(make_frame(*p, [&](int i) {
-                return t_color{uint8_t(i + 16 * s), uint8_t(r * 50 + s), uint8_t(255 - i), uint8_t(s)};
+            scene.frames.push_back(make_frame(*p, [&](int i) {
+                return Colour{uint8_t(i + 16 * s), uint8_t(r * 50 + s), uint8_t(255 - i), uint8_t(s)};
             }));
-        p->ZTcolor_list.push_back(std::move(scene));
+        p->scenes.push_back(std::move(scene));
     }
     return p;
 }
@@ -58,7 +58,7 @@ TEST(SdExport, ThreeControllersTwoScenes)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     auto p = show(3, {5, 8});
-    p->choose_scene(1);  // whichever scene is current, all are written
+    p->setCurrentScene(1);  // whichever scene is current, all are written
     const QString out = tmp.filePath(QStringLiteral("card/cn"));
     const sdout::ExportResult res = sdout::out_bin(*p, out, seeded());
     EXPECT_EQ(res.controllers, 3);
@@ -85,11 +85,11 @@ TEST(SdExport, ThreeControllersTwoScenes)
             EXPECT_EQ(uint8_t(file[511]), uint8_t(file[509] ^ file[510]));
             // The seeds go to the files controller by controller, scene by scene.
             std::mt19937 rng(uint32_t(q * 2 + r + 1));
-            const auto header = sdout::make_header(sdout::geometry_of(p->Tcontroller_t), F, 200, 0, q == 0, rng);
+            const auto header = sdout::make_header(sdout::geometry_of(p->controllerType), F, 200, 0, q == 0, rng);
             EXPECT_EQ(file.left(512), QByteArray(reinterpret_cast<const char*>(header.data()), 512));
             for (int s = 0; s < F; ++s) {
                 std::vector<uint8_t> frame(static_cast<size_t>(L));
-                enc.encode(p->ZTcolor_list[size_t(r)].ZTcolor[size_t(s)], frame.data());
+                enc.encode(p->scenes[size_t(r)].frames[size_t(s)], frame.data());
                 EXPECT_EQ(file.mid(int(512 + s * L), int(L)),
                           QByteArray(reinterpret_cast<const char*>(frame.data()), int(L)))
                     << "frame " << s;
@@ -106,7 +106,7 @@ TEST(SdExport, UnacceptedChipWritesHeadersOnly)
 {
     struct Case {
         const char* name;
-        int t_num, C, V;
+        int modelIndex, C, V;
         bool frames;
     } cases[] = {
         {"C13 V0 on QX-C", QX_C, 13, 0, false},
@@ -116,12 +116,12 @@ TEST(SdExport, UnacceptedChipWritesHeadersOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir tmp;
-        auto p = show(1, {3, 0}, c.t_num);
-        p->P_ic.controllerID = c.C;
-        p->P_ic.ff_chip = c.V;
+        auto p = show(1, {3, 0}, c.modelIndex);
+        p->chip.familyId = c.C;
+        p->chip.firstChip = c.V;
         sdout::out_bin(*p, tmp.path(), seeded());
         const QByteArray scene0 = read_all(tmp.filePath(QStringLiteral("1/0.bin")));
-        const int64_t L = p->Tcontroller_t.port_n * 4 * 3;
+        const int64_t L = p->controllerType.portsPerController * 4 * 3;
         EXPECT_EQ(scene0.size(), c.frames ? 512 + 3 * L : 512);
         EXPECT_EQ(field(scene0, 7), 3);
         // An empty scene: the header alone, with F = 0.
@@ -135,9 +135,9 @@ TEST(SdExport, FollowsTheLayoutEvenWhenThePlaybackCopyIsStale)
 {
     QTemporaryDir tmp;
     auto p = show(2, {1});
-    p->tcontroller_to_color();
-    add_dot(*p->Tcontroller[1], 1, 3, 3);  // wired after the copy was made
-    p->Tcontroller_color.clear();
+    p->rebuildPlaybackCopy();
+    add_dot(*p->controllers[1], 1, 3, 3);  // wired after the copy was made
+    p->playbackControllers.clear();
     const sdout::ExportResult res = sdout::out_bin(*p, tmp.path(), seeded());
     EXPECT_EQ(res.controllers, 2);
     const QByteArray file = read_all(tmp.filePath(QStringLiteral("2/0.bin")));
@@ -150,11 +150,11 @@ TEST(SdExport, UnknownModelOrNoFolderWritesNothing)
 {
     QTemporaryDir tmp;
     auto p = show(1, {2});
-    p->Tcontroller_t.t_num = 6;
+    p->controllerType.modelIndex = 6;
     const QString out = tmp.filePath(QStringLiteral("out"));
     EXPECT_EQ(sdout::out_bin(*p, out, seeded()).files, 0);
     EXPECT_FALSE(QFileInfo::exists(out));
-    p->Tcontroller_t.t_num = QX_C;
+    p->controllerType.modelIndex = QX_C;
     EXPECT_EQ(sdout::out_bin(*p, QStringLiteral("  "), seeded()).files, 0);
 }
 

@@ -136,7 +136,7 @@ TEST(SdHeader, RandomBytesOverManySeeds)
 TEST(SdChips, AcceptedPerModel)
 {
     struct Case {
-        int t_num;
+        int modelIndex;
         int C, V;
         bool accepted;
     } cases[] = {
@@ -149,8 +149,8 @@ TEST(SdChips, AcceptedPerModel)
         {QX_E, 16, 0, false}, {6, 17, 0, false},     {-1, 17, 0, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sdout::chip_accepted(c.t_num, c.C, c.V), c.accepted)
-            << "model " << c.t_num << " C=" << c.C << " V=" << c.V;
+        EXPECT_EQ(sdout::chip_accepted(c.modelIndex, c.C, c.V), c.accepted)
+            << "model " << c.modelIndex << " C=" << c.C << " V=" << c.V;
 }
 
 TEST(SdFolders, OutputFolderPerModel)

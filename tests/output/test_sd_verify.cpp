@@ -17,34 +17,34 @@ enum { kRGB = 0, kRGBW = 1, kW = 2 };
 enum { QX_W, QX_A, QX_B, QX_C, QX_D, QX_E };
 
 // A chip each model takes.
-int32_t chip_of(int t_num)
+int32_t chip_of(int modelIndex)
 {
     static const int32_t chips[6] = {17, 32, 17, 200, 4, 151};
-    return chips[t_num];
+    return chips[modelIndex];
 }
 
 // Two controllers on a 6 x 8 grid, 6 positions a port; each port wired with
 // a different number of points (so blank positions occur), two scenes of
 // 4 and 7 frames of varied colours.
-std::unique_ptr<Project> show(int t_num, int lamp)
+std::unique_ptr<Project> show(int modelIndex, int lamp)
 {
-    auto p = sd_project(t_num, lamp, 6, 6, 8);
-    p->P_ic.controllerID = chip_of(t_num);
+    auto p = sd_project(modelIndex, lamp, 6, 6, 8);
+    p->chip.familyId = chip_of(modelIndex);
     int cell = 0;
     for (int q = 0; q < 2; ++q) {
-        TController_Class& c = add_controller(*p);
-        for (int B = 0; B < int(p->Tcontroller_t.port_n); ++B)
+        Controller& c = add_controller(*p);
+        for (int B = 0; B < int(p->controllerType.portsPerController); ++B)
             for (int k = 0; k < 1 + (B + q) % 6 && cell < 48; ++k, ++cell)
                 add_dot(c, B, float(cell % 8), float(cell / 8));
     }
-    p->ZTcolor_list.clear();
+    p->scenes.clear();
     for (int frames : {4, 7}) {
-        tcolor_list_class scene;
+        Scene scene;
         for (int s = 0; s < frames; ++s)
-            scene.ZTcolor.push_back(make_frame(*p, [&](int i) {
-                return t_color{uint8_t(i * 7 + s), uint8_t(201 - i * 3 + frames), uint8_t(s * 40 + i), uint8_t(i ^ s)};
+            scene.frames.push_back(make_frame(*p, [&](int i) {
+                return Colour{uint8_t(i * 7 + s), uint8_t(201 - i * 3 + frames), uint8_t(s * 40 + i), uint8_t(i ^ s)};
             }));
-        p->ZTcolor_list.push_back(std::move(scene));
+        p->scenes.push_back(std::move(scene));
     }
     return p;
 }
@@ -56,8 +56,8 @@ sdout::ExportOptions settings(int which)
     o.seed = [n] { return ++*n * 7919u; };
     if (which >= 1) {
         const auto d = sdout::default_order();
-        o.output.rgb_ord = {d[1], d[0], d[2], d[3]};
-        o.output.color_max = {50, 80, 100, 30};
+        o.output.channelOrder = {d[1], d[0], d[2], d[3]};
+        o.output.colourMax = {50, 80, 100, 30};
     }
     if (which >= 2)
         o.pwm = true;
@@ -107,7 +107,7 @@ TEST(SdVerify, HeaderOnlyFilesOfAChipTheModelRefuses)
 {
     QTemporaryDir tmp;
     auto p = show(QX_C, kRGB);
-    p->P_ic.controllerID = 13;  // QX-C takes 13 only with variant 2
+    p->chip.familyId = 13;  // QX-C takes 13 only with variant 2
     const QString out = tmp.filePath(QStringLiteral("card"));
     sdout::out_bin(*p, out, settings(0));
     ASSERT_EQ(QFileInfo(bin(out, 0, 1)).size(), 512);

@@ -1,5 +1,5 @@
 // Gathering the wired points, the wiring segments and the labels (no OpenGL).
-#include "render/canvas_lists.h"
+#include "render/CanvasLists.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,24 +10,24 @@ struct Layout {
     void add(int c, int port, std::initializer_list<float> xs, float y = 100)
     {
         while (int(list.size()) <= c) {
-            list.push_back(std::make_unique<TController_Class>(2, 512, 512, QStringLiteral("QX-B")));
-            list.back()->set_now(int(list.size()) - 1, 0, 0);
+            list.push_back(std::make_unique<Controller>(2, 512, 512, QStringLiteral("QX-B")));
+            list.back()->moveCursor(int(list.size()) - 1, 0, 0);
         }
-        TController_Class& ctl = *list[size_t(c)];
-        ctl.set_now(c, port, ctl.get_dot_count(port));
+        Controller& ctl = *list[size_t(c)];
+        ctl.moveCursor(c, port, ctl.pointCount(port));
         for (float x : xs) {
-            z_back_Tcontroller rec;
-            rec.pix = {x, y, 0.5f};
+            CellRecord rec;
+            rec.canvasPos = {x, y, 0.5f};
             ctl.item(rec);
         }
     }
 };
 
-std::vector<float> xs(const std::vector<z_back_array_class>& v)
+std::vector<float> xs(const std::vector<Sprite>& v)
 {
     std::vector<float> out;
     for (const auto& r : v)
-        out.push_back(r.pix.x);
+        out.push_back(r.pos.x);
     return out;
 }
 
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(GatherPoints, DesignPageTakesControllersLastToFirstWithSegmentsPerPort)
 {
-    std::vector<z_back_array_class> dots, lines;
+    std::vector<Sprite> dots, lines;
     gather_points(l.list, true, dots, &lines);
     EXPECT_EQ(xs(dots), (std::vector<float>{6, 7, 8, 1, 2, 3, 4, 5}));
     // No segment joins the end of one port to the start of the next.
@@ -54,7 +54,7 @@ TEST_F(GatherPoints, DesignPageTakesControllersLastToFirstWithSegmentsPerPort)
 
 TEST_F(GatherPoints, OverviewTakesControllersFirstToLastAndKeepsColours)
 {
-    std::vector<z_back_array_class> dots;
+    std::vector<Sprite> dots;
     gather_points(l.list, false, dots);
     EXPECT_EQ(xs(dots), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(dots[0].color, kFirstPointColor);

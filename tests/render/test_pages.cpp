@@ -11,24 +11,24 @@ const QColor kGreen(0, 128, 0);  // controller 1
 class PageTest : public ViewTest {
 protected:
     // A 5 x 6 grid at spacing 30, cell centres on pixel centres.
-    M_opengl& designView(int cir_size = 15)
+    GlCanvas& designView(int pointSize = 15)
     {
-        M_opengl& v = view(240, 200);
+        GlCanvas& v = view(240, 200);
         makeGrid(pr, 5, 6, 30, 30.5f, 30.5f, &v);
-        pr.tools().p_canvas.cir_size = cir_size;
-        v.clearcolor(0x1E0000);
+        pr.tools().canvas.pointSize = pointSize;
+        v.setClearColour(0x1E0000);
         v.setCanvasPaint({CanvasPaint::Design, &pr, &mk});
         return v;
     }
     QPoint at(int row, int col) const
     {
-        const m_Tpoint p = cellPos(pr, row, col);
+        const Point3 p = cellPos(pr, row, col);
         return {int(p.x), int(p.y)};
     }
     static bool lit(const QImage& img, QPoint p, QColor bg) { return img.pixelColor(p) != bg; }
 
     ViewedProject pr;
-    std::vector<z_back_array_class> mk;
+    std::vector<Sprite> mk;
 };
 
 TEST_F(PageTest, DesignShowsWiredPointsInTheirColoursJoinedWithinEachPort)
@@ -45,7 +45,7 @@ TEST_F(PageTest, DesignShowsWiredPointsInTheirColoursJoinedWithinEachPort)
     EXPECT_TRUE(colourNear(img, at(2, 1).x(), at(2, 1).y(), kRed));
     EXPECT_TRUE(colourNear(img, at(4, 4).x(), at(4, 4).y(), kMagenta));
     EXPECT_TRUE(colourNear(img, at(4, 5).x(), at(4, 5).y(), kGreen));
-    // A point is a disc of cir_size pixels.
+    // A point is a disc of pointSize pixels.
     EXPECT_TRUE(colourNear(img, at(0, 1).x() + 5, at(0, 1).y(), kRed));
     EXPECT_TRUE(colourNear(img, at(0, 1).x() + 6, at(0, 1).y() + 6, kDesignBackground, 0));
 
@@ -60,14 +60,14 @@ TEST_F(PageTest, DesignShowsWiredPointsInTheirColoursJoinedWithinEachPort)
 
 struct GridCase {
     const char* name;
-    int cir_size;
+    int pointSize;
     bool picture;
     bool shown;
 };
 
 void PrintTo(const GridCase& c, std::ostream* os)
 {
-    *os << c.name << " (point size " << c.cir_size << (c.picture ? ", picture" : "") << ")";
+    *os << c.name << " (point size " << c.pointSize << (c.picture ? ", picture" : "") << ")";
 }
 
 class DesignGrid : public PageTest, public ::testing::WithParamInterface<GridCase> {};
@@ -76,13 +76,13 @@ class DesignGrid : public PageTest, public ::testing::WithParamInterface<GridCas
 // or less; a picture grid shows the picture colours.
 TEST_P(DesignGrid, CellsShowAboveCirSizeTwo)
 {
-    M_opengl& v = designView(GetParam().cir_size);
+    GlCanvas& v = designView(GetParam().pointSize);
     if (GetParam().picture) {
-        auto& dots = pr.z_pbackdot->z_back_dot.dot;
+        auto& dots = pr.engine->gridCells.sprites;
         for (auto& d : dots)
             d.color = {0, 1, 1, 0};  // picture colours carry alpha 0
-        pr.bmp_dat = dots;
-        v.creat_vabo_dot(dots);
+        pr.pictureColours = dots;
+        v.uploadSprites(dots);
     }
     const QImage img = grab();
     const QPoint cell = at(3, 3);
@@ -105,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, DesignGrid,
 
 TEST_F(PageTest, FrameLoopAlwaysRubberBandOnlyWhileItExists)
 {
-    M_opengl& v = designView();
-    auto& loop = pr.z_pbackdot->z_back_line;
+    GlCanvas& v = designView();
+    auto& loop = pr.engine->frameLoop;
     loop = {{15.5f, 15.5f, 1}, {220.5f, 15.5f, 1}, {220.5f, 180.5f, 1}, {15.5f, 180.5f, 1}, {15.5f, 15.5f, 1}};
-    v.creat_vabo_line(loop);
-    auto& band = pr.z_pbackdot->select_line;
+    v.uploadFrameLoop(loop);
+    auto& band = pr.engine->rubberBand;
     band = {{100.5f, 100.5f, 1}, {150.5f, 100.5f, 1}, {150.5f, 140.5f, 1}, {100.5f, 140.5f, 1}, {100.5f, 100.5f, 1}};
-    v.creat_vabo_sectline(band);
+    v.uploadRubberBand(band);
     const QPoint loopEdge(50, 15), bandEdge(125, 100), bandClosing(100, 125);
 
     QImage img = grab("design_band");
@@ -122,13 +122,13 @@ TEST_F(PageTest, FrameLoopAlwaysRubberBandOnlyWhileItExists)
     // The band follows the mouse through an in-place update.
     band[1] = {170.5f, 100.5f, 1};
     band[2] = {170.5f, 140.5f, 1};
-    v.updat_vabo_selectline(band);
+    v.updateRubberBand(band);
     img = grab();
     EXPECT_TRUE(lit(img, QPoint(165, 100), kDesignBackground));
 
     // Cleared by the gesture's end: its old points stay in the buffer but
     // must not be drawn.
-    pr.z_pbackdot->sec_clear();
+    pr.engine->clearRubberBand();
     img = grab();
     EXPECT_TRUE(lit(img, loopEdge, kDesignBackground));
     EXPECT_TRUE(colourNear(img, bandEdge.x(), bandEdge.y(), kDesignBackground, 0));
@@ -138,7 +138,7 @@ TEST_F(PageTest, ModulePreviewLiesOverWiredPoints)
 {
     designView();
     wire(pr, 0, 0, {{1, 1}, {1, 2}});
-    const m_Tpoint p = cellPos(pr, 1, 2);
+    const Point3 p = cellPos(pr, 1, 2);
     mk = {{{p.x, p.y, 0.7f}, {255, 255, 255, 255}}};
     const QImage img = grab();
     EXPECT_TRUE(colourNear(img, at(1, 2).x(), at(1, 2).y(), QColor(255, 255, 255)));
@@ -147,13 +147,13 @@ TEST_F(PageTest, ModulePreviewLiesOverWiredPoints)
 
 struct LabelCase {
     const char* name;
-    float jiange;
+    float spacing;
     bool labelled;
 };
 
 void PrintTo(const LabelCase& c, std::ostream* os)
 {
-    *os << c.name << " (spacing " << c.jiange << ")";
+    *os << c.name << " (spacing " << c.spacing << ")";
 }
 
 class DesignLabels : public PageTest, public ::testing::WithParamInterface<LabelCase> {};
@@ -170,9 +170,9 @@ int whitePixels(const QImage& img, QRect r)
 
 TEST_P(DesignLabels, PointsAreLabelledOnlyBeyondSpacing64)
 {
-    M_opengl& v = view(400, 300);
-    makeGrid(pr, 3, 4, GetParam().jiange, 60.5f, 60.5f, &v);
-    v.clearcolor(0x1E0000);
+    GlCanvas& v = view(400, 300);
+    makeGrid(pr, 3, 4, GetParam().spacing, 60.5f, 60.5f, &v);
+    v.setClearColour(0x1E0000);
     v.setCanvasPaint({CanvasPaint::Design, &pr, &mk});
     wire(pr, 0, 0, {{0, 0}, {0, 1}});
     const QImage img = grab(GetParam().labelled ? "design_labels" : nullptr);
@@ -195,16 +195,16 @@ INSTANTIATE_TEST_SUITE_P(Pages, DesignLabels,
 
 TEST_F(PageTest, EditShowsCellsInTheirFrameColoursAtPointSize)
 {
-    M_opengl& v = designView();
+    GlCanvas& v = designView();
     wire(pr, 0, 0, {{1, 1}});
-    auto& dots = pr.z_pbackdot->z_back_dot.dot;
+    auto& dots = pr.engine->gridCells.sprites;
     dots[size_t(1 * 6 + 1)].color = {0, 1, 0, 1};
     dots[size_t(2 * 6 + 3)].color = {0, 0, 1, 1};
-    v.updat_vabo_dot(dots);
-    v.clearcolor(0);
+    v.updateSprites(dots);
+    v.setClearColour(0);
     v.setCanvasPaint({CanvasPaint::Edit, &pr, &mk});
     const QImage img = grab("edit");
-    // The cell colour, not the controller colour, and a disc of cir_size.
+    // The cell colour, not the controller colour, and a disc of pointSize.
     EXPECT_TRUE(colourNear(img, at(1, 1).x() + 4, at(1, 1).y(), QColor(0, 255, 0)));
     EXPECT_TRUE(colourNear(img, at(2, 3).x() - 4, at(2, 3).y() + 3, QColor(0, 0, 255)));
     EXPECT_TRUE(colourNear(img, at(0, 0).x() + 4, at(0, 0).y(), QColor(255, 255, 255)));
@@ -228,14 +228,14 @@ class Overview : public PageTest, public ::testing::WithParamInterface<OverviewC
 // points keep their controller colours.
 TEST_P(Overview, PointsComeFromThePlaybackCopyWhilePlaying)
 {
-    M_opengl& v = designView();
+    GlCanvas& v = designView();
     wire(pr, 0, 0, {{1, 1}, {1, 2}});
-    for (const auto& c : pr.Tcontroller)
-        pr.Tcontroller_color.push_back(std::make_unique<TController_Class>(*c));
-    auto& shown = pr.Tcontroller_color[0]->portlist[0].dot;
+    for (const auto& c : pr.controllers)
+        pr.playbackControllers.push_back(std::make_unique<Controller>(*c));
+    auto& shown = pr.playbackControllers[0]->ports[0].sprites;
     shown[0].color = {0, 0, 1, 1};
     shown[1].color = {1, 1, 0, 1};
-    v.clearcolor(0);
+    v.setClearColour(0);
     v.setCanvasPaint({CanvasPaint::Overview, &pr, &mk, GetParam().playing});
     const QImage img = grab();
     EXPECT_TRUE(colourNear(img, at(1, 1).x(), at(1, 1).y(), GetParam().first));
@@ -251,12 +251,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, Overview,
 
 TEST_F(PageTest, RepeatedPagePaintsHoldOnlyTheKeptLists)
 {
-    M_opengl& v = view(400, 300);
+    GlCanvas& v = view(400, 300);
     makeGrid(pr, 3, 4, 80, 60.5f, 60.5f, &v);
     wire(pr, 0, 0, {{0, 0}, {0, 1}, {0, 2}});
     wire(pr, 1, 0, {{2, 0}, {2, 1}});
-    pr.z_pbackdot->z_back_line = {{1, 1, 1}, {9, 1, 1}, {9, 9, 1}, {1, 9, 1}, {1, 1, 1}};
-    v.creat_vabo_line(pr.z_pbackdot->z_back_line);
+    pr.engine->frameLoop = {{1, 1, 1}, {9, 1, 1}, {9, 9, 1}, {1, 9, 1}, {1, 1, 1}};
+    v.uploadFrameLoop(pr.engine->frameLoop);
     mk = {{{200, 200, 0.7f}, {255, 255, 255, 255}}};
     std::vector<int> buffers;
     for (int round = 0; round < 3; ++round)

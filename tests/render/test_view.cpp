@@ -19,15 +19,15 @@ class ClearColour : public ViewTest, public ::testing::WithParamInterface<ClearC
 
 TEST_P(ClearColour, BackgroundDecodesRedInTheLowByte)
 {
-    M_opengl& v = view();
-    v.clearcolor(GetParam().value);
+    GlCanvas& v = view();
+    v.setClearColour(GetParam().value);
     v.set_depth(1);
     const QImage img = grab();
     ASSERT_FALSE(img.isNull());
     EXPECT_TRUE(colourNear(img, 0, 0, GetParam().expected, 0));
     EXPECT_TRUE(colourNear(img, img.width() / 2, img.height() / 2, GetParam().expected, 0));
     EXPECT_TRUE(colourNear(img, img.width() - 1, img.height() - 1, GetParam().expected, 0));
-    EXPECT_EQ(v.bcolor, GetParam().value);
+    EXPECT_EQ(v.backgroundColour, GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(View, ClearColour,
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(View, ClearColour,
 
 TEST_F(ViewTest, ShippedShadersLink)
 {
-    M_opengl& v = view();
+    GlCanvas& v = view();
     grab();
     ASSERT_TRUE(v.hasContext());
     EXPECT_TRUE(v.programLinked());
@@ -49,15 +49,15 @@ TEST_F(ViewTest, ShippedShadersLink)
 // the pixel it names, in its own colour, and nothing is mirrored.
 TEST_F(ViewTest, PointsLandOnTheirPixelsInTheirColours)
 {
-    M_opengl& v = view(240, 180);
-    const std::vector<z_back_array_class> pts = {
+    GlCanvas& v = view(240, 180);
+    const std::vector<Sprite> pts = {
         {{0.5f, 0.5f, 0.5f}, {1, 0, 0, 1}},       // top-left corner
         {{239.5f, 179.5f, 0.5f}, {0, 1, 0, 1}},   // bottom-right corner
         {{30.5f, 20.5f, 0.5f}, {0, 0, 1, 1}},     // near the top
         {{200.5f, 150.5f, 0.5f}, {1, 1, 0, 0.5f}},
     };
-    v.creat_vabo_dot(pts);  // before the context exists: kept until drawn
-    v.setPaintHandler([&](M_opengl& m) { m.Draw_dot(int(pts.size()), 1, 1); });
+    v.uploadSprites(pts);  // before the context exists: kept until drawn
+    v.setPaintHandler([&](GlCanvas& m) { m.drawCells(int(pts.size()), 1, 1); });
     const QImage img = grab("points");
     EXPECT_TRUE(colourNear(img, 0, 0, QColor(255, 0, 0)));
     EXPECT_TRUE(colourNear(img, 239, 179, QColor(0, 255, 0)));
@@ -70,15 +70,15 @@ TEST_F(ViewTest, PointsLandOnTheirPixelsInTheirColours)
 
 TEST_F(ViewTest, LargerDepthLiesInFrontWhateverTheDrawOrder)
 {
-    M_opengl& v = view();
+    GlCanvas& v = view();
     // Frame loop depth (1.0) over module preview (0.7) over points (0.5),
     // drawn back to front and front to back.
-    const std::vector<z_back_array_class> pts = {
+    const std::vector<Sprite> pts = {
         {{60, 60, 1.0f}, {0, 1, 0, 1}}, {{60, 60, 0.7f}, {1, 1, 1, 1}}, {{60, 60, 0.5f}, {1, 0, 0, 1}},
         {{150, 60, 0.5f}, {1, 0, 0, 1}}, {{150, 60, 0.7f}, {1, 1, 1, 1}},
     };
-    v.creat_vabo_dot(pts);
-    v.setPaintHandler([&](M_opengl& m) { m.Draw_dot(int(pts.size()), 1, 9); });
+    v.uploadSprites(pts);
+    v.setPaintHandler([&](GlCanvas& m) { m.drawCells(int(pts.size()), 1, 9); });
     const QImage img = grab();
     EXPECT_TRUE(colourNear(img, 60, 60, QColor(0, 255, 0)));
     EXPECT_TRUE(colourNear(img, 150, 60, QColor(255, 255, 255)));
@@ -86,10 +86,10 @@ TEST_F(ViewTest, LargerDepthLiesInFrontWhateverTheDrawOrder)
 
 TEST_F(ViewTest, UpdateRewritesTheKeptListInPlaceAndNeverPastIt)
 {
-    M_opengl& v = view();
-    std::vector<z_back_array_class> pts = {{{40, 40, 0.5f}, {1, 0, 0, 1}}, {{80, 40, 0.5f}, {1, 0, 0, 1}}};
-    v.creat_vabo_dot(pts);
-    v.setPaintHandler([&](M_opengl& m) { m.Draw_dot(m.slotCount(M_opengl::sDot), 1, 7); });
+    GlCanvas& v = view();
+    std::vector<Sprite> pts = {{{40, 40, 0.5f}, {1, 0, 0, 1}}, {{80, 40, 0.5f}, {1, 0, 0, 1}}};
+    v.uploadSprites(pts);
+    v.setPaintHandler([&](GlCanvas& m) { m.drawCells(m.slotCount(GlCanvas::sDot), 1, 7); });
     QImage img = grab();
     ASSERT_TRUE(colourNear(img, 40, 40, QColor(255, 0, 0)));
     const int buffers = v.liveBuffers();
@@ -97,43 +97,43 @@ TEST_F(ViewTest, UpdateRewritesTheKeptListInPlaceAndNeverPastIt)
     // More records than the list was made with: the extra one is ignored.
     pts[0].color = {0, 0, 1, 1};
     pts.push_back({{120, 40, 0.5f}, {0, 1, 0, 1}});
-    v.updat_vabo_dot(pts);
+    v.updateSprites(pts);
     img = grab();
     EXPECT_TRUE(colourNear(img, 40, 40, QColor(0, 0, 255)));
     EXPECT_TRUE(colourNear(img, 80, 40, QColor(255, 0, 0)));
     EXPECT_TRUE(colourNear(img, 120, 40, QColor(0, 0, 0), 0));
-    EXPECT_EQ(v.slotCount(M_opengl::sDot), 2);
+    EXPECT_EQ(v.slotCount(GlCanvas::sDot), 2);
     EXPECT_EQ(v.liveBuffers(), buffers);
 }
 
 TEST_F(ViewTest, ReplacingKeptListsAndRepaintingHoldsNoExtraBuffers)
 {
-    M_opengl& v = view();
-    std::vector<z_back_array_class> dots = {{{40, 40, 0.5f}, {1, 0, 0, 1}}, {{60, 40, 0.5f}, {1, 0, 0, 1}}};
-    std::vector<z_back_array_class> mk = {{{100, 100, 0.7f}, {255, 255, 255, 255}}};
-    std::vector<m_Tpoint> loop = {{10, 10, 1}, {200, 10, 1}, {200, 150, 1}, {10, 150, 1}, {10, 10, 1}};
-    v.creat_vabo_line(loop);
-    v.creat_vabo_sectline(loop);
-    v.setPaintHandler([&](M_opengl& m) {
-        m.Draw_dot(2, 0, 1);
-        m.creat_vabo_cir_vao();
-        m.creat_vabo_cir(dots.data(), 1);
-        m.Draw_cir(2, 5);
-        m.creat_vabo_cir_vao_del();
-        m.creat_vabo_MK_cir_vao();
-        m.creat_vabo_MK_cir(mk.data(), 0);
-        m.Draw_MK_cir(1, 5);
+    GlCanvas& v = view();
+    std::vector<Sprite> dots = {{{40, 40, 0.5f}, {1, 0, 0, 1}}, {{60, 40, 0.5f}, {1, 0, 0, 1}}};
+    std::vector<Sprite> mk = {{{100, 100, 0.7f}, {255, 255, 255, 255}}};
+    std::vector<Point3> loop = {{10, 10, 1}, {200, 10, 1}, {200, 150, 1}, {10, 150, 1}, {10, 10, 1}};
+    v.uploadFrameLoop(loop);
+    v.uploadRubberBand(loop);
+    v.setPaintHandler([&](GlCanvas& m) {
+        m.drawCells(2, 0, 1);
+        m.createPointArrays();
+        m.uploadPoints(dots.data(), 1);
+        m.drawPoints(2, 5);
+        m.deletePointArrays();
+        m.createModuleArrays();
+        m.uploadModulePreview(mk.data(), 0);
+        m.drawModulePreview(1, 5);
         // left for the paint to release
-        m.creat_vabo_MK_cir_vao();
-        m.creat_vabo_MK_cir(mk.data(), 0);
-        m.creat_vabo_Cir_line(dots.data(), 1);
-        m.Draw_line_line(2, 1);
-        m.Draw_line(5);
-        m.Draw_sectline(5);
+        m.createModuleArrays();
+        m.uploadModulePreview(mk.data(), 0);
+        m.uploadWiringLine(dots.data(), 1);
+        m.drawWiringLine(2, 1);
+        m.drawFrameLoop(5);
+        m.drawRubberBand(5);
     });
     std::vector<int> buffers, arrays;
     for (int i = 0; i < 6; ++i) {
-        v.creat_vabo_dot(dots);  // a new grid every time
+        v.uploadSprites(dots);  // a new grid every time
         grab();
         buffers.push_back(v.liveBuffers());
         arrays.push_back(v.liveVertexArrays());
@@ -151,12 +151,12 @@ TEST_F(ViewTest, MovingToAnotherWindowRebuildsEverythingFromTheKeptLists)
     QWidget first, second;
     first.resize(240, 180);
     second.resize(240, 180);
-    auto* v = new M_opengl(&first);
+    auto* v = new GlCanvas(&first);
     v->resize(240, 180);
-    const std::vector<z_back_array_class> pts = {{{40, 40, 0.5f}, {0, 1, 0, 1}}};
-    v->creat_vabo_dot(pts);
-    v->setPaintHandler([&](M_opengl& m) {
-        m.Draw_dot(1, 1, 7);
+    const std::vector<Sprite> pts = {{{40, 40, 0.5f}, {0, 1, 0, 1}}};
+    v->uploadSprites(pts);
+    v->setPaintHandler([&](GlCanvas& m) {
+        m.drawCells(1, 1, 7);
         m.TextOut(QStringLiteral("8"), 100, 100);
     });
     first.show();
@@ -176,8 +176,8 @@ TEST_F(ViewTest, MovingToAnotherWindowRebuildsEverythingFromTheKeptLists)
 
 TEST_F(ViewTest, LabelGlyphsAreDrawnAtTheRasterPositionAboveIt)
 {
-    M_opengl& v = view();
-    v.setPaintHandler([](M_opengl& m) { m.TextOut(QStringLiteral("C1P0"), 50, 100); });
+    GlCanvas& v = view();
+    v.setPaintHandler([](GlCanvas& m) { m.TextOut(QStringLiteral("C1P0"), 50, 100); });
     const QImage img = grab("label");
     QRect lit;
     for (int y = 0; y < img.height(); ++y)
@@ -185,7 +185,7 @@ TEST_F(ViewTest, LabelGlyphsAreDrawnAtTheRasterPositionAboveIt)
             if (img.pixel(x, y) != qRgb(0, 0, 0))
                 lit |= QRect(x, y, 1, 1);
     ASSERT_FALSE(lit.isEmpty());
-    const QFontMetrics fm(M_opengl::labelFont());
+    const QFontMetrics fm(GlCanvas::labelFont());
     // The text runs right from x along the baseline at y.
     EXPECT_GE(lit.left(), 50);
     EXPECT_LE(lit.right(), 50 + fm.horizontalAdvance(QStringLiteral("C1P0")));
@@ -197,9 +197,9 @@ TEST_F(ViewTest, LabelGlyphsAreDrawnAtTheRasterPositionAboveIt)
 
 TEST_F(ViewTest, TextOutsideTheOneByteCodePageDrawsTheReplacementGlyph)
 {
-    M_opengl& v = view();
+    GlCanvas& v = view();
     QString text;
-    v.setPaintHandler([&](M_opengl& m) { m.TextOut(text, 60, 80); });
+    v.setPaintHandler([&](GlCanvas& m) { m.TextOut(text, 60, 80); });
     text = QStringLiteral("?");
     const QImage question = grab();
     text = QString::fromUtf8("\u4e2d");  // 中
@@ -244,11 +244,11 @@ TEST_P(BrokenShader, IsReportedAndPaintingGoesOn)
     QStringList messages;
     g_messages = &messages;
     const QtMessageHandler old = qInstallMessageHandler(collect);
-    M_opengl& v = view();
-    const std::vector<z_back_array_class> pts = {{{40, 40, 0.5f}, {1, 0, 0, 1}}};
-    v.creat_vabo_dot(pts);
-    v.setPaintHandler([&](M_opengl& m) {
-        m.Draw_dot(1, 1, 5);
+    GlCanvas& v = view();
+    const std::vector<Sprite> pts = {{{40, 40, 0.5f}, {1, 0, 0, 1}}};
+    v.uploadSprites(pts);
+    v.setPaintHandler([&](GlCanvas& m) {
+        m.drawCells(1, 1, 5);
         m.TextOut(QStringLiteral("1"), 60, 60);
     });
     const QImage img = grab();

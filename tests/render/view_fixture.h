@@ -1,10 +1,10 @@
 #pragma once
 // A real canvas view in a window, run in a scratch folder that holds the
 // shipped shader files (the view loads them from the current directory).
-#include "layout/Tp_back_dot.h"
+#include "layout/LayoutEngine.h"
 #include "document/Project.h"
 #include "viewed_project.h"
-#include "render/M_opengl.h"
+#include "render/GlCanvas.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -34,9 +34,9 @@ protected:
     }
     void removeFile(const char* name) { QFile::remove(m_dir.filePath(QLatin1String(name))); }
 
-    M_opengl& view(int w = 240, int h = 180)
+    GlCanvas& view(int w = 240, int h = 180)
     {
-        m_view = std::make_unique<M_opengl>();
+        m_view = std::make_unique<GlCanvas>();
         m_view->resize(w, h);
         m_view->show();
         return *m_view;
@@ -54,7 +54,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_oldCwd;
-    std::unique_ptr<M_opengl> m_view;
+    std::unique_ptr<GlCanvas> m_view;
 };
 
 inline ::testing::AssertionResult colourNear(const QImage& img, int x, int y, QColor want, int tol = 3)
@@ -70,50 +70,50 @@ inline ::testing::AssertionResult colourNear(const QImage& img, int x, int y, QC
 
 // A blank grid of h x w cells at the given spacing, its render list handed
 // to the view.
-inline void makeGrid(Project& pr, int h, int w, float jiange, float left, float top, M_opengl* v)
+inline void makeGrid(Project& pr, int h, int w, float spacing, float left, float top, GlCanvas* v)
 {
-    pr.p_grid.h = h;
-    pr.p_grid.w = w;
-    z_canvas_class& c = pr.tools().p_canvas;
-    c.h = h;
-    c.w = w;
-    c.jiange = jiange;
-    c.cir_size = int(jiange / 2);
-    c.left_top = {left, top};
-    c.can_w = int(w * jiange);
-    c.can_h = int(h * jiange);
-    Tp_back_dot& e = *pr.z_pbackdot;
-    e.z_back_dot.dot_cs.assign(size_t(h * w), {});
-    e.z_back_dot.dot.assign(size_t(h * w), {});
+    pr.grid.rows = h;
+    pr.grid.columns = w;
+    CanvasGeometry& c = pr.tools().canvas;
+    c.rows = h;
+    c.columns = w;
+    c.spacing = spacing;
+    c.pointSize = int(spacing / 2);
+    c.origin = {left, top};
+    c.canvasColumns = int(w * spacing);
+    c.canvasRows = int(h * spacing);
+    LayoutEngine& e = *pr.engine;
+    e.gridCells.records.assign(size_t(h * w), {});
+    e.gridCells.sprites.assign(size_t(h * w), {});
     for (int i = 0; i < h; ++i)
         for (int j = 0; j < w; ++j) {
-            const m_Tpoint p{left + j * jiange, top + i * jiange, 0.5f};
-            e.z_back_dot.dot_cs[size_t(i * w + j)].pix = p;
-            e.z_back_dot.dot[size_t(i * w + j)] = {p, {1, 1, 1, 1}};
+            const Point3 p{left + j * spacing, top + i * spacing, 0.5f};
+            e.gridCells.records[size_t(i * w + j)].canvasPos = p;
+            e.gridCells.sprites[size_t(i * w + j)] = {p, {1, 1, 1, 1}};
         }
     if (v)
-        v->creat_vabo_dot(e.z_back_dot.dot);
+        v->uploadSprites(e.gridCells.sprites);
 }
 
-inline m_Tpoint cellPos(const Project& pr, int row, int col)
+inline Point3 cellPos(const Project& pr, int row, int col)
 {
-    const auto& c = pr.tools().p_canvas;
-    return {c.left_top.x + col * c.jiange, c.left_top.y + row * c.jiange, 0.5f};
+    const auto& c = pr.tools().canvas;
+    return {c.origin.x + col * c.spacing, c.origin.y + row * c.spacing, 0.5f};
 }
 
 // Wires the given cells, in order, onto port `port` of controller `c`
 // (created as needed with `ports` ports).
 inline void wire(Project& pr, int c, int port, std::initializer_list<std::pair<int, int>> cells, int ports = 2)
 {
-    while (int(pr.Tcontroller.size()) <= c) {
-        pr.Tcontroller.push_back(std::make_unique<TController_Class>(ports, 512, 512, QStringLiteral("QX-B")));
-        pr.Tcontroller.back()->set_now(int(pr.Tcontroller.size()) - 1, 0, 0);
+    while (int(pr.controllers.size()) <= c) {
+        pr.controllers.push_back(std::make_unique<Controller>(ports, 512, 512, QStringLiteral("QX-B")));
+        pr.controllers.back()->moveCursor(int(pr.controllers.size()) - 1, 0, 0);
     }
-    TController_Class& ctl = *pr.Tcontroller[size_t(c)];
-    ctl.set_now(c, port, ctl.get_dot_count(port));
+    Controller& ctl = *pr.controllers[size_t(c)];
+    ctl.moveCursor(c, port, ctl.pointCount(port));
     for (auto [row, col] : cells) {
-        z_back_Tcontroller rec;
-        rec.pix = cellPos(pr, row, col);
+        CellRecord rec;
+        rec.canvasPos = cellPos(pr, row, col);
         ASSERT_TRUE(ctl.item(rec));
     }
 }

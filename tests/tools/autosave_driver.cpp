@@ -3,7 +3,7 @@
 // project to EXPECTED (what the recovery must give back), prints "ready"
 // and waits to be killed: autosave_driver APP_FOLDER PROJECT EXPECTED.
 #include "app/Autosave.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "document/ProjectFile.h"
 #include <QApplication>
 #include <cstdio>
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString project = QString::fromLocal8Bit(argv[2]);
     const QString expected = QString::fromLocal8Bit(argv[3]);
-    TForm1 f(AppPaths::inFolder(folder));
+    MainWindow f(AppPaths::inFolder(folder));
     f.messageBox = [](const QString&, const QString& text) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); };
     f.show();
     if (!f.open(project))
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < 3; ++k) {
         Frame fr(p.frame_size());
         for (size_t i = 0; i < fr.size(); ++i)
-            fr[i] = t_color{uint8_t(30 * k + 1), uint8_t(i), uint8_t(200 - k), uint8_t(i * 3)};
+            fr[i] = Colour{uint8_t(30 * k + 1), uint8_t(i), uint8_t(200 - k), uint8_t(i * 3)};
         frames.push_back(fr);
     }
     p.appendFrames(QStringLiteral("Edit"), 0, std::move(frames));

@@ -3,7 +3,7 @@
 // Prints "listening NAME" (or "not serving"), "handed over", "opened FILE as SAVEPATH",
 // "refused WHAT" and "started with FILE: OK" as they happen.
 #include "app/SingleInstance.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include <QApplication>
 #include <cstdio>
 
@@ -31,12 +31,12 @@ int main(int argc, char** argv)
         say(QStringLiteral("handed over"));
         return 0;
     }
-    TForm1 f(AppPaths::inFolder(args.at(1)));
+    MainWindow f(AppPaths::inFolder(args.at(1)));
     f.messageBox = [](const QString&, const QString& text) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); };
     single::EditorServer* server = single::serve(f);
     if (server) {
         QObject::connect(server, &single::EditorServer::opened,
-                         [&f](const QString& file) { say(QStringLiteral("opened %1 as %2").arg(file, f.project.p_savepath)); });
+                         [&f](const QString& file) { say(QStringLiteral("opened %1 as %2").arg(file, f.project.filePath)); });
         QObject::connect(server, &single::EditorServer::refused, [](const QString& what) { say(QStringLiteral("refused ") + what); });
     }
     f.show();
