@@ -59,14 +59,14 @@ double wire_once(int side, bool warm)
         mallopt(M_TRIM_THRESHOLD, INT_MAX);
         auto p = std::make_unique<Project>();
         make_grid(*p, side);
-        p->engine->set_auto_h_ltaddcir_s({0, 0}, {side, side});
+        p->engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, {0, 0}, {side, side});
     }
     auto p = std::make_unique<Project>();
     make_grid(*p, side);
     rusage u0{}, u1{};
     getrusage(RUSAGE_THREAD, &u0);
     const double t0 = cpu_ns();
-    p->engine->set_auto_h_ltaddcir_s({0, 0}, {side, side});
+    p->engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, {0, 0}, {side, side});
     const double t1 = cpu_ns();
     getrusage(RUSAGE_THREAD, &u1);
     const double points = double(side) * side;

@@ -7,9 +7,9 @@
 #include "media/FrameSampling.h"
 #include "media/ScreenCapture.h"
 #include "model/Settings.h"
+#include "model/SteadyClock.h"
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -256,7 +256,7 @@ void ScreenCaptureWindow::btnStartClick()
     m_frames = 0;
     m_pending.clear();
     m_scene = p.currentSceneIndex;
-    m_started = QDateTime::currentMSecsSinceEpoch();
+    m_started = steadyMilliseconds();
     btnStart->setEnabled(false);
     btnStop->setEnabled(true);
     btnPause->setEnabled(true);
@@ -283,7 +283,7 @@ void ScreenCaptureWindow::drain()
     }
     if (added) {
         const Project& p = m_mainWindow.project;
-        const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - m_started);
+        const qint64 ms = std::max<qint64>(1, steadyMilliseconds() - m_started);
         lblStatus->setText(QStringLiteral("Frame number: %1; FPS: %2; Size: %3; Time: %4")
                                .arg(m_frames)
                                .arg(qint64(m_frames) * 1000 / ms)

@@ -1,23 +1,11 @@
 #include "app/SoundOutput.h"
 #include "media/AudioFeed.h"
+#include "model/SteadyClock.h"
 #include <QAudioFormat>
 #include <QAudioSink>
-#include <QElapsedTimer>
 #include <vector>
 
-namespace {
-
-qint64 steady_ms()
-{
-    static QElapsedTimer t;
-    if (!t.isValid())
-        t.start();
-    return t.elapsed();
-}
-
-}  // namespace
-
-SoundOutput::SoundOutput(QObject* parent) : QObject(parent), clock(steady_ms)
+SoundOutput::SoundOutput(QObject* parent) : QObject(parent), clock(steadyMilliseconds)
 {
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, &SoundOutput::pump);
@@ -30,7 +18,7 @@ SoundOutput::~SoundOutput()
 
 qint64 SoundOutput::now() const
 {
-    return clock ? clock() : steady_ms();
+    return clock ? clock() : steadyMilliseconds();
 }
 
 void SoundOutput::start(media::AudioFeed* feed, const QAudioDevice& device)

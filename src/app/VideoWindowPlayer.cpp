@@ -6,8 +6,8 @@
 #include "app/VideoWindow.h"
 #include "media/AudioFeed.h"
 #include "media/FramePump.h"
+#include "model/SteadyClock.h"
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QPainter>
@@ -28,14 +28,6 @@ QString timeText(double seconds)
         .arg(int((seconds - s) * 1000 + 1e-6), 3, 10, QLatin1Char('0'));
 }
 
-qint64 steady_ms()
-{
-    static QElapsedTimer t;
-    if (!t.isValid())
-        t.start();
-    return t.elapsed();
-}
-
 }  // namespace
 
 double VideoWindow::speed() const
@@ -50,7 +42,7 @@ double VideoWindow::speed() const
 
 qint64 VideoWindow::nowMs() const
 {
-    return playerClock ? playerClock() : steady_ms();
+    return playerClock ? playerClock() : steadyMilliseconds();
 }
 
 void VideoWindow::fillAudioDevices()

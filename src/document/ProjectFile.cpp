@@ -44,11 +44,11 @@ GlColour wired_colour(const Port& port, size_t k)
 // A selected point is drawn white; the selection keeps its own colour.
 void write_points(const Project& p, QIODevice& d, const QString& name, Progress& prog)
 {
-    const auto key = [](const PointAddress& a) { return std::tuple(a.controller, a.port, a.position); };
+    const auto key = [](const PointAddress& a) { return std::tuple(a.controller, a.port_n, a.pix); };
     std::vector<std::pair<PointAddress, GlColour>> own;
     own.reserve(p.selection.size());
     for (const SelectedPoint& g : p.selection)
-        own.emplace_back(g.cell.address, g.sprite.color);
+        own.emplace_back(g.dot_cs.address, g.dot.color);
     std::sort(own.begin(), own.end(), [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
     const auto ownColour = [&](const PointAddress& a) -> const GlColour* {
         const auto it = std::lower_bound(own.begin(), own.end(), key(a),
@@ -56,18 +56,18 @@ void write_points(const Project& p, QIODevice& d, const QString& name, Progress&
         return it != own.end() && it->first == a ? &it->second : nullptr;
     };
     std::vector<uchar> block;
-    const qint64 ports = p.controllerType.portsPerController;
+    const qint64 ports = p.controllerType.port_n;
     for (size_t ci = 0; ci < p.controllers.size(); ++ci) {
         const auto& c = p.controllers[ci];
         for (qint64 port = 0; port < ports && size_t(port) < c->ports.size(); ++port) {
             const Port& pc = c->ports[size_t(port)];
-            const size_t n = std::min(pc.sprites.size(), pc.points.size());
+            const size_t n = std::min(pc.dot.size(), pc.dot_cs.size());
             if (n == 0)
                 continue;
             block.resize(n * kPointRecordSize);
             for (size_t k = 0; k < n; ++k) {
-                const CellRecord L = pc.points[k];
-                Sprite R = pc.sprites[k];
+                const CellRecord L = pc.dot_cs[k];
+                Sprite R = pc.dot[k];
                 if (L.selected) {
                     const GlColour* kept = ownColour({int32_t(ci), int32_t(port), int32_t(k)});
                     R.color = kept ? *kept : wired_colour(pc, k);
@@ -83,7 +83,7 @@ void write_points(const Project& p, QIODevice& d, const QString& name, Progress&
 void write_picture(const Project& p, QIODevice& d, const QString& name, Progress& prog)
 {
     const auto& cells = p.engine->gridCells;
-    const size_t n = std::min(cells.records.size(), cells.sprites.size());
+    const size_t n = std::min(cells.dot_cs.size(), cells.dot.size());
     if (n == 0)
         return;
     // The picture colours, not what the edit page happens to show on the grid.
@@ -96,8 +96,8 @@ void write_picture(const Project& p, QIODevice& d, const QString& name, Progress
         for (size_t i = 0; i < count; ++i) {
             const size_t k = from + i;
             uchar* o = block.data() + i * kPictureRecordSize;
-            const CellRecord& L = cells.records[k];
-            const GlColour& col = picture ? p.pictureColours[k].color : cells.sprites[k].color;
+            const CellRecord& L = cells.dot_cs[k];
+            const GlColour& col = picture ? p.pictureColours[k].color : cells.dot[k].color;
             put16(o, trunc_value(L.cellPos.x));
             put16(o + 2, trunc_value(L.cellPos.y));
             o[4] = 0;
@@ -194,21 +194,21 @@ void check_saveable(const Project& p, const QByteArray& t, const QString& textNa
         refuse(QStringLiteral("it would not load back: ") + e.message());
     }
     const ControllerType& type = p.controllerType;
-    if (back.chip.name != p.chip.name || back.type.modelName != type.modelName || back.h != p.grid.rows
-        || back.w != p.grid.columns || back.type.portsPerController != type.portsPerController || back.type.pointsPerPort != type.pointsPerPort
+    if (back.chip.name != p.chip.name || back.type.modelName != type.modelName || back.h != p.grid.h
+        || back.w != p.grid.w || back.type.port_n != type.port_n || back.type.pointsPerPort != type.pointsPerPort
         || back.type.pointsPerPortTyped != type.pointsPerPortTyped || size_t(back.controllers) != p.controllers.size()
         || back.sceneFrames.size() != p.scenes.size())
         refuse(QStringLiteral("its text would read back differently"));
     for (size_t ci = 0; ci < p.controllers.size(); ++ci)
         for (const auto& port : p.controllers[ci]->ports)
-            for (const auto& L : port.points)
-                if (!(L.cellPos.x >= 0 && L.cellPos.x < float(p.grid.columns) && L.cellPos.y >= 0 && L.cellPos.y < float(p.grid.rows)))
+            for (const auto& L : port.dot_cs)
+                if (!(L.cellPos.x >= 0 && L.cellPos.x < float(p.grid.w) && L.cellPos.y >= 0 && L.cellPos.y < float(p.grid.h)))
                     refuse(QStringLiteral("a point of controller %1 lies at column %2, row %3, outside the grid of %4 × %5 cells")
                                .arg(ci)
                                .arg(double(L.cellPos.x))
                                .arg(double(L.cellPos.y))
-                               .arg(p.grid.rows)
-                               .arg(p.grid.columns));
+                               .arg(p.grid.h)
+                               .arg(p.grid.w));
 }
 
 void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat, const ProgressFn& progress)
@@ -218,9 +218,9 @@ void save_project(const Project& p, QIODevice& text, const QString& textName, Da
     qint64 total = t.size();
     for (const auto& c : p.controllers)
         for (const auto& port : c->ports)
-            total += qint64(std::min(port.sprites.size(), port.points.size())) * kPointRecordSize;
+            total += qint64(std::min(port.dot.size(), port.dot_cs.size())) * kPointRecordSize;
     if (!p.pictureColours.empty())
-        total += qint64(p.engine->gridCells.sprites.size()) * kPictureRecordSize;
+        total += qint64(p.engine->gridCells.dot.size()) * kPictureRecordSize;
     for (const auto& scene : p.scenes)
         total += qint64(scene.frames.size()) * frame_bytes(p);
     Progress prog(progress, total, "save");
@@ -267,86 +267,105 @@ void undo_selection_white(const uchar* in, size_t k, const GlColour& portColour,
     R.color.b = byte_colour(colour_byte(wired.b));
 }
 
-}  // namespace
+// The binary files, opened and checked against what the text declares
+// before anything is built.
+struct LoadPlan {
+    bool folder = false;
+    std::unique_ptr<QIODevice> points;   // null without the points file
+    std::unique_ptr<QIODevice> picture;  // null without the picture file
+    qint64 cells = 0;
+    qint64 frameBytes = 0;
+    qint64 pointBytes = 0;  // what the points file gives (0 without it)
+    qint64 sceneBytes = 0;
+    qint64 pictureBytes() const { return picture ? cells * kPictureRecordSize : 0; }
+};
 
-LoadResult load_project(const QByteArray& textBytes, const QString& textName, DatSource& dat,
-                        const CanvasGeometry& geometry, const ProgressFn& progress)
+// Missing records would become phantom points on cell (0, 0).
+qint64 checkPointsFile(const ProjectText& text, const QIODevice* points, DatSource& dat)
 {
-    LoadResult result;
-    const bool folder = dat.folderExists();
-    std::unique_ptr<QIODevice> points = folder ? dat.open(pointsFileName()) : nullptr;
-    // Without the points file the port lines are skipped, so they do not end
-    // up in the remark.
-    const ProjectText text = parse_project_text(textBytes, textName, points != nullptr);
-    const ControllerType& type = text.type;
-    const qint64 cells = qint64(text.h) * text.w;
-    const qint64 frameBytes = cells * qint64(sizeof(Colour));
-
-    // Check every binary file against what the text declares before building.
-    qint64 pointBytesWanted = 0;
+    qint64 wanted = 0;
     for (const auto& port : text.ports)
-        pointBytesWanted += qint64(port.count) * kPointRecordSize;
-    // Missing records would become phantom points on cell (0, 0).
-    if (points && points->size() < pointBytesWanted)
+        wanted += qint64(port.count) * kPointRecordSize;
+    if (points && points->size() < wanted)
         throw FileFormatError(QStringLiteral("\"%1\" holds %2 bytes; the light points the project file declares need %3")
                                   .arg(dat.pathOf(pointsFileName()))
                                   .arg(points->size())
-                                  .arg(pointBytesWanted));
-    const qint64 pointBytesPresent = points ? pointBytesWanted : 0;
+                                  .arg(wanted));
+    return points ? wanted : 0;
+}
 
-    std::unique_ptr<QIODevice> picture = folder && cells > 0 ? dat.open(pictureFileName()) : nullptr;
-    if (picture && picture->size() < cells * kPictureRecordSize)
+std::unique_ptr<QIODevice> openPictureFile(const ProjectText& text, const LoadPlan& plan, DatSource& dat)
+{
+    std::unique_ptr<QIODevice> picture = plan.folder && plan.cells > 0 ? dat.open(pictureFileName()) : nullptr;
+    if (picture && picture->size() < plan.cells * kPictureRecordSize)
         throw FileFormatError(QStringLiteral("\"%1\" holds %2 bytes; the grid of %3 × %4 cells needs %5")
                                   .arg(dat.pathOf(pictureFileName()))
                                   .arg(picture->size())
                                   .arg(text.h)
                                   .arg(text.w)
-                                  .arg(cells * kPictureRecordSize));
+                                  .arg(plan.cells * kPictureRecordSize));
+    return picture;
+}
 
-    // Scene files are opened one at a time (a show may have many scenes).
-    qint64 frameBytesWanted = 0;
-    for (size_t n = 0; n < text.sceneFrames.size(); ++n) {
-        const qint64 frames = text.sceneFrames[n];
-        if (frames == 0)
-            continue;
-        const QString name = sceneFileName(qint64(n));
-        // Frames that were not read would be lost for good by the next save.
-        const std::unique_ptr<QIODevice> file = folder ? dat.open(name) : nullptr;
-        if (!file)
-            throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3, but \"%4\" is "
-                                                 "missing or is not a file")
-                                      .arg(textName)
-                                      .arg(frames)
-                                      .arg(n)
-                                      .arg(dat.pathOf(name)));
-        if (cells == 0)
-            throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3 but its grid has no cells")
-                                      .arg(textName)
-                                      .arg(frames)
-                                      .arg(n));
-        if (file->size() < frames * frameBytes)
-            throw FileFormatError(QStringLiteral("\"%1\" holds %2 bytes; %3 frames of %4 × %5 cells need %6")
-                                      .arg(dat.pathOf(name))
-                                      .arg(file->size())
-                                      .arg(frames)
-                                      .arg(text.h)
-                                      .arg(text.w)
-                                      .arg(frames * frameBytes));
-        frameBytesWanted += frames * frameBytes;
-    }
+// The bytes scene n's frames take. The file is opened only to be measured:
+// a show may have many scenes.
+qint64 checkSceneFile(const ProjectText& text, const QString& textName, size_t n, const LoadPlan& plan, DatSource& dat)
+{
+    const qint64 frames = text.sceneFrames[n];
+    if (frames == 0)
+        return 0;
+    const QString name = sceneFileName(qint64(n));
+    // Frames that were not read would be lost for good by the next save.
+    const std::unique_ptr<QIODevice> file = plan.folder ? dat.open(name) : nullptr;
+    if (!file)
+        throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3, but \"%4\" is "
+                                             "missing or is not a file")
+                                  .arg(textName)
+                                  .arg(frames)
+                                  .arg(n)
+                                  .arg(dat.pathOf(name)));
+    if (plan.cells == 0)
+        throw FileFormatError(QStringLiteral("The project file \"%1\" declares %2 frames for scene %3 but its grid has no cells")
+                                  .arg(textName)
+                                  .arg(frames)
+                                  .arg(n));
+    if (file->size() < frames * plan.frameBytes)
+        throw FileFormatError(QStringLiteral("\"%1\" holds %2 bytes; %3 frames of %4 × %5 cells need %6")
+                                  .arg(dat.pathOf(name))
+                                  .arg(file->size())
+                                  .arg(frames)
+                                  .arg(text.h)
+                                  .arg(text.w)
+                                  .arg(frames * plan.frameBytes));
+    return frames * plan.frameBytes;
+}
 
-    Progress prog(progress, qint64(textBytes.size()) + pointBytesPresent
-                                + (picture ? cells * kPictureRecordSize : 0) + frameBytesWanted,
-                  "load");
-    prog.add(textBytes.size());
+LoadPlan checkSizes(const ProjectText& text, const QString& textName, bool folder, std::unique_ptr<QIODevice> points,
+                    DatSource& dat)
+{
+    LoadPlan plan;
+    plan.folder = folder;
+    plan.cells = qint64(text.h) * text.w;
+    plan.frameBytes = plan.cells * qint64(sizeof(Colour));
+    plan.points = std::move(points);
+    plan.pointBytes = checkPointsFile(text, plan.points.get(), dat);
+    plan.picture = openPictureFile(text, plan, dat);
+    for (size_t n = 0; n < text.sceneFrames.size(); ++n)
+        plan.sceneBytes += checkSceneFile(text, textName, n, plan, dat);
+    return plan;
+}
 
+// The chip, the controller type (its remark comes last, once the points are
+// read) and the scenes' frame counts; the first scene always exists.
+std::unique_ptr<Project> projectFromText(const ProjectText& text, const QString& textName)
+{
     auto project = std::make_unique<Project>();
     Project& p = *project;
     p.filePath = textName;
     p.chip = text.chip;
-    p.controllerType = type;
+    p.controllerType = text.type;
     p.controllerType.remark.clear();
-    p.controllerType.cursorController = p.controllerType.cursorPort = p.controllerType.cursorPoint = 0;
+    p.controllerType.cursorController = p.controllerType.cursorPort = p.controllerType.pix = 0;
 
     p.scenes.clear();
     for (int32_t frames : text.sceneFrames) {
@@ -354,17 +373,19 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
         scene.frameCount = frames;
         p.scenes.push_back(std::move(scene));
     }
-    // The first scene always exists.
     if (p.scenes.empty())
         p.scenes.emplace_back();
-    result.statusText = QStringLiteral("[canvas:%1 X %2]").arg(text.h).arg(text.w);
+    return project;
+}
 
+void layOutGrid(Project& p, const ProjectText& text, const CanvasGeometry& geometry)
+{
     CanvasGeometry c = geometry;
-    c.rows = text.h;
-    c.columns = text.w;
+    c.h = text.h;
+    c.w = text.w;
     c.spacing = 16;
-    c.canvasColumns = int32_t(std::trunc(c.columns * c.spacing));
-    c.canvasRows = int32_t(std::trunc(c.rows * c.spacing));
+    c.canvasColumns = int32_t(std::trunc(c.w * c.spacing));
+    c.canvasRows = int32_t(std::trunc(c.h * c.spacing));
     c.stackedPlacement = false;
     centreGrid(c);
     p.grid = {text.h, text.w, 0};
@@ -372,123 +393,187 @@ LoadResult load_project(const QByteArray& textBytes, const QString& textName, Da
     grid.setLayoutGeometry(c);
     grid.buildGrid(c);
     grid.buildFrameLoop(c);
-    auto& gridCells = grid.gridCells.records;
+}
 
-    if (text.controllers > 0) {
-        if (!folder)
-            result.notices << QStringLiteral("有控制器信息");
-        if (!points)
-            result.notices << QStringLiteral("no file tcontroller.bin");
+// Where a point and its port are, for the message about a point off the grid.
+struct PointPlace {
+    int32_t controller = 0, port = 0;
+};
+
+void checkPointOnGrid(const CellRecord& L, const ProjectText& text, const QString& name, PointPlace at, int32_t k)
+{
+    const int col = int(L.cellPos.x), row = int(L.cellPos.y);
+    if (col >= text.w || row >= text.h)
+        throw FileFormatError(QStringLiteral("\"%1\": point %2 of controller %3 port %4 lies at column %5, "
+                                             "row %6, outside the grid of %7 × %8 cells")
+                                  .arg(name)
+                                  .arg(k)
+                                  .arg(at.controller)
+                                  .arg(at.port)
+                                  .arg(col)
+                                  .arg(row)
+                                  .arg(text.h)
+                                  .arg(text.w));
+}
+
+// One port's records, as many as its port line declares.
+void readPort(Port& port, const ProjectText& text, PointPlace at, QIODevice& points, const QString& name,
+              std::vector<uchar>& block, Progress& prog)
+{
+    const ProjectText::Port& decl = text.ports[size_t(at.controller * text.type.port_n + at.port)];
+    port.color = decl.color;
+    if (decl.count == 0)
+        return;
+    block.resize(size_t(decl.count) * kPointRecordSize);
+    const qint64 got = read_up_to(points, reinterpret_cast<char*>(block.data()), qint64(block.size()));
+    if (got != qint64(block.size()))
+        throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, points.errorString()));
+    prog.add(got);
+    port.dot_cs.reserve(size_t(decl.count));
+    port.dot.resize(size_t(decl.count));
+    for (int32_t k = 0; k < decl.count; ++k) {
+        CellRecord L;
+        Sprite& R = port.dot[size_t(k)];
+        decode_point(block.data() + size_t(k) * kPointRecordSize, L, R);
+        undo_selection_white(block.data() + size_t(k) * kPointRecordSize, size_t(k), decl.color, R);
+        port.dot_cs.push_back(L);
+        checkPointOnGrid(L, text, name, at, k);
     }
-    if (text.controllers > 0 && points) {
-        const QString name = dat.pathOf(pointsFileName());
-        std::vector<uchar> block;
-        for (int32_t ci = 0; ci < text.controllers; ++ci) {
-            auto ctl = std::make_unique<Controller>(int(type.portsPerController), int(type.pointsPerPort), int(type.pointsPerPortTyped),
-                                                           type.modelName);
-            for (int32_t pi = 0; pi < type.portsPerController; ++pi) {
-                const ProjectText::Port& decl = text.ports[size_t(ci * type.portsPerController + pi)];
-                Port& port = ctl->ports[size_t(pi)];
-                port.color = decl.color;
-                if (decl.count == 0)
-                    continue;
-                block.resize(size_t(decl.count) * kPointRecordSize);
-                const qint64 got = read_up_to(*points, reinterpret_cast<char*>(block.data()), qint64(block.size()));
-                if (got != qint64(block.size()))
-                    throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, points->errorString()));
-                prog.add(got);
-                port.points.reserve(size_t(decl.count));
-                port.sprites.resize(size_t(decl.count));
-                for (int32_t k = 0; k < decl.count; ++k) {
-                    CellRecord L;
-                    Sprite& R = port.sprites[size_t(k)];
-                    decode_point(block.data() + size_t(k) * kPointRecordSize, L, R);
-                    undo_selection_white(block.data() + size_t(k) * kPointRecordSize, size_t(k), decl.color, R);
-                    port.points.push_back(L);
-                    const int col = int(L.cellPos.x), row = int(L.cellPos.y);
-                    if (col >= text.w || row >= text.h)
-                        throw FileFormatError(QStringLiteral("\"%1\": point %2 of controller %3 port %4 lies at column %5, "
-                                                             "row %6, outside the grid of %7 × %8 cells")
-                                                  .arg(name)
-                                                  .arg(k)
-                                                  .arg(ci)
-                                                  .arg(pi)
-                                                  .arg(col)
-                                                  .arg(row)
-                                                  .arg(text.h)
-                                                  .arg(text.w));
-                }
-            }
-            p.controllers.push_back(std::move(ctl));
-        }
+}
 
-        adopt_points(p);
+// The controllers, port by port in file order, then their points on the grid.
+void readControllers(Project& p, const ProjectText& text, QIODevice& points, const QString& name, Progress& prog)
+{
+    const ControllerType& type = text.type;
+    std::vector<uchar> block;
+    for (int32_t ci = 0; ci < text.controllers; ++ci) {
+        auto ctl = std::make_unique<Controller>(int(type.port_n), int(type.pointsPerPort), int(type.pointsPerPortTyped),
+                                                       type.modelName);
+        for (int32_t pi = 0; pi < type.port_n; ++pi)
+            readPort(ctl->ports[size_t(pi)], text, {ci, pi}, points, name, block, prog);
+        p.controllers.push_back(std::move(ctl));
     }
+    adopt_points(p);
+}
 
-    p.controllerType.remark = text.remark;
+// Record k must name its own cell: the records run row by row.
+void checkPictureRecord(const uchar* in, size_t k, const ProjectText& text, const QString& name)
+{
+    const int col = get16(in), row = get16(in + 2);
+    if (size_t(row) * size_t(text.w) + size_t(col) != k || col >= text.w)
+        throw FileFormatError(QStringLiteral("\"%1\": record %2 names column %3, row %4, but belongs to column %5, row %6")
+                                  .arg(name)
+                                  .arg(k)
+                                  .arg(col)
+                                  .arg(row)
+                                  .arg(k % size_t(text.w))
+                                  .arg(k / size_t(text.w)));
+}
 
-    if (!folder)
-        result.notices << QStringLiteral("没有布局信息");
-    if (picture) {
-        const QString name = dat.pathOf(pictureFileName());
-        std::vector<uchar> block(size_t(cells) * kPictureRecordSize);
-        if (read_up_to(*picture, reinterpret_cast<char*>(block.data()), qint64(block.size())) != qint64(block.size()))
-            throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, picture->errorString()));
-        prog.add(qint64(block.size()));
-        auto& render = grid.gridCells.sprites;
-        for (size_t k = 0; k < size_t(cells); ++k) {
-            const uchar* in = block.data() + k * kPictureRecordSize;
-            const int col = get16(in), row = get16(in + 2);
-            if (size_t(row) * size_t(text.w) + size_t(col) != k || col >= text.w)
-                throw FileFormatError(QStringLiteral("\"%1\": record %2 names column %3, row %4, but belongs to column %5, row %6")
-                                          .arg(name)
-                                          .arg(k)
-                                          .arg(col)
-                                          .arg(row)
-                                          .arg(k % size_t(text.w))
-                                          .arg(k / size_t(text.w)));
-            gridCells[k].cellPos = {float(col), float(row), 0};
-            render[k].color = {byte_colour(in[5]), byte_colour(in[6]), byte_colour(in[7]), byte_colour(in[8])};
-        }
-        p.pictureColours = render;
+void readPicture(Project& p, const ProjectText& text, const LoadPlan& plan, const QString& name, Progress& prog)
+{
+    std::vector<uchar> block(size_t(plan.cells) * kPictureRecordSize);
+    if (read_up_to(*plan.picture, reinterpret_cast<char*>(block.data()), qint64(block.size())) != qint64(block.size()))
+        throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, plan.picture->errorString()));
+    prog.add(qint64(block.size()));
+    auto& gridCells = p.engine->gridCells.dot_cs;
+    auto& render = p.engine->gridCells.dot;
+    for (size_t k = 0; k < size_t(plan.cells); ++k) {
+        const uchar* in = block.data() + k * kPictureRecordSize;
+        checkPictureRecord(in, k, text, name);
+        gridCells[k].cellPos = {float(get16(in)), float(get16(in + 2)), 0};
+        render[k].color = {byte_colour(in[5]), byte_colour(in[6]), byte_colour(in[7]), byte_colour(in[8])};
     }
+    p.pictureColours = render;
+}
 
+// A file on disk is mapped: the frames are paged in when looked at.
+void mapSceneFile(Scene& scene, const QString& local, const LoadPlan& plan, Progress& prog)
+{
+    framestore::Block* block = framestore::map_file(local, size_t(scene.frameCount) * size_t(plan.frameBytes));
+    auto* at = reinterpret_cast<Colour*>(block->base());
+    framestore::retain(block);
+    const std::unique_ptr<framestore::Block, void (*)(framestore::Block*)> hold(block, framestore::release);
+    for (int32_t k = 0; k < scene.frameCount; ++k)
+        scene.frames.push_back(Frame::inBlock(block, at + size_t(k) * size_t(plan.cells), size_t(plan.cells)));
+    prog.add(qint64(scene.frameCount) * plan.frameBytes);
+}
+
+void readSceneFrames(Scene& scene, QIODevice& file, const QString& name, const LoadPlan& plan, Progress& prog)
+{
+    for (int32_t k = 0; k < scene.frameCount; ++k) {
+        Frame frame(static_cast<size_t>(plan.cells));
+        if (read_up_to(file, reinterpret_cast<char*>(frame.data()), plan.frameBytes) != plan.frameBytes)
+            throw FileFormatError(QStringLiteral("Cannot read frame %1 of \"%2\": %3").arg(k).arg(name, file.errorString()));
+        scene.frames.push_back(std::move(frame));
+        prog.add(plan.frameBytes);
+    }
+}
+
+void readScenes(Project& p, const LoadPlan& plan, DatSource& dat, QStringList& notices, Progress& prog)
+{
     for (size_t n = 0; n < p.scenes.size(); ++n) {
         Scene& scene = p.scenes[n];
         if (scene.frameCount == 0)
             continue;
-        if (!folder)
-            result.notices << QStringLiteral("没有布局信息");
-        const std::unique_ptr<QIODevice> f = folder ? dat.open(sceneFileName(qint64(n))) : nullptr;
+        if (!plan.folder)
+            notices << QStringLiteral("没有布局信息");
+        const std::unique_ptr<QIODevice> f = plan.folder ? dat.open(sceneFileName(qint64(n))) : nullptr;
         if (!f)
             continue;
         const QString name = dat.pathOf(sceneFileName(qint64(n)));
         scene.frames.reserve(size_t(scene.frameCount));
-        // A file on disk is mapped: the frames are paged in when looked at.
-        if (const QString local = dat.localFile(sceneFileName(qint64(n))); !local.isEmpty()) {
-            framestore::Block* block = framestore::map_file(local, size_t(scene.frameCount) * size_t(frameBytes));
-            auto* at = reinterpret_cast<Colour*>(block->base());
-            framestore::retain(block);
-            const std::unique_ptr<framestore::Block, void (*)(framestore::Block*)> hold(block, framestore::release);
-            for (int32_t k = 0; k < scene.frameCount; ++k)
-                scene.frames.push_back(Frame::inBlock(block, at + size_t(k) * size_t(cells), size_t(cells)));
-            prog.add(qint64(scene.frameCount) * frameBytes);
-            continue;
-        }
-        for (int32_t k = 0; k < scene.frameCount; ++k) {
-            Frame frame(static_cast<size_t>(cells));
-            if (read_up_to(*f, reinterpret_cast<char*>(frame.data()), frameBytes) != frameBytes)
-                throw FileFormatError(QStringLiteral("Cannot read frame %1 of \"%2\": %3").arg(k).arg(name, f->errorString()));
-            scene.frames.push_back(std::move(frame));
-            prog.add(frameBytes);
-        }
+        if (const QString local = dat.localFile(sceneFileName(qint64(n))); !local.isEmpty())
+            mapSceneFile(scene, local, plan, prog);
+        else
+            readSceneFrames(scene, *f, name, plan, prog);
     }
+}
 
-    // Flags and layers come from the records; damaged ones would leave the
-    // grid and the ports disagreeing, which every later edit trusts.
+// Flags and layers come from the records; damaged ones would leave the
+// grid and the ports disagreeing, which every later edit trusts.
+void checkLoadedLayout(const Project& p, DatSource& dat)
+{
     if (const QStringList problems = check_layout(p, 3); !problems.isEmpty())
         throw FileFormatError(QStringLiteral("\"%1\": the light points do not agree with the grid: %2")
                                   .arg(dat.pathOf(pointsFileName()), problems.join(QStringLiteral("; "))));
+}
+
+}  // namespace
+
+LoadResult load_project(const QByteArray& textBytes, const QString& textName, DatSource& dat,
+                        const CanvasGeometry& geometry, const ProgressFn& progress)
+{
+    const bool folder = dat.folderExists();
+    std::unique_ptr<QIODevice> points = folder ? dat.open(pointsFileName()) : nullptr;
+    // Without the points file the port lines are skipped, so they do not end
+    // up in the remark.
+    const ProjectText text = parse_project_text(textBytes, textName, points != nullptr);
+    const LoadPlan plan = checkSizes(text, textName, folder, std::move(points), dat);
+    Progress prog(progress,
+                  qint64(textBytes.size()) + plan.pointBytes + plan.pictureBytes() + plan.sceneBytes, "load");
+    prog.add(textBytes.size());
+
+    LoadResult result;
+    std::unique_ptr<Project> project = projectFromText(text, textName);
+    Project& p = *project;
+    result.statusText = QStringLiteral("[canvas:%1 X %2]").arg(text.h).arg(text.w);
+    layOutGrid(p, text, geometry);
+    if (text.controllers > 0) {
+        if (!folder)
+            result.notices << QStringLiteral("有控制器信息");
+        if (!plan.points)
+            result.notices << QStringLiteral("no file tcontroller.bin");
+        else
+            readControllers(p, text, *plan.points, dat.pathOf(pointsFileName()), prog);
+    }
+    p.controllerType.remark = text.remark;
+    if (!folder)
+        result.notices << QStringLiteral("没有布局信息");
+    if (plan.picture)
+        readPicture(p, text, plan, dat.pathOf(pictureFileName()), prog);
+    readScenes(p, plan, dat, result.notices, prog);
+    checkLoadedLayout(p, dat);
 
     p.currentSceneIndex = 0;
     p.frameCountShown = int32_t(p.scenes[0].frames.size());

@@ -331,22 +331,25 @@ int DxfReader::controller_count(int port_n) const
     return int(n);
 }
 
-void DxfReader::parseDxf(Project& p)
+namespace {
+
+void checkImportType(const ControllerType& t)
 {
-    if (!m_normalised) {
-        normalise();
-        parse_labels();
-        followChains();
-    }
-    ControllerType& t = p.controllerType;
-    const int port_n = int(t.portsPerController);
+    const int port_n = int(t.port_n);
     if (port_n < 1 || port_n > 8)
-        throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(t.portsPerController));
+        throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(t.port_n));
     if (t.pointsPerPort < 1)
         throw TavrinoError(QStringLiteral("The maximum points per port must be at least 1"));
+}
 
-    const bool allC = std::all_of(chainedTexts.begin(), chainedTexts.end(), [](const DxfText& x) { return x.c != -1; });
-    if (allC)
+}  // namespace
+
+// Sets controllerCount. Labels that all name their controller ("C2P5") must
+// name one that may exist; either way the controllers the labels need must
+// not be too many.
+void DxfReader::countControllers(int port_n, bool labelsNameControllers)
+{
+    if (labelsNameControllers)
         for (const DxfText& x : chainedTexts)
             if (x.c < 1 || x.c > limits.maxControllers)
                 throw FileFormatError(QStringLiteral("The label %1 names controller %2; controllers count from 1 to %3")
@@ -359,8 +362,84 @@ void DxfReader::parseDxf(Project& p)
                                   .arg(m_fileName)
                                   .arg(controllerCount)
                                   .arg(limits.maxControllers));
+}
 
+// Point j of a label's chain onto its cell and into its port.
+void DxfReader::placePoint(Project& p, Controller& ctl, const DxfText& label, int ci, int pi, int64_t j)
+{
     LayoutEngine& e = *p.engine;
+    ControllerType& t = p.controllerType;
+    const DxfCircleCentre at = label.cir[size_t(j)];
+    const size_t cell = size_t(at.y) * size_t(m_w) + size_t(at.x);
+    CellRecord rec = e.gridCells.dot_cs[cell];
+    if (rec.hasPoint)
+        throw FileFormatError(QStringLiteral("Two light points fall on the cell of row %1, column %2 (the "
+                                             "chain of %3 reaches it a second time or another chain holds "
+                                             "it); circles less than one drawing unit apart cannot both "
+                                             "be points")
+                                  .arg(at.y)
+                                  .arg(at.x)
+                                  .arg(textPlace(label)));
+    rec.hasPoint = true;
+    rec.display = true;
+    rec.layer += 1;
+    p.grid.deepestLayer = uint8_t(std::clamp<int>(std::max<int>(p.grid.deepestLayer, rec.layer), 0, 255));
+    rec.address = {ci, pi, int32_t(j)};
+    t.cursorController = ci;
+    t.cursorPort = pi;
+    ctl.moveCursor(ci, pi, int(j));
+    e.cellAssignments(cell).push_back(rec.address);
+    if (!ctl.item(rec) || ctl.cursorAddress().port_n != pi)
+        throw TavrinoError(QStringLiteral("Point %1 of port %2 could not be placed").arg(j + 1).arg(label.p));
+    const PointAddress now = ctl.cursorAddress();
+    const CellRecord stored = ctl.pointRecord(now.port_n, now.pix - 1);
+    e.setCellRecord(int(stored.cellPos.y), int(stored.cellPos.x), stored);
+}
+
+// The chain of chainedTexts[label] into the port its label names. portOwner holds
+// which label filled each port, so that a second chain for it is refused
+// rather than numbered as if the port were empty.
+void DxfReader::placeChain(Project& p, size_t label, bool labelsNameControllers, std::vector<int>& portOwner)
+{
+    ControllerType& t = p.controllerType;
+    const int port_n = int(t.port_n);
+    const DxfText& T = chainedTexts[label];
+    const int64_t k = int64_t(T.cir.size());
+    const int64_t used = std::min<int64_t>(k, t.pointsPerPort);
+    if (k > t.pointsPerPort)
+        notices << QStringLiteral("当前端口最大%1,%2截去").arg(t.pointsPerPort).arg(k - t.pointsPerPort);
+    const int ci = labelsNameControllers ? T.c - 1 : (T.p - 1) / port_n;
+    const int pi = (T.p - 1) % port_n;
+    int& owner = portOwner[size_t(ci) * size_t(port_n) + size_t(pi)];
+    if (owner >= 0)
+        throw FileFormatError(QStringLiteral("The labels %1 and %2 both name controller %3, port %4; each port "
+                                             "has one chain")
+                                  .arg(textPlace(chainedTexts[size_t(owner)]), textPlace(T))
+                                  .arg(ci + 1)
+                                  .arg(pi + 1));
+    owner = int(label);
+    Controller& ctl = *p.controllers[size_t(ci)];
+    ctl.ports[size_t(pi)].dot_cs.reserve(size_t(used));
+    ctl.ports[size_t(pi)].dot.reserve(size_t(used));
+    for (int64_t j = 0; j < used; ++j)
+        placePoint(p, ctl, T, ci, pi, j);
+    t.pix = ctl.cursorAddress().pix;
+}
+
+void DxfReader::parseDxf(Project& p)
+{
+    if (!m_normalised) {
+        normalise();
+        parse_labels();
+        followChains();
+    }
+    const ControllerType& t = p.controllerType;
+    checkImportType(t);
+    const int port_n = int(t.port_n);
+    const bool allC = std::all_of(chainedTexts.begin(), chainedTexts.end(), [](const DxfText& x) { return x.c != -1; });
+    countControllers(port_n, allC);
+
+    const LayoutEngine& e = *p.engine;
     if (e.rows() != m_h || e.cols() != m_w)
         throw TavrinoError(QStringLiteral("The grid was not built for the drawing"));
 
@@ -370,57 +449,8 @@ void DxfReader::parseDxf(Project& p)
         c->moveCursor(i, 0, 0);
         p.controllers.push_back(std::move(c));
     }
-
-    // Which label filled each port, so that a second chain for it is refused
-    // rather than numbered as if the port were empty.
     std::vector<int> portOwner(size_t(controllerCount) * size_t(port_n), -1);
-    for (size_t ti = 0; ti < chainedTexts.size(); ++ti) {
-        const DxfText& T = chainedTexts[ti];
-        const int64_t k = int64_t(T.cir.size());
-        const int64_t used = std::min<int64_t>(k, t.pointsPerPort);
-        if (k > t.pointsPerPort)
-            notices << QStringLiteral("当前端口最大%1,%2截去").arg(t.pointsPerPort).arg(k - t.pointsPerPort);
-        const int ci = allC ? T.c - 1 : (T.p - 1) / port_n;
-        const int pi = (T.p - 1) % port_n;
-        int& owner = portOwner[size_t(ci) * size_t(port_n) + size_t(pi)];
-        if (owner >= 0)
-            throw FileFormatError(QStringLiteral("The labels %1 and %2 both name controller %3, port %4; each port "
-                                                 "has one chain")
-                                      .arg(textPlace(chainedTexts[size_t(owner)]), textPlace(T))
-                                      .arg(ci + 1)
-                                      .arg(pi + 1));
-        owner = int(ti);
-        Controller& ctl = *p.controllers[size_t(ci)];
-        ctl.ports[size_t(pi)].points.reserve(size_t(used));
-        ctl.ports[size_t(pi)].sprites.reserve(size_t(used));
-        for (int64_t j = 0; j < used; ++j) {
-            const DxfCircleCentre at = T.cir[size_t(j)];
-            const size_t cell = size_t(at.y) * size_t(m_w) + size_t(at.x);
-            CellRecord rec = e.gridCells.records[cell];
-            if (rec.hasPoint)
-                throw FileFormatError(QStringLiteral("Two light points fall on the cell of row %1, column %2 (the "
-                                                     "chain of %3 reaches it a second time or another chain holds "
-                                                     "it); circles less than one drawing unit apart cannot both "
-                                                     "be points")
-                                          .arg(at.y)
-                                          .arg(at.x)
-                                          .arg(textPlace(T)));
-            rec.hasPoint = true;
-            rec.display = true;
-            rec.layer += 1;
-            p.grid.deepestLayer = uint8_t(std::clamp<int>(std::max<int>(p.grid.deepestLayer, rec.layer), 0, 255));
-            rec.address = {ci, pi, int32_t(j)};
-            t.cursorController = ci;
-            t.cursorPort = pi;
-            ctl.moveCursor(ci, pi, int(j));
-            e.cellAssignments(cell).push_back(rec.address);
-            if (!ctl.item(rec) || ctl.cursorAddress().port != pi)
-                throw TavrinoError(QStringLiteral("Point %1 of port %2 could not be placed").arg(j + 1).arg(T.p));
-            const PointAddress now = ctl.cursorAddress();
-            const CellRecord stored = ctl.pointRecord(now.port, now.position - 1);
-            e.setCellRecord(int(stored.cellPos.y), int(stored.cellPos.x), stored);
-        }
-        t.cursorPoint = ctl.cursorAddress().position;
-    }
+    for (size_t ti = 0; ti < chainedTexts.size(); ++ti)
+        placeChain(p, ti, allC, portOwner);
     p.controllers.shrink_to_fit();
 }

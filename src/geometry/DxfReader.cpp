@@ -181,9 +181,103 @@ void DxfReader::read(const QByteArray& bytes, const QString& fileName)
     read(r, fileName);
 }
 
-void DxfReader::read(Reader& r, const QString& fileName)
+// Each reader starts on the line after the entity's name.
+void DxfReader::readLineEntity(Reader& r)
 {
-    m_fileName = fileName;
+    if (qsizetype(lines.size()) >= limits.maxLines)
+        r.fail(QStringLiteral("more than %1 lines").arg(limits.maxLines));
+    DxfLine l;
+    r.until(" 10");
+    l.x1 = r.number();
+    r.expect(" 20");
+    l.y1 = r.number();
+    r.expect(" 30");
+    r.skip(1);
+    r.expect(" 11");
+    l.x2 = r.number();
+    r.expect(" 21");
+    l.y2 = r.number();
+    r.skip(2);
+    lines.push_back(l);
+}
+
+void DxfReader::readCircleEntity(Reader& r)
+{
+    if (qsizetype(circles.size()) >= limits.maxCircles)
+        r.fail(QStringLiteral("more than %1 circles").arg(limits.maxCircles));
+    DxfCircle c;
+    r.until(" 10");
+    c.x = r.number();
+    r.expect(" 20");
+    c.y = r.number();
+    r.expect(" 30");
+    r.skip(1);
+    r.expect(" 40");
+    circleRadius = r.number();
+    circles.push_back(c);
+}
+
+// An ellipse is a point as a circle is, but the chains are matched within
+// the last circle's radius, not its axis.
+void DxfReader::readEllipseEntity(Reader& r)
+{
+    if (qsizetype(circles.size()) >= limits.maxCircles)
+        r.fail(QStringLiteral("more than %1 circles").arg(limits.maxCircles));
+    DxfCircle c;
+    r.until(" 10");
+    c.x = r.number();
+    r.expect(" 20");
+    c.y = r.number();
+    r.expect(" 30");
+    r.skip(1);
+    r.expect(" 11");
+    ELLIPSE_11 = r.number();
+    r.expect(" 21");
+    ELLIPSE_21 = r.number();
+    sawEllipse = 1;
+    circles.push_back(c);
+}
+
+void DxfReader::readTextEntity(Reader& r)
+{
+    if (qsizetype(texts.size()) >= limits.maxTexts)
+        r.fail(QStringLiteral("more than %1 texts").arg(limits.maxTexts));
+    DxfText t;
+    t.fileLine = r.lineNo;
+    r.until(" 10");
+    t.x = r.number();
+    r.expect(" 20");
+    t.y = r.number();
+    r.until("  1");
+    r.need();
+    t.txt = gbk::decodeUtf8OrGb18030(r.line.toByteArray());
+    texts.push_back(std::move(t));
+}
+
+const DxfReader::EntityKind* DxfReader::entityKind(QByteArrayView name)
+{
+    static const EntityKind kinds[] = {
+        {"LINE", &DxfReader::readLineEntity},
+        {"CIRCLE", &DxfReader::readCircleEntity},
+        {"ELLIPSE", &DxfReader::readEllipseEntity},
+        {"TEXT", &DxfReader::readTextEntity},
+        {"MTEXT", &DxfReader::readTextEntity},
+    };
+    for (const EntityKind& k : kinds)
+        if (name == k.name)
+            return &k;
+    return nullptr;
+}
+
+void DxfReader::readEntity(Reader& r, const EntityKind& kind)
+{
+    r.begin(kind.name);
+    (this->*kind.read)(r);
+    r.entity = nullptr;
+}
+
+void DxfReader::clearDrawing()
+{
     texts.clear();
     chainedTexts.clear();
     lines.clear();
@@ -193,6 +287,12 @@ void DxfReader::read(Reader& r, const QString& fileName)
     circleRadius = 0;
     sawEllipse = 0;
     m_normalised = false;
+}
+
+void DxfReader::read(Reader& r, const QString& fileName)
+{
+    m_fileName = fileName;
+    clearDrawing();
 
     // Only a line after the group code "  0" names an entity: a layer or a
     // text may well be called "TEXT" or "LINE".
@@ -200,30 +300,14 @@ void DxfReader::read(Reader& r, const QString& fileName)
     bool inEntities = false;
     bool closed = false;  // the ENTITIES section was ended
 
-    auto readText = [&](const char* name) {
-        r.begin(name);
-        if (qsizetype(texts.size()) >= limits.maxTexts)
-            r.fail(QStringLiteral("more than %1 texts").arg(limits.maxTexts));
-        DxfText t;
-        t.fileLine = r.lineNo;
-        r.until(" 10");
-        t.x = r.number();
-        r.expect(" 20");
-        t.y = r.number();
-        r.until("  1");
-        r.need();
-        t.txt = gbk::decodeUtf8OrGb18030(r.line.toByteArray());
-        texts.push_back(std::move(t));
-    };
-
     while (r.next()) {
         const QByteArrayView s = r.line;
         const bool named = afterZero;
         afterZero = s == "  0";
         if (!inEntities) {
+            // Before the entities only texts count.
             if (named && s == "TEXT") {
-                readText("TEXT");
-                r.entity = nullptr;
+                readEntity(r, *entityKind("TEXT"));
                 afterZero = false;
             } else if (s == "  2") {
                 // A name follows; the entities begin after the name ENTITIES.
@@ -239,61 +323,10 @@ void DxfReader::read(Reader& r, const QString& fileName)
             closed = true;
             break;
         }
-        if (s == "LINE") {
-            r.begin("LINE");
-            if (qsizetype(lines.size()) >= limits.maxLines)
-                r.fail(QStringLiteral("more than %1 lines").arg(limits.maxLines));
-            DxfLine l;
-            r.until(" 10");
-            l.x1 = r.number();
-            r.expect(" 20");
-            l.y1 = r.number();
-            r.expect(" 30");
-            r.skip(1);
-            r.expect(" 11");
-            l.x2 = r.number();
-            r.expect(" 21");
-            l.y2 = r.number();
-            r.skip(2);
-            lines.push_back(l);
-        } else if (s == "CIRCLE") {
-            r.begin("CIRCLE");
-            if (qsizetype(circles.size()) >= limits.maxCircles)
-                r.fail(QStringLiteral("more than %1 circles").arg(limits.maxCircles));
-            DxfCircle c;
-            r.until(" 10");
-            c.x = r.number();
-            r.expect(" 20");
-            c.y = r.number();
-            r.expect(" 30");
-            r.skip(1);
-            r.expect(" 40");
-            circleRadius = r.number();
-            circles.push_back(c);
-        } else if (s == "ELLIPSE") {
-            r.begin("ELLIPSE");
-            if (qsizetype(circles.size()) >= limits.maxCircles)
-                r.fail(QStringLiteral("more than %1 circles").arg(limits.maxCircles));
-            DxfCircle c;
-            r.until(" 10");
-            c.x = r.number();
-            r.expect(" 20");
-            c.y = r.number();
-            r.expect(" 30");
-            r.skip(1);
-            r.expect(" 11");
-            ELLIPSE_11 = r.number();
-            r.expect(" 21");
-            ELLIPSE_21 = r.number();
-            sawEllipse = 1;
-            circles.push_back(c);
-        } else if (s == "TEXT" || s == "MTEXT") {
-            readText(s == "TEXT" ? "TEXT" : "MTEXT");
-        } else {
-            continue;
+        if (const EntityKind* kind = entityKind(s)) {
+            readEntity(r, *kind);
+            afterZero = false;
         }
-        r.entity = nullptr;
-        afterZero = false;
     }
     if (inEntities && !closed)
         throw FileFormatError(QStringLiteral("\"%1\" ends inside its ENTITIES section (no ENDSEC after line %2); "

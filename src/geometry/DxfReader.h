@@ -7,11 +7,13 @@
 #include "model/errors.h"
 #include "model/records.h"
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 class Project;
+class Controller;
 class QIODevice;
 
 struct DxfLine {
@@ -109,9 +111,25 @@ public:
 
 private:
     struct Reader;
+    // An entity the reader understands: the name after its group code "  0"
+    // and the reader of its group codes.
+    struct EntityKind {
+        const char* name;
+        void (DxfReader::*read)(Reader& r);
+    };
+    static const EntityKind* entityKind(QByteArrayView name);
     void read(Reader& r, const QString& fileName);
+    void clearDrawing();
+    void readEntity(Reader& r, const EntityKind& kind);
+    void readLineEntity(Reader& r);
+    void readCircleEntity(Reader& r);
+    void readEllipseEntity(Reader& r);
+    void readTextEntity(Reader& r);
     QString where(qint64 line) const;
     QString textPlace(const DxfText& t) const;
+    void countControllers(int port_n, bool labelsNameControllers);
+    void placeChain(Project& p, size_t label, bool labelsNameControllers, std::vector<int>& portOwner);
+    void placePoint(Project& p, Controller& ctl, const DxfText& label, int ci, int pi, int64_t j);
 
     QString m_fileName;
     std::vector<DxfCircleCentre> m_cell;  // grid cell of every circle of circles

@@ -13,6 +13,12 @@ namespace geoexport {
 
 namespace {
 
+// The group codes of a point's x, y and z.
+struct PointCodes {
+    const char *x, *y, *z;
+};
+constexpr PointCodes kStart{" 10", " 20", " 30"}, kEnd{" 11", " 21", " 31"};
+
 class Writer {
 public:
     QByteArray out;
@@ -28,6 +34,50 @@ public:
     }
     void num(double v) { item(dxf_number(v)); }
     void handle(int h) { item(QByteArray::number(h)); }
+    void code(const char* code, const char* value)
+    {
+        item(code);
+        item(value);
+    }
+
+    // Every entity of the drawing lies on layer 0 in its port's colour.
+    void entity(const char* type, int id, const char* colour)
+    {
+        code("  0", type);
+        item("  5");
+        handle(id);
+        code("  8", "0");
+        code(" 62", colour);
+    }
+    // A point in the drawing plane.
+    void position(const PointCodes& codes, double x, double y)
+    {
+        item(codes.x);
+        num(x);
+        item(codes.y);
+        num(y);
+        code(codes.z, "0.0");
+    }
+    void line(int id, const char* colour, double x1, double y1, double x2, double y2)
+    {
+        entity("LINE", id, colour);
+        position(kStart, x1, y1);
+        position(kEnd, x2, y2);
+    }
+    void circle(int id, const char* colour, double x, double y)
+    {
+        entity("CIRCLE", id, colour);
+        position(kStart, x, y);
+        code(" 40", "0.5");
+    }
+    void text(int id, const char* colour, double x, double y, const QByteArray& s)
+    {
+        entity("TEXT", id, colour);
+        position(kStart, x, y);
+        code(" 40", "1.0");
+        item("  1");
+        item(s);
+    }
 };
 
 const char* colour_of(size_t i, size_t r)
@@ -71,121 +121,49 @@ QByteArray dxf_document(const Project& p)
     Writer w;
     w.out = dxf_preamble();
     int counter = 200;
-    const double canvasRows = double(p.grid.rows) * 16;
+    const double canvasRows = double(p.grid.h) * 16;
     auto Y = [&](double v) { return (canvasRows - 1) - v; };
     for (size_t i = 0; i < p.controllers.size(); ++i) {
         const Controller& c = *p.controllers[i];
-        const size_t ports = std::min(size_t(std::max<int64_t>(c.portsPerController, 0)), c.ports.size());
+        const size_t ports = std::min(size_t(std::max<int64_t>(c.port_n, 0)), c.ports.size());
         // Wires.
         for (size_t r = 0; r < ports; ++r) {
             const Port& port = c.ports[r];
-            const size_t n = std::min(port.sprites.size(), port.points.size());
+            const size_t n = std::min(port.dot.size(), port.dot_cs.size());
             for (size_t s = 0; s + 1 < n; ++s) {
-                const Point3 A = port.points[s].cellPos, B = port.points[s + 1].cellPos;
+                const Point3 A = port.dot_cs[s].cellPos, B = port.dot_cs[s + 1].cellPos;
                 if (A.x == -1 || A.y == -1 || B.x == -1 || B.y == -1)
                     break;
-                w.item("  0");
-                w.item("LINE");
-                w.item("  5");
-                w.handle(++counter);
-                w.item("  8");
-                w.item("0");
-                w.item(" 62");
-                w.item(colour_of(i, r));
-                w.item(" 10");
-                w.num(A.x);
-                w.item(" 20");
-                w.num(std::trunc(Y(A.y)));
-                w.item(" 30");
-                w.item("0.0");
-                w.item(" 11");
-                w.num(B.x);
-                w.item(" 21");
-                w.num(std::trunc(Y(B.y)));
-                w.item(" 31");
-                w.item("0.0");
+                w.line(++counter, colour_of(i, r), A.x, std::trunc(Y(A.y)), B.x, std::trunc(Y(B.y)));
             }
         }
         // Labels with their lead-in lines.
         for (size_t r = 0; r < ports; ++r) {
             const Port& port = c.ports[r];
-            if (port.sprites.empty() || port.points.empty())
+            if (port.dot.empty() || port.dot_cs.empty())
                 continue;
-            const Point3 A = port.points[0].cellPos;
+            const Point3 A = port.dot_cs[0].cellPos;
             if (A.x == -1 || A.y == -1)
                 break;
             const double lx = double(A.x) - 1.5, ly = Y(A.y) + 0.5;
-            w.item("  0");
-            w.item("TEXT");
-            w.item("  5");
-            w.handle(++counter);
-            w.item("  8");
-            w.item("0");
-            w.item(" 62");
-            w.item(colour_of(i, r));
-            w.item(" 10");
-            w.num(lx);
-            w.item(" 20");
-            w.num(ly);
-            w.item(" 30");
-            w.item("0.0");
-            w.item(" 40");
-            w.item("1.0");
-            w.item("  1");
-            w.item("p" + QByteArray::number(qint64(i) * c.portsPerController + qint64(r) + 1));
-            w.item("  0");
-            w.item("LINE");
-            w.item("  5");
-            w.handle(++counter);
-            w.item("  8");
-            w.item("0");
-            w.item(" 62");
-            w.item(colour_of(i, r));
-            w.item(" 10");
-            w.num(lx);
-            w.item(" 20");
-            w.num(ly);
-            w.item(" 30");
-            w.item("0.0");
-            w.item(" 11");
-            w.num(A.x);
-            w.item(" 21");
-            w.num(Y(A.y));
-            w.item(" 31");
-            w.item("0.0");
+            w.text(++counter, colour_of(i, r), lx, ly, "p" + QByteArray::number(qint64(i) * c.port_n + qint64(r) + 1));
+            w.line(++counter, colour_of(i, r), lx, ly, A.x, Y(A.y));
         }
         // Points.
         for (size_t r = 0; r < ports; ++r) {
             const Port& port = c.ports[r];
-            const size_t n = std::min(port.sprites.size(), port.points.size());
+            const size_t n = std::min(port.dot.size(), port.dot_cs.size());
             for (size_t s = 0; s < n; ++s) {
-                const Point3 P = port.points[s].cellPos;
+                const Point3 P = port.dot_cs[s].cellPos;
                 if (P.x == -1 || P.y == -1)
                     break;
                 counter += 8;
-                w.item("  0");
-                w.item("CIRCLE");
-                w.item("  5");
-                w.handle(counter);
-                w.item("  8");
-                w.item("0");
-                w.item(" 62");
-                w.item(colour_of(i, r));
-                w.item(" 10");
-                w.num(P.x);
-                w.item(" 20");
-                w.num(Y(P.y));
-                w.item(" 30");
-                w.item("0.0");
-                w.item(" 40");
-                w.item("0.5");
+                w.circle(counter, colour_of(i, r), P.x, Y(P.y));
             }
         }
     }
-    w.item("  0");
-    w.item("ENDSEC");
-    w.item("  0");
-    w.item("EOF");
+    w.code("  0", "ENDSEC");
+    w.code("  0", "EOF");
     return w.out;
 }
 
@@ -200,7 +178,7 @@ QImage layout_picture(const Project& p, int spacing)
 {
     if (spacing < 1)
         throw TavrinoError(QStringLiteral("The spacing must be at least 1 pixel"));
-    const double wd = std::trunc(double(p.grid.columns) * spacing), hd = std::trunc(double(p.grid.rows) * spacing);
+    const double wd = std::trunc(double(p.grid.w) * spacing), hd = std::trunc(double(p.grid.h) * spacing);
     if (wd < 1 || hd < 1)
         throw TavrinoError(QStringLiteral("The project has no grid to draw"));
     if (wd > 32767 || hd > 32767 || wd * hd > double(1 << 27))
@@ -220,9 +198,9 @@ QImage layout_picture(const Project& p, int spacing)
     const int c = int(std::trunc(double(spacing) / 2)) / 2;
     for (const auto& ctl : p.controllers)
         for (const Port& port : ctl->ports)
-            for (size_t k = 0; k < port.sprites.size() && k < port.points.size(); ++k) {
+            for (size_t k = 0; k < port.dot.size() && k < port.dot_cs.size(); ++k) {
                 // The point's position with the canvas origin at (0, 0).
-                const double x = double(port.points[k].cellPos.x) * spacing, y = double(port.points[k].cellPos.y) * spacing;
+                const double x = double(port.dot_cs[k].cellPos.x) * spacing, y = double(port.dot_cs[k].cellPos.y) * spacing;
                 const int x1 = int(std::trunc(x - c)), y1 = int(std::trunc(y - c));
                 const int x2 = int(std::trunc(x + c)), y2 = int(std::trunc(y + c));
                 // The box is exclusive of its right and bottom edges.

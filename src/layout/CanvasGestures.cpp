@@ -1,29 +1,18 @@
 #include "layout/CanvasGestures.h"
+#include "layout/CanvasTools.h"
 #include "layout/LayoutEngine.h"
 #include "layout/LayoutData.h"
 #include "model/ViewSink.h"
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-bool isAreaMode(ToolMode m)
-{
-    return m == ToolArea1 || m == ToolArea2 || m == ToolArea3 || m == ToolArea4;
-}
-
-// Rubber band, area tools and the frame editor's area all drag a rectangle.
-bool dragsRectangle(ToolMode m)
-{
-    return isAreaMode(m) || m == ToolAreaBlink;
-}
-
-}  // namespace
-
-CanvasGestures::CanvasGestures(LayoutData& project) : m_project(project)
+CanvasGestures::CanvasGestures(LayoutData& project)
+    : m_project(project), m_tools(std::make_unique<CanvasToolSet>(*this))
 {
     resetSlots();
 }
+
+CanvasGestures::~CanvasGestures() = default;
 
 LayoutEngine& CanvasGestures::engine() const
 {
@@ -89,20 +78,6 @@ bool CanvasGestures::placeModule()
     return placed;
 }
 
-bool CanvasGestures::paintPoint()
-{
-    const QPoint s = endCell - QPoint(1, 1);
-    // One point per cell visited: moves within a cell would stack layers.
-    if (s == m_lastPainted)
-        return false;
-    if (!m_project.tools().canvas.stackedPlacement && moduleBlocked(s, QPoint(1, 1)))
-        return false;
-    engine().addSinglePoint(s);
-    m_lastPainted = s;
-    controllerTreeStale = true;
-    return true;
-}
-
 CanvasGestures::Outcome CanvasGestures::press(Button b, QPoint pos)
 {
     Outcome out;
@@ -123,67 +98,21 @@ CanvasGestures::Outcome CanvasGestures::press(Button b, QPoint pos)
         out.repaint = true;
         return out;
     }
-    const ToolMode mode = st.currentMode();
-    if (mode == ToolNone)
+    CanvasTool* tool = m_tools->forMode(st.currentMode());
+    if (!tool)
         return out;
     GestureSlot& ms = slotState[0];
     ms = st.gestureSlot(1);
-    LayoutEngine& e = engine();
     if (ms.clicks == 0) {
         ms.key = 1;
         pp1 = pos;
-        if (dragsRectangle(mode)) {
-            startCell = boundary(pp1);
-            e.clearRubberBand();
-            e.extendRubberBand(pp1);
-        }
         ms.clicks = 1;
-        switch (mode) {
-        case ToolSelect:
-            startCell = boundary(pp1);
-            toEditor();
-            e.editor().selectAtClick(pp1, ms);
-            if (ms.buttonKind == 1 && ms.clicks == 1) {
-                pp1 = e.editor().pp1;
-                startCell = e.editor().startCell;
-            }
-            fromEditor();
-            out.repaint = true;
-            break;
-        case ToolSinglePoint:
-            ms = {1, 1, 1};
-            st.setGestureSlot(ms);
-            m_lastPainted = {-1, -1};
-            paintPoint();
-            out.repaint = true;
-            break;
-        case ToolModule:
-            ms = {1, 0, 1};
-            st.setGestureSlot(ms);
-            placeModule();
-            out.repaint = true;
-            break;
-        default:
-            break;
-        }
+        tool->start(ms, out);
     } else {
         endCell = boundary(pos);
-        if (isAreaMode(mode)) {
-            wireAreaDragged(int(mode - ToolArea1) + 1);
-        } else if (mode == ToolAreaBlink) {
-            out.startAreaTimer = true;
-        } else if (mode == ToolSelect && ms.buttonKind == 2) {
-            e.selectRect(startCell, endCell);
-        } else if (mode == ToolSelect && ms.buttonKind == 1) {
-            startCell = nearest(pos);
-            if (startCell.x() != -1 && startCell.y() != -1) {
-                toEditor();
-                e.editor().select_movecir_ok(pos);
-                fromEditor();
-            }
-        }
+        tool->finish(pos, ms, out);
         ms.clicks = 0;
-        e.clearRubberBand();
+        engine().clearRubberBand();
         out.repaint = true;
     }
     st.setGestureSlot(ms);
@@ -204,47 +133,21 @@ CanvasGestures::Outcome CanvasGestures::move(QPoint pos)
             out.status[1] = QStringLiteral("[%1Row%2Col]").arg(endCell.y()).arg(endCell.x());
     }
     ToolState& st = m_project.tools().toolState;
-    const ToolMode mode = st.currentMode();
+    CanvasTool* tool = m_tools->forMode(st.currentMode());
     const GestureSlot slot1 = st.gestureSlot(1);
-    LayoutEngine& e = engine();
     if (panning()) {
         moveModulePreview();
-        e.relayout(m_project.tools().canvas);
+        engine().relayout(m_project.tools().canvas);
         out.panned = true;
         out.repaint = true;
-    } else if (slot1.clicks == 1) {
-        if (dragsRectangle(mode) || (mode == ToolSelect && slot1.buttonKind == 2)) {
-            auto& band = e.rubberBand;
-            if (band.size() >= 5) {
-                const float fx = float(x), fy = float(y), ax = float(pp1.x()), ay = float(pp1.y());
-                band[1] = {fx, ay, 1.0f};
-                band[2] = {fx, fy, 1.0f};
-                band[3] = {ax, fy, 1.0f};
-                band[4] = {ax, ay, 1.0f};
-                m_project.sink().updateRubberBand(band);
-                out.repaint = true;
-            }
-            endCell = boundary(pos);
-            dragEndCell = endCell;
-            out.status[2] = QStringLiteral("ADD {[%1Row%2Col][%3Row%4Col]}")
-                                .arg(startCell.y())
-                                .arg(startCell.x())
-                                .arg(endCell.y())
-                                .arg(endCell.x());
-        } else if (mode == ToolSelect && slot1.buttonKind == 1) {
-            e.editor().selec_move(pos);
-            out.repaint = true;
-        }
-    } else if (mode == ToolModule) {
-        moveModulePlacement();
-        out.repaint = true;
+    } else if (tool && slot1.clicks == 1) {
+        tool->drag(pos, slot1, out);
+    } else if (tool) {
+        tool->hover(out);
     }
     endCell = boundary(pos);
-    if (mode == ToolSinglePoint && slotState[0].clicks == 1) {
-        st.setGestureSlot(slotState[0]);
-        if (paintPoint())
-            out.repaint = true;
-    }
+    if (tool)
+        tool->follow(out);
     return out;
 }
 

@@ -8,15 +8,20 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct LayoutData;
 class LayoutEngine;
+class CanvasToolSet;
 
 class CanvasGestures {
 public:
     explicit CanvasGestures(LayoutData& project);
+    ~CanvasGestures();
+    CanvasGestures(const CanvasGestures&) = delete;
+    CanvasGestures& operator=(const CanvasGestures&) = delete;
 
     enum Button { Left, Middle, Right };
 
@@ -80,14 +85,15 @@ public:
     bool panning() const;
 
 private:
+    friend class CanvasTool;
     LayoutEngine& engine() const;
     // The selection operations keep their own copies of the gesture fields.
     void toEditor();
     void fromEditor();
-    bool paintPoint();
+    // Area boundary index and nearest cell under a position.
     QPoint boundary(QPoint pos) const;
     QPoint nearest(QPoint pos) const;
 
     LayoutData& m_project;
-    QPoint m_lastPainted{-1, -1};
+    std::unique_ptr<CanvasToolSet> m_tools;
 };

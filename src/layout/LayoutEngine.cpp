@@ -67,8 +67,8 @@ LayoutEngine::LayoutEngine(LayoutData& project) : m_project(project), m_editor(p
 
 void LayoutEngine::clearGrid()
 {
-    gridCells.records.clear();
-    gridCells.sprites.clear();
+    gridCells.dot_cs.clear();
+    gridCells.dot.clear();
     m_cellLists.clear();
     m_rows = m_cols = 0;
 }
@@ -76,8 +76,8 @@ void LayoutEngine::clearGrid()
 void LayoutEngine::swapGrid(LayoutEngine& o)
 {
     std::swap(layoutGeometry, o.layoutGeometry);
-    gridCells.records.swap(o.gridCells.records);
-    gridCells.sprites.swap(o.gridCells.sprites);
+    gridCells.dot_cs.swap(o.gridCells.dot_cs);
+    gridCells.dot.swap(o.gridCells.dot);
     frameLoop.swap(o.frameLoop);
     rubberBand.swap(o.rubberBand);
     m_cellLists.swap(o.m_cellLists);
@@ -87,13 +87,13 @@ void LayoutEngine::swapGrid(LayoutEngine& o)
 
 void LayoutEngine::build_grid(const CanvasGeometry& c, const QImage* img, const ProgressFn& progress)
 {
-    const int rows = std::max(c.rows, 0), cols = std::max(c.columns, 0);
+    const int rows = std::max(c.h, 0), cols = std::max(c.w, 0);
     const size_t n = size_t(rows) * size_t(cols);
     m_cellLists.assign(n);
-    gridCells.records.assign(n, {});
-    gridCells.sprites.assign(n, {});
-    gridCells.records.shrink_to_fit();
-    gridCells.sprites.shrink_to_fit();
+    gridCells.dot_cs.assign(n, {});
+    gridCells.dot.assign(n, {});
+    gridCells.dot_cs.shrink_to_fit();
+    gridCells.dot.shrink_to_fit();
     m_rows = rows;
     m_cols = cols;
     QImage rgb;
@@ -107,13 +107,13 @@ void LayoutEngine::build_grid(const CanvasGeometry& c, const QImage* img, const 
         const uchar* line = (img && i < rgb.height()) ? rgb.constScanLine(i) : nullptr;
         for (int j = 0; j < cols; ++j) {
             const size_t k = size_t(i) * size_t(cols) + size_t(j);
-            CellRecord& r = gridCells.records[k];
-            r.canvasPos = {cell_coord(c.origin.x, j, c.spacing), cell_coord(c.origin.y, i, c.spacing), 0.5f};
+            CellRecord& r = gridCells.dot_cs[k];
+            r.pix = {cell_coord(c.origin.x, j, c.spacing), cell_coord(c.origin.y, i, c.spacing), 0.5f};
             r.colour = (line && j < rgb.width())
                             ? GlColour{line[3 * j] / 255.f, line[3 * j + 1] / 255.f, line[3 * j + 2] / 255.f, 0}
                             : GlColour{1, 1, 1, 1};
             r.cellPos = {float(j), float(i), 0};
-            gridCells.sprites[k] = {r.canvasPos, r.colour};
+            gridCells.dot[k] = {r.pix, r.colour};
         }
     }
 }
@@ -133,30 +133,30 @@ void LayoutEngine::buildFrameLoop(const CanvasGeometry& c)
     const float L = c.origin.x, T = c.origin.y, g = c.spacing;
     frameLoop.clear();
     frameLoop.shrink_to_fit();
-    frameLoop = {{L - g, T - g, 1}, {L + c.columns * g, T - g, 1}, {L + c.columns * g, T + c.rows * g, 1},
-                   {L - g, T + c.rows * g, 1}, {L - g, T - g, 1}};
+    frameLoop = {{L - g, T - g, 1}, {L + c.w * g, T - g, 1}, {L + c.w * g, T + c.h * g, 1},
+                   {L - g, T + c.h * g, 1}, {L - g, T - g, 1}};
 }
 
 void LayoutEngine::cellRecordAt(int i, int j, CellRecord& out) const
 {
-    const int64_t k = int64_t(i) * layoutGeometry.columns + j;
-    if (k >= 0 && k < int64_t(gridCells.records.size()))
-        out = gridCells.records[size_t(k)];
+    const int64_t k = int64_t(i) * layoutGeometry.w + j;
+    if (k >= 0 && k < int64_t(gridCells.dot_cs.size()))
+        out = gridCells.dot_cs[size_t(k)];
 }
 
 void LayoutEngine::spriteAt(int i, int j, Sprite& out) const
 {
-    const int64_t k = int64_t(i) * layoutGeometry.columns + j;
-    if (k >= 0 && k < int64_t(gridCells.records.size()) && size_t(k) < gridCells.sprites.size())
-        out = gridCells.sprites[size_t(k)];
+    const int64_t k = int64_t(i) * layoutGeometry.w + j;
+    if (k >= 0 && k < int64_t(gridCells.dot_cs.size()) && size_t(k) < gridCells.dot.size())
+        out = gridCells.dot[size_t(k)];
 }
 
 void LayoutEngine::setCellRecord(int i, int j, const CellRecord& rec)
 {
-    const int64_t k = int64_t(i) * layoutGeometry.columns + j;
-    if (k < 0 || k >= int64_t(gridCells.records.size()))
+    const int64_t k = int64_t(i) * layoutGeometry.w + j;
+    if (k < 0 || k >= int64_t(gridCells.dot_cs.size()))
         throw std::out_of_range("set_item: cell outside the grid");
-    CellRecord& cell = gridCells.records[size_t(k)];
+    CellRecord& cell = gridCells.dot_cs[size_t(k)];
     cell = rec;
 }
 
@@ -168,8 +168,8 @@ void LayoutEngine::note_cell(size_t k)
 
 void LayoutEngine::note_port(const PointAddress& a)
 {
-    if (m_journal && a.controller >= 0 && a.port >= 0)
-        m_journal->port(m_project, size_t(a.controller), size_t(a.port));
+    if (m_journal && a.controller >= 0 && a.port_n >= 0)
+        m_journal->port(m_project, size_t(a.controller), size_t(a.port_n));
 }
 
 void LayoutEngine::note_ports(int controller)
@@ -195,22 +195,13 @@ int64_t LayoutEngine::cellIndex(const CellRecord& rec) const
 bool LayoutEngine::relayout(const CanvasGeometry& canvas, const QImage&)
 {
     bool done = false;
-    auto& cs = gridCells.records;
-    auto& dots = gridCells.sprites;
+    auto& cs = gridCells.dot_cs;
+    auto& dots = gridCells.dot;
     if (!cs.empty()) {
         const bool hide = canvas.spacing <= 1 && m_project.pictureColours.empty();
-        const float L = canvas.origin.x, T = canvas.origin.y, g = canvas.spacing;
         for (size_t k = 0; k < cs.size(); ++k) {
-            CellRecord& cell = cs[k];
-            const Point3 pos{cell_coord(L, int(cell.cellPos.x), g), cell_coord(T, int(cell.cellPos.y), g), 0.5f};
-            cell.canvasPos = pos;
-            dots[k].pos = pos;
-            dots[k].color = hide ? GlColour{0, 0, 0, 0} : cell.colour;
-            for (const PointAddress& a : m_cellLists[k]) {
-                const auto pt = layout_detail::point_at(m_project, a);
-                pt.edit([&](CellRecord& r) { r.canvasPos = pos; });
-                pt.sprite.pos = pos;
-            }
+            placeCell(k, canvas, true);
+            dots[k].color = hide ? GlColour{0, 0, 0, 0} : cs[k].colour;
         }
         m_editor.snapshotDrag();
         m_project.sink().updateSprites(dots);
@@ -224,31 +215,35 @@ bool LayoutEngine::relayout(const CanvasGeometry& canvas, const QImage&)
     return done;
 }
 
+void LayoutEngine::placeCell(size_t k, const CanvasGeometry& canvas, bool withPoints)
+{
+    CellRecord& cell = gridCells.dot_cs[k];
+    const float g = canvas.spacing;
+    const Point3 pos{cell_coord(canvas.origin.x, int(cell.cellPos.x), g),
+                       cell_coord(canvas.origin.y, int(cell.cellPos.y), g), 0.5f};
+    cell.pix = pos;
+    gridCells.dot[k].pix = pos;
+    if (!withPoints)
+        return;
+    for (const PointAddress& a : m_cellLists[k]) {
+        const auto pt = layout_detail::point_at(m_project, a);
+        pt.edit([&](CellRecord& r) { r.pix = pos; });
+        pt.dot.pix = pos;
+    }
+}
+
 void LayoutEngine::placeAll(const CanvasGeometry& canvas)
 {
-    auto& cs = gridCells.records;
-    const float L = canvas.origin.x, T = canvas.origin.y, g = canvas.spacing;
-    for (size_t k = 0; k < cs.size(); ++k) {
-        const Point3 pos{cell_coord(L, int(cs[k].cellPos.x), g), cell_coord(T, int(cs[k].cellPos.y), g), 0.5f};
-        cs[k].canvasPos = pos;
-        gridCells.sprites[k].pos = pos;
-        for (const PointAddress& a : m_cellLists[k]) {
-            const auto pt = layout_detail::point_at(m_project, a);
-            pt.edit([&](CellRecord& r) { r.canvasPos = pos; });
-            pt.sprite.pos = pos;
-        }
-    }
+    for (size_t k = 0; k < gridCells.dot_cs.size(); ++k)
+        placeCell(k, canvas, true);
 }
 
 void LayoutEngine::refreshSprites(const CanvasGeometry& canvas, const std::vector<Sprite>& colours)
 {
-    auto& cs = gridCells.records;
-    const float L = canvas.origin.x, T = canvas.origin.y, g = canvas.spacing;
+    auto& cs = gridCells.dot_cs;
     for (size_t k = 0; k < cs.size(); ++k) {
-        const Point3 pos{cell_coord(L, int(cs[k].cellPos.x), g), cell_coord(T, int(cs[k].cellPos.y), g), 0.5f};
-        cs[k].canvasPos = pos;
-        gridCells.sprites[k].pos = pos;
-        gridCells.sprites[k].color = k < colours.size() ? colours[k].color : cs[k].colour;
+        placeCell(k, canvas, false);
+        gridCells.dot[k].color = k < colours.size() ? colours[k].color : cs[k].colour;
     }
 }
 
@@ -266,12 +261,12 @@ void LayoutEngine::extendRubberBand(QPoint P)
 
 QPoint LayoutEngine::cellAt(QPoint P, const CanvasGeometry& c)
 {
-    return {nearest_line(P.x(), c.origin.x, c.spacing, c.columns), nearest_line(P.y(), c.origin.y, c.spacing, c.rows)};
+    return {nearest_line(P.x(), c.origin.x, c.spacing, c.w), nearest_line(P.y(), c.origin.y, c.spacing, c.h)};
 }
 
 QPoint LayoutEngine::selectCellAt(QPoint P, const CanvasGeometry& c) const
 {
-    const bool cells = !gridCells.sprites.empty();
-    return {boundary_line(P.x(), c.origin.x, c.spacing, c.columns, cells),
-            boundary_line(P.y(), c.origin.y, c.spacing, c.rows, cells)};
+    const bool cells = !gridCells.dot.empty();
+    return {boundary_line(P.x(), c.origin.x, c.spacing, c.w, cells),
+            boundary_line(P.y(), c.origin.y, c.spacing, c.h, cells)};
 }

@@ -4,6 +4,7 @@
 // module, selection and delete operation.
 #include "layout/CellLists.h"
 #include "layout/PointEditor.h"
+#include "layout/visit_order.h"
 #include "model/errors.h"
 #include "model/records.h"
 #include <QImage>
@@ -12,6 +13,7 @@
 
 struct LayoutData;
 class Controller;
+
 struct WireLog;
 class LayoutJournal;
 
@@ -97,52 +99,17 @@ public:
     void addController(int create_open = 0);
     bool addPort();
 
-    // Area wiring between two boundary indices: mode 1..4 (S across, S down,
-    // Z across, Z down), corner 1..4 (left-top, right-top, left-bottom,
-    // right-bottom).
+    // Area wiring between two boundary indices: mode a wiring::Pattern,
+    // corner a wiring::Corner.
     void wireAreaRange(int mode, int corner, QPoint s, QPoint e);
     // The corner a drag from s to e starts in.
     static int drag_corner(QPoint s, QPoint e);
     // Area tool of mode 1..4 for a drag from s to e.
     void wireAreaDragged(int mode, QPoint s, QPoint e) { wireAreaRange(mode, drag_corner(s, e), s, e); }
 
-    void set_auto_h_ltaddcir_s(QPoint s, QPoint e) { wireAreaRange(1, 1, s, e); }
-    void set_auto_h_rtaddcir_s(QPoint s, QPoint e) { wireAreaRange(1, 2, s, e); }
-    void set_auto_h_lbaddcir_s(QPoint s, QPoint e) { wireAreaRange(1, 3, s, e); }
-    void set_auto_h_rbaddcir_s(QPoint s, QPoint e) { wireAreaRange(1, 4, s, e); }
-    void set_auto_l_ltaddcir_s(QPoint s, QPoint e) { wireAreaRange(2, 1, s, e); }
-    void set_auto_l_rtaddcir_s(QPoint s, QPoint e) { wireAreaRange(2, 2, s, e); }
-    void set_auto_l_lbaddcir_s(QPoint s, QPoint e) { wireAreaRange(2, 3, s, e); }
-    void set_auto_l_rbaddcir_s(QPoint s, QPoint e) { wireAreaRange(2, 4, s, e); }
-    void set_auto_h_ltaddcir_z(QPoint s, QPoint e) { wireAreaRange(3, 1, s, e); }
-    void set_auto_h_rtaddcir_z(QPoint s, QPoint e) { wireAreaRange(3, 2, s, e); }
-    void set_auto_h_lbaddcir_z(QPoint s, QPoint e) { wireAreaRange(3, 3, s, e); }
-    void set_auto_h_rbaddcir_z(QPoint s, QPoint e) { wireAreaRange(3, 4, s, e); }
-    void set_auto_l_ltaddcir_z(QPoint s, QPoint e) { wireAreaRange(4, 1, s, e); }
-    void set_auto_l_rtaddcir_z(QPoint s, QPoint e) { wireAreaRange(4, 2, s, e); }
-    void set_auto_l_lbaddcir_z(QPoint s, QPoint e) { wireAreaRange(4, 3, s, e); }
-    void set_auto_l_rbaddcir_z(QPoint s, QPoint e) { wireAreaRange(4, 4, s, e); }
-
     // ---- Modules -----------------------------------------------------------
     // Wires the block of cells s .. e-1 (s = top-left cell, e = s + size).
     void placeModuleRange(int mode, int corner, QPoint s, QPoint e);
-
-    void set_mk_h_ltaddcir_s(QPoint s, QPoint e) { placeModuleRange(1, 1, s, e); }
-    void set_mk_h_rtaddcir_s(QPoint s, QPoint e) { placeModuleRange(1, 2, s, e); }
-    void set_mk_h_lbaddcir_s(QPoint s, QPoint e) { placeModuleRange(1, 3, s, e); }
-    void set_mk_h_rbaddcir_s(QPoint s, QPoint e) { placeModuleRange(1, 4, s, e); }
-    void set_mk_l_ltaddcir_s(QPoint s, QPoint e) { placeModuleRange(2, 1, s, e); }
-    void set_mk_l_rtaddcir_s(QPoint s, QPoint e) { placeModuleRange(2, 2, s, e); }
-    void set_mk_l_lbaddcir_s(QPoint s, QPoint e) { placeModuleRange(2, 3, s, e); }
-    void set_mk_l_rbaddcir_s(QPoint s, QPoint e) { placeModuleRange(2, 4, s, e); }
-    void set_mk_h_ltaddcir_z(QPoint s, QPoint e) { placeModuleRange(3, 1, s, e); }
-    void set_mk_h_rtaddcir_z(QPoint s, QPoint e) { placeModuleRange(3, 2, s, e); }
-    void set_mk_h_lbaddcir_z(QPoint s, QPoint e) { placeModuleRange(3, 3, s, e); }
-    void set_mk_h_rbaddcir_z(QPoint s, QPoint e) { placeModuleRange(3, 4, s, e); }
-    void set_mk_l_ltaddcir_z(QPoint s, QPoint e) { placeModuleRange(4, 1, s, e); }
-    void set_mk_l_rtaddcir_z(QPoint s, QPoint e) { placeModuleRange(4, 2, s, e); }
-    void set_mk_l_lbaddcir_z(QPoint s, QPoint e) { placeModuleRange(4, 3, s, e); }
-    void set_mk_l_rbaddcir_z(QPoint s, QPoint e) { placeModuleRange(4, 4, s, e); }
 
     // Before a block with its own port: move on to an empty port (the next
     // port, else a further controller) unless the current port is empty.
@@ -195,6 +162,9 @@ private:
     void unwire(std::vector<std::pair<size_t, PointAddress>> removed, bool deleting);
 
     void build_grid(const CanvasGeometry& c, const QImage* img, const ProgressFn& progress);
+    // Moves cell k (logic and render record) to its place on the canvas;
+    // with `withPoints` the points wired on it too.
+    void placeCell(size_t k, const CanvasGeometry& canvas, bool withPoints);
 
     LayoutData& m_project;
     CellLists m_cellLists;  // every cell's t_array_dot

@@ -2,20 +2,28 @@
 // The one visiting routine behind every area and module operation.
 #include <utility>
 
+// The wiring patterns (mode) of the area and module tools and the corner
+// their wiring starts in, as the engine's wireAreaRange and placeModuleRange take them.
+// Lines are rows across, columns down; S runs every other line back, Z runs
+// every line the same way.
+namespace wiring {
+enum Pattern : int { SAcross = 1, SDown = 2, ZAcross = 3, ZDown = 4 };
+enum Corner : int { TopLeft = 1, TopRight = 2, BottomLeft = 3, BottomRight = 4 };
+}  // namespace wiring
+
 // Calls f(row, column) for every cell of rows R0..R1 and columns C0..C1
-// (R0 <= R1, C0 <= C1; otherwise nothing) in wiring order.
-// mode: 1 S across, 2 S down, 3 Z across, 4 Z down (lines are rows for 1 and
-// 3, columns for 2 and 4; S reverses on every following line).
-// corner: 1 left-top, 2 right-top, 3 left-bottom, 4 right-bottom.
+// (R0 <= R1, C0 <= C1; otherwise nothing) in wiring order: mode a
+// wiring::Pattern, corner a wiring::Corner.
 template <class F>
 void visit_cells(int mode, int corner, int R0, int R1, int C0, int C1, F&& f)
 {
-    if (R0 > R1 || C0 > C1 || mode < 1 || mode > 4 || corner < 1 || corner > 4)
+    using namespace wiring;
+    if (R0 > R1 || C0 > C1 || mode < SAcross || mode > ZDown || corner < TopLeft || corner > BottomRight)
         return;
-    const bool byRows = mode == 1 || mode == 3;
-    const bool snake = mode == 1 || mode == 2;
-    const bool left = corner == 1 || corner == 3;
-    const bool top = corner == 1 || corner == 2;
+    const bool byRows = mode == SAcross || mode == ZAcross;
+    const bool snake = mode == SAcross || mode == SDown;
+    const bool left = corner == TopLeft || corner == BottomLeft;
+    const bool top = corner == TopLeft || corner == TopRight;
 
     int first, last, from, to;
     if (byRows) {

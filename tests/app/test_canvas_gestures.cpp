@@ -277,6 +277,29 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"Z_across_from_right_top", ToolArea3, {3, 1}, {1, 3}, {{1, 2}, {1, 1}, {2, 2}, {2, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The frame editor's area drags the same rectangle; its second click starts
+// the blink instead of wiring, and the rectangle stays for the blink to read.
+TEST_F(GestureTest, FrameEditorAreaDragsARectangleAndItsSecondClickStartsTheBlink)
+{
+    start(8, 8);
+    p.tools().toolState.setMode(ToolAreaBlink);
+    EXPECT_FALSE(g.press(CanvasGestures::Left, line(1, 1)).startAreaTimer);
+    ASSERT_EQ(p.engine->rubberBand.size(), 5u);
+    EXPECT_EQ(g.startCell, QPoint(1, 1));
+    const QPoint end = line(3, 4);
+    EXPECT_EQ(g.move(end).status[2], QStringLiteral("ADD {[1Row1Col][3Row4Col]}"));
+    EXPECT_EQ(p.engine->rubberBand[2].x, float(end.x()));
+    const auto out = g.press(CanvasGestures::Left, end);
+    EXPECT_TRUE(out.startAreaTimer);
+    EXPECT_TRUE(out.repaint);
+    EXPECT_EQ(g.startCell, QPoint(1, 1));
+    EXPECT_EQ(g.dragEndCell, QPoint(4, 3));
+    EXPECT_TRUE(p.engine->rubberBand.empty());
+    EXPECT_EQ(p.tools().toolState.gestureSlot(1), (GestureSlot{1, 0, 0}));
+    for (const CellRecord& c : p.engine->gridCells.dot_cs)
+        ASSERT_FALSE(c.hasPoint);
+}
+
 // ---- modules -------------------------------------------------------------------
 
 TEST_F(GestureTest, ModulePreviewFollowsTheMouseAndAClickPlacesOneBlock)

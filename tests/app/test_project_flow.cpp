@@ -331,7 +331,7 @@ TEST_P(ProjectFlowBroken, FailedOpenKeepsTheOpenProject)
     GetParam().damage(bad);
 
     newProject("3", "7", 3, "10", path(QStringLiteral("kept.mvx")));
-    f.project.engine->set_auto_h_ltaddcir_s({0, 0}, {7, 3});
+    f.project.engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, {0, 0}, {7, 3});
     addFrames(0, 2);
     f.timelineRefresh();
     const std::vector<PointRecord> layout = layoutOf(f.project);
@@ -368,7 +368,7 @@ TEST_F(ProjectFlow, NoticesOfAProjectWithoutItsFolderAreShownAndTheLoadGoesOn)
     MainWindow& f = startWindow();
     const QString file = path(QStringLiteral("lone/p.mvx"));
     newProject("2", "3", 2, "512", file);
-    f.project.engine->set_auto_h_ltaddcir_s({0, 0}, {3, 2});
+    f.project.engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, {0, 0}, {3, 2});
     ASSERT_TRUE(f.savePrj());
     ASSERT_TRUE(QDir(path(QStringLiteral("lone/dat"))).removeRecursively());
     ASSERT_TRUE(f.open(file));

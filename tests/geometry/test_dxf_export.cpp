@@ -5,6 +5,7 @@
 #include "viewed_project.h"
 #include "document/NewProject.h"
 #include "model/errors.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -170,6 +171,20 @@ TEST(DxfExport, RoundTripOfALargerLayout)
             q -= QPoint(5, 7);
     EXPECT_EQ(ports_of(*back.project), want);
     EXPECT_EQ(back.project->controllers.size(), p->controllers.size());
+}
+
+TEST(DxfExport, LargerLayoutKeepsItsBytes)
+{
+    // Four controllers of QX-D: chains, labels with their half-cell offsets
+    // and circles of every port. The hash is of the drawing the writer gave
+    // before its entities were written through shared helpers; the file
+    // format is fixed, so a change here must be deliberate.
+    auto p = wired(40, 50, 4, 40, {});
+    p->engine->wireAreaRange(1, 1, QPoint(5, 7), QPoint(35, 27));
+    ASSERT_GT(p->controllers.size(), 3u);
+    const QByteArray doc = geoexport::dxf_document(*p);
+    EXPECT_EQ(QCryptographicHash::hash(doc, QCryptographicHash::Sha256).toHex().toStdString(),
+              "c18fb12372d157ad44a09fa9093366f9e02e429c4df6e02cdd6e8a9a1da9ddfb");
 }
 
 TEST(DxfExport, FailedWriteLeavesNothing)

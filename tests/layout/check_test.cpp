@@ -48,7 +48,7 @@ TEST_P(LayoutCheck, ReportsTheDamage)
 {
     Project p;
     make_grid(p, 3, 3, 2, 4);
-    p.engine->set_auto_h_ltaddcir_s({0, 0}, {3, 2});
+    p.engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, {0, 0}, {3, 2});
     ASSERT_TRUE(check_layout(p).isEmpty());
     GetParam().apply(p);
     EXPECT_FALSE(check_layout(p).isEmpty());

@@ -120,7 +120,7 @@ TEST(Grid, RefreshMovesCellsPointsAndFrameAndUploads)
     RecordingSink sink;
     p.view = &sink;
     make_grid(p, 4, 5, 2, 8);
-    p.engine->set_auto_h_ltaddcir_s({1, 1}, {4, 3});
+    p.engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, {1, 1}, {4, 3});
     p.tools().canvas.origin = {-40, 7};
     p.tools().canvas.spacing = 32;
     ASSERT_TRUE(p.engine->relayout(p.tools().canvas));

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         make_grid(p, 5, 6, 2, 4);
-        e().set_auto_h_ltaddcir_z({0, 0}, {6, 2});
+        e().wireAreaRange(wiring::ZAcross, wiring::TopLeft, {0, 0}, {6, 2});
         p.tools().toolState.setMode(ToolSelect);
         p.tools().canvas.selectScope = 1;
     }
@@ -189,7 +189,7 @@ TEST_F(Editing, TreeSelectsAControllerAndPicksAPort)
 TEST_F(Editing, PortNodeMakesWiringContinueAfterItsLastPoint)
 {
     make_grid(p, 5, 6, 2, 10);
-    e().set_auto_h_ltaddcir_z({0, 0}, {6, 1});  // C0P0 #0..5
+    e().wireAreaRange(wiring::ZAcross, wiring::TopLeft, {0, 0}, {6, 1});  // C0P0 #0..5
     e().new_port();
     e().addSinglePoint({0, 1});  // C0P1 #0
     ed().TreeView1Click(0, 0);
@@ -363,7 +363,7 @@ TEST_F(Moving, OccupiedTargetTakesTheSelectionWithMultiLayer)
 TEST_F(Moving, ShiftOverItsOwnCellsIsAllowed)
 {
     make_grid(p, 5, 6, 2, 4);
-    e().set_auto_h_ltaddcir_z({0, 0}, {4, 1});  // row 0, columns 0..3
+    e().wireAreaRange(wiring::ZAcross, wiring::TopLeft, {0, 0}, {4, 1});  // row 0, columns 0..3
     e().selectRect({0, 0}, {4, 1});
     ASSERT_TRUE(drag(0, 2, 0, 1));
     EXPECT_FALSE(cell(p, 0, 0).hasPoint);

@@ -4,12 +4,8 @@
 
 namespace {
 
-using Op = void (LayoutEngine::*)(QPoint, QPoint);
-
 struct OrderCase {
     const char* name;
-    Op area;
-    Op module;
     int mode, corner;
     std::vector<Cell> order;  // rows 1..2, columns 2..4
 };
@@ -20,38 +16,22 @@ void PrintTo(const OrderCase& c, std::ostream* os)
 }
 
 const OrderCase kOrders[] = {
-    {"h_lt_s", &LayoutEngine::set_auto_h_ltaddcir_s, &LayoutEngine::set_mk_h_ltaddcir_s, 1, 1,
-     {{1, 2}, {1, 3}, {1, 4}, {2, 4}, {2, 3}, {2, 2}}},
-    {"h_rt_s", &LayoutEngine::set_auto_h_rtaddcir_s, &LayoutEngine::set_mk_h_rtaddcir_s, 1, 2,
-     {{1, 4}, {1, 3}, {1, 2}, {2, 2}, {2, 3}, {2, 4}}},
-    {"h_lb_s", &LayoutEngine::set_auto_h_lbaddcir_s, &LayoutEngine::set_mk_h_lbaddcir_s, 1, 3,
-     {{2, 2}, {2, 3}, {2, 4}, {1, 4}, {1, 3}, {1, 2}}},
-    {"h_rb_s", &LayoutEngine::set_auto_h_rbaddcir_s, &LayoutEngine::set_mk_h_rbaddcir_s, 1, 4,
-     {{2, 4}, {2, 3}, {2, 2}, {1, 2}, {1, 3}, {1, 4}}},
-    {"l_lt_s", &LayoutEngine::set_auto_l_ltaddcir_s, &LayoutEngine::set_mk_l_ltaddcir_s, 2, 1,
-     {{1, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 4}, {2, 4}}},
-    {"l_rt_s", &LayoutEngine::set_auto_l_rtaddcir_s, &LayoutEngine::set_mk_l_rtaddcir_s, 2, 2,
-     {{1, 4}, {2, 4}, {2, 3}, {1, 3}, {1, 2}, {2, 2}}},
-    {"l_lb_s", &LayoutEngine::set_auto_l_lbaddcir_s, &LayoutEngine::set_mk_l_lbaddcir_s, 2, 3,
-     {{2, 2}, {1, 2}, {1, 3}, {2, 3}, {2, 4}, {1, 4}}},
-    {"l_rb_s", &LayoutEngine::set_auto_l_rbaddcir_s, &LayoutEngine::set_mk_l_rbaddcir_s, 2, 4,
-     {{2, 4}, {1, 4}, {1, 3}, {2, 3}, {2, 2}, {1, 2}}},
-    {"h_lt_z", &LayoutEngine::set_auto_h_ltaddcir_z, &LayoutEngine::set_mk_h_ltaddcir_z, 3, 1,
-     {{1, 2}, {1, 3}, {1, 4}, {2, 2}, {2, 3}, {2, 4}}},
-    {"h_rt_z", &LayoutEngine::set_auto_h_rtaddcir_z, &LayoutEngine::set_mk_h_rtaddcir_z, 3, 2,
-     {{1, 4}, {1, 3}, {1, 2}, {2, 4}, {2, 3}, {2, 2}}},
-    {"h_lb_z", &LayoutEngine::set_auto_h_lbaddcir_z, &LayoutEngine::set_mk_h_lbaddcir_z, 3, 3,
-     {{2, 2}, {2, 3}, {2, 4}, {1, 2}, {1, 3}, {1, 4}}},
-    {"h_rb_z", &LayoutEngine::set_auto_h_rbaddcir_z, &LayoutEngine::set_mk_h_rbaddcir_z, 3, 4,
-     {{2, 4}, {2, 3}, {2, 2}, {1, 4}, {1, 3}, {1, 2}}},
-    {"l_lt_z", &LayoutEngine::set_auto_l_ltaddcir_z, &LayoutEngine::set_mk_l_ltaddcir_z, 4, 1,
-     {{1, 2}, {2, 2}, {1, 3}, {2, 3}, {1, 4}, {2, 4}}},
-    {"l_rt_z", &LayoutEngine::set_auto_l_rtaddcir_z, &LayoutEngine::set_mk_l_rtaddcir_z, 4, 2,
-     {{1, 4}, {2, 4}, {1, 3}, {2, 3}, {1, 2}, {2, 2}}},
-    {"l_lb_z", &LayoutEngine::set_auto_l_lbaddcir_z, &LayoutEngine::set_mk_l_lbaddcir_z, 4, 3,
-     {{2, 2}, {1, 2}, {2, 3}, {1, 3}, {2, 4}, {1, 4}}},
-    {"l_rb_z", &LayoutEngine::set_auto_l_rbaddcir_z, &LayoutEngine::set_mk_l_rbaddcir_z, 4, 4,
-     {{2, 4}, {1, 4}, {2, 3}, {1, 3}, {2, 2}, {1, 2}}},
+    {"h_lt_s", 1, 1, {{1, 2}, {1, 3}, {1, 4}, {2, 4}, {2, 3}, {2, 2}}},
+    {"h_rt_s", 1, 2, {{1, 4}, {1, 3}, {1, 2}, {2, 2}, {2, 3}, {2, 4}}},
+    {"h_lb_s", 1, 3, {{2, 2}, {2, 3}, {2, 4}, {1, 4}, {1, 3}, {1, 2}}},
+    {"h_rb_s", 1, 4, {{2, 4}, {2, 3}, {2, 2}, {1, 2}, {1, 3}, {1, 4}}},
+    {"l_lt_s", 2, 1, {{1, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 4}, {2, 4}}},
+    {"l_rt_s", 2, 2, {{1, 4}, {2, 4}, {2, 3}, {1, 3}, {1, 2}, {2, 2}}},
+    {"l_lb_s", 2, 3, {{2, 2}, {1, 2}, {1, 3}, {2, 3}, {2, 4}, {1, 4}}},
+    {"l_rb_s", 2, 4, {{2, 4}, {1, 4}, {1, 3}, {2, 3}, {2, 2}, {1, 2}}},
+    {"h_lt_z", 3, 1, {{1, 2}, {1, 3}, {1, 4}, {2, 2}, {2, 3}, {2, 4}}},
+    {"h_rt_z", 3, 2, {{1, 4}, {1, 3}, {1, 2}, {2, 4}, {2, 3}, {2, 2}}},
+    {"h_lb_z", 3, 3, {{2, 2}, {2, 3}, {2, 4}, {1, 2}, {1, 3}, {1, 4}}},
+    {"h_rb_z", 3, 4, {{2, 4}, {2, 3}, {2, 2}, {1, 4}, {1, 3}, {1, 2}}},
+    {"l_lt_z", 4, 1, {{1, 2}, {2, 2}, {1, 3}, {2, 3}, {1, 4}, {2, 4}}},
+    {"l_rt_z", 4, 2, {{1, 4}, {2, 4}, {1, 3}, {2, 3}, {1, 2}, {2, 2}}},
+    {"l_lb_z", 4, 3, {{2, 2}, {1, 2}, {2, 3}, {1, 3}, {2, 4}, {1, 4}}},
+    {"l_rb_z", 4, 4, {{2, 4}, {1, 4}, {2, 3}, {1, 3}, {2, 2}, {1, 2}}},
 };
 
 class VisitingOrder : public ::testing::TestWithParam<OrderCase> {};
@@ -65,7 +45,10 @@ TEST_P(VisitingOrder, AreaAndModuleVisitTheSameOrderAndRecordTheChoice)
         make_grid(p, 5, 6, 2, 100);
         // The area takes boundary indices; the module its top-left cell and
         // top-left + size. Both name rows 1..2 and columns 2..4 here.
-        (p.engine.get()->*(module ? k.module : k.area))({2, 1}, {5, 3});
+        if (module)
+            p.engine->placeModuleRange(k.mode, k.corner, {2, 1}, {5, 3});
+        else
+            p.engine->wireAreaRange(k.mode, k.corner, {2, 1}, {5, 3});
         ASSERT_EQ(p.controllers.size(), 1u) << "the first controller is created on demand";
         EXPECT_EQ(wiring_order(p), k.order);
         EXPECT_EQ(p.tools().toolState.stackedLayerMode(), k.mode);
@@ -119,7 +102,7 @@ TEST(AreaWiring, EmptyOrOutsideRectanglesWireNothing)
         SCOPED_TRACE(k.name);
         ViewedProject p;
         make_grid(p, 5, 6, 2, 100);
-        p.engine->set_auto_h_ltaddcir_s(k.s, k.e);
+        p.engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, k.s, k.e);
         EXPECT_TRUE(wiring_order(p).empty());
         EXPECT_EQ(p.controllers.size(), k.createsController ? 1u : 0u);
         EXPECT_LAYOUT_OK(p);
@@ -131,7 +114,7 @@ TEST(AreaWiring, SkippedCellsKeepTheOrderOfTheOthers)
     ViewedProject p;
     make_grid(p, 3, 3, 1, 100);
     p.engine->addSinglePoint({1, 1});  // the centre is wired first
-    p.engine->set_auto_h_ltaddcir_s({0, 0}, {3, 3});
+    p.engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, {0, 0}, {3, 3});
     const std::vector<Cell> expect{{1, 1}, {0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 0}, {2, 0}, {2, 1}, {2, 2}};
     EXPECT_EQ(wiring_order(p), expect);
     EXPECT_LAYOUT_OK(p);
@@ -141,7 +124,7 @@ TEST(AreaWiring, ColumnSnakeFromLeftBottom)
 {
     ViewedProject p;
     make_grid(p, 5, 5, 1, 100);
-    p.engine->set_auto_l_lbaddcir_s({0, 1}, {2, 4});
+    p.engine->wireAreaRange(wiring::SDown, wiring::BottomLeft, {0, 1}, {2, 4});
     const std::vector<Cell> expect{{3, 0}, {2, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}};
     EXPECT_EQ(wiring_order(p), expect);
 }
@@ -150,8 +133,8 @@ TEST(Overflow, PortsFillInTurnThenANewController)
 {
     ViewedProject p;
     make_grid(p, 4, 4, 3, 4);
-    p.engine->set_auto_h_ltaddcir_z({0, 0}, {4, 3});  // 12 cells
-    p.engine->addSinglePoint({0, 3});                      // the 13th
+    p.engine->wireAreaRange(wiring::ZAcross, wiring::TopLeft, {0, 0}, {4, 3});  // 12 cells
+    p.engine->addSinglePoint({0, 3});  // the 13th
     ASSERT_EQ(p.controllers.size(), 2u);
     for (int port = 0; port < 3; ++port) {
         ASSERT_EQ(p.controllers[0]->pointCount(port), 4);
@@ -172,7 +155,7 @@ TEST(Overflow, IntoAnExistingControllerContinuesAfterItsPoints)
 {
     ViewedProject p;
     make_grid(p, 6, 6, 2, 3);
-    p.engine->set_auto_h_ltaddcir_z({0, 0}, {6, 2});  // 12 points: two full controllers
+    p.engine->wireAreaRange(wiring::ZAcross, wiring::TopLeft, {0, 0}, {6, 2});  // 12 points: two full controllers
     ASSERT_EQ(p.controllers.size(), 2u);
     // Controller 1 loses its last two points, then the user goes back to
     // controller 0 and wires on.
@@ -183,7 +166,7 @@ TEST(Overflow, IntoAnExistingControllerContinuesAfterItsPoints)
     ed.delcirClick();
     ASSERT_EQ(p.controllers[1]->pointCount(1), 1);
     ed.TreeView1Click(0, 1);
-    p.engine->set_auto_h_ltaddcir_z({0, 3}, {4, 4});
+    p.engine->wireAreaRange(wiring::ZAcross, wiring::TopLeft, {0, 3}, {4, 4});
     // Controller 0 is full: the points go after controller 1's, then on.
     EXPECT_EQ(p.controllers[1]->pointCount(1), 3);
     EXPECT_EQ(cell(p, 3, 0).address, (PointAddress{1, 1, 1}));
@@ -202,7 +185,7 @@ TEST(Overflow, ModelWithoutPortsOrCapacityStopsWithAClearError)
         SCOPED_TRACE(k.name);
         ViewedProject p;
         make_grid(p, 3, 3, k.ports, k.limit);
-        EXPECT_THROW(p.engine->set_auto_h_ltaddcir_s({0, 0}, {3, 3}), TavrinoError);
+        EXPECT_THROW(p.engine->wireAreaRange(wiring::SAcross, wiring::TopLeft, {0, 0}, {3, 3}), TavrinoError);
         EXPECT_TRUE(p.controllers.empty());
         EXPECT_TRUE(wiring_order(p).empty());
         EXPECT_LAYOUT_OK(p);
@@ -213,7 +196,7 @@ TEST(Overflow, ModelWithoutPortsOrCapacityStopsWithAClearError)
     make_grid(p, 3, 3, 1, 4);
     p.engine->addSinglePoint({0, 0});
     p.controllerType.pointsPerPortTyped = 0;
-    EXPECT_THROW(p.engine->set_auto_h_ltaddcir_z({0, 0}, {3, 3}), TavrinoError);
+    EXPECT_THROW(p.engine->wireAreaRange(wiring::ZAcross, wiring::TopLeft, {0, 0}, {3, 3}), TavrinoError);
     EXPECT_EQ(wiring_order(p).size(), 4u);
     EXPECT_FALSE(cell(p, 1, 1).hasPoint);
     EXPECT_LAYOUT_OK(p);
@@ -244,8 +227,8 @@ TEST(MultiLayer, ModulesStackOverWiredCells)
     ViewedProject p;
     make_grid(p, 4, 4, 2, 100);
     p.tools().canvas.stackedPlacement = true;
-    p.engine->set_mk_h_ltaddcir_z({0, 0}, {3, 3});
-    p.engine->set_mk_l_rbaddcir_s({1, 1}, {4, 4});
+    p.engine->placeModuleRange(wiring::ZAcross, wiring::TopLeft, {0, 0}, {3, 3});
+    p.engine->placeModuleRange(wiring::SDown, wiring::BottomRight, {1, 1}, {4, 4});
     EXPECT_EQ(cell(p, 2, 2).layer, 2);
     EXPECT_EQ(cell(p, 0, 0).layer, 1);
     EXPECT_EQ(cell(p, 3, 3).layer, 1);
@@ -272,8 +255,8 @@ TEST(Modules, BlockOutsideTheGridIsNotPlaced)
 {
     ViewedProject p;
     make_grid(p, 4, 4, 2, 100);
-    p.engine->set_mk_h_ltaddcir_s({2, 2}, {5, 4});
-    p.engine->set_mk_h_ltaddcir_s({-1, 0}, {1, 1});
+    p.engine->placeModuleRange(wiring::SAcross, wiring::TopLeft, {2, 2}, {5, 4});
+    p.engine->placeModuleRange(wiring::SAcross, wiring::TopLeft, {-1, 0}, {1, 1});
     EXPECT_TRUE(wiring_order(p).empty());
     EXPECT_FALSE(p.engine->place_module({3, 0}, {2, 2}, 1, 1, false));
     EXPECT_TRUE(wiring_order(p).empty());
