@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         int64_t points = 0;
         for (const auto& c : p->controllers)
             for (const auto& port : c->ports)
-                points += int64_t(port.dot_cs.size());
+                points += int64_t(port.points.size());
         const Figure svg = timed(*p, dir.filePath(QStringLiteral("w.svg")), diagram::Format::Svg);
         const Figure pdf = timed(*p, dir.filePath(QStringLiteral("w.pdf")), diagram::Format::Pdf);
         std::printf("%9lld %6zu %9.2f %9.2f %8.2f %8.2f %7.1fx\n", static_cast<long long>(points), p->controllers.size(),

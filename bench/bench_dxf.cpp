@@ -119,7 +119,7 @@ Times import_once(const QString& path, int chains)
     ImportResult r = import_dxf_file(path, c, CanvasGeometry{});
     const Times t{cpu_now() - c0, seconds(t0, Clock::now())};
     if (r.project->controllers.size() != size_t(chains)
-        || r.project->controllers.back()->ports[0].dot.size() != size_t(kPerChain)) {
+        || r.project->controllers.back()->ports[0].sprites.size() != size_t(kPerChain)) {
         std::fprintf(stderr, "the import gave the wrong layout\n");
         std::exit(1);
     }

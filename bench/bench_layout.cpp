@@ -32,13 +32,13 @@ void make_grid(Project& p, int side)
     p.grid.rows = p.grid.columns = side;
     // No window: the grid keeps the geometry it is laid out with.
     CanvasGeometry c;
-    c.h = c.w = side;
+    c.rows = c.columns = side;
     c.spacing = 16;
     c.origin = {10, 20};
     c.pointSize = 8;
     ControllerType& t = p.controllerType;
     t.modelName = QStringLiteral("QX-B");
-    t.port_n = 8;
+    t.portsPerController = 8;
     t.pointsPerPort = 1024;
     t.pointsPerPortTyped = 1024;
     p.engine->setLayoutGeometry(c);
@@ -78,7 +78,7 @@ double wire_once(int side, bool warm)
     size_t wired = 0;
     for (const auto& c : p->controllers)
         for (const auto& port : c->ports)
-            wired += port.dot.size();
+            wired += port.sprites.size();
     if (wired != size_t(points)) {
         std::printf("wiring incomplete: %zu of %.0f\n", wired, points);
         return -1;

@@ -39,24 +39,24 @@ void buildProject(Project& pr, float spacing)
     pr.grid.rows = kRows;
     pr.grid.columns = kCols;
     CanvasGeometry& c = pr.tools().canvas;
-    c.h = kRows;
-    c.w = kCols;
+    c.rows = kRows;
+    c.columns = kCols;
     c.spacing = spacing;
     c.origin = {1.5f, 1.5f};
     LayoutEngine& e = *pr.engine;
-    e.gridCells.dot_cs.resize(size_t(kRows) * kCols);
-    e.gridCells.dot.resize(size_t(kRows) * kCols);
+    e.gridCells.records.resize(size_t(kRows) * kCols);
+    e.gridCells.sprites.resize(size_t(kRows) * kCols);
     for (int i = 0; i < kRows; ++i)
         for (int j = 0; j < kCols; ++j) {
             const Point3 p{c.origin.x + j * spacing, c.origin.y + i * spacing, 0.5f};
-            e.gridCells.dot_cs[size_t(i) * kCols + size_t(j)].pix = p;
-            e.gridCells.dot[size_t(i) * kCols + size_t(j)] = {p, {1, 1, 1, 1}};
+            e.gridCells.records[size_t(i) * kCols + size_t(j)].pix = p;
+            e.gridCells.sprites[size_t(i) * kCols + size_t(j)] = {p, {1, 1, 1, 1}};
         }
     e.frameLoop = {{1, 1, 1}, {1000, 1, 1}, {1000, 1000, 1}, {1, 1000, 1}, {1, 1, 1}};
     for (int i = 0; i < kRows; ++i)
         for (int k = 0; k < kCols; ++k) {
             const int j = i % 2 ? kCols - 1 - k : k;
-            CellRecord rec = e.gridCells.dot_cs[size_t(i) * kCols + size_t(j)];
+            CellRecord rec = e.gridCells.records[size_t(i) * kCols + size_t(j)];
             if (pr.controllers.empty() || !pr.controllers.back()->item(rec)) {
                 pr.controllers.push_back(std::make_unique<Controller>(8, 1024, 1024, QStringLiteral("QX-B")));
                 pr.controllers.back()->moveCursor(int(pr.controllers.size()) - 1, 0, 0);
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
         GlCanvas v;
         v.resize(1002, 1002);
         v.show();
-        v.uploadSprites(pr.engine->gridCells.dot);
+        v.uploadSprites(pr.engine->gridCells.sprites);
         v.uploadFrameLoop(pr.engine->frameLoop);
         v.grabFramebuffer();  // brings up the context and the shaders
         if (!v.programLinked()) {
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
         gather_points(pr.controllers, true, points, &lines);
         const StaticList sDesignPoints = makeStatic(f, points);
         const StaticList sLines = makeStatic(f, lines);
-        const StaticList sGrid = makeStatic(f, pr.engine->gridCells.dot);
+        const StaticList sGrid = makeStatic(f, pr.engine->gridCells.sprites);
         const int loop = int(pr.engine->frameLoop.size());
 
         // Overview: the wired points and the frame loop.

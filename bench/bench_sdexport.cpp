@@ -50,7 +50,7 @@ std::unique_ptr<Project> bigShow(bool columns, int lamp)
     t.modelIndex = 5;  // QX-E
     t.modelName = QStringLiteral("QX-E");
     t.lampType = lamp;
-    t.port_n = kPorts;
+    t.portsPerController = kPorts;
     t.pointsPerPort = t.pointsPerPortTyped = kPoints;
     p->chip.familyId = 151;
     for (int q = 0; q < kControllers; ++q) {
@@ -63,8 +63,8 @@ std::unique_ptr<Project> bigShow(bool columns, int lamp)
                 const int row = columns ? along : line, col = columns ? line : along;
                 CellRecord rec;
                 rec.cellPos = {float(col), float(row), 0};
-                port.dot_cs.push_back(rec);
-                port.dot.push_back({});
+                port.points.push_back(rec);
+                port.sprites.push_back({});
             }
         }
     }

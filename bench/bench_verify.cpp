@@ -39,7 +39,7 @@ std::unique_ptr<Project> bigShow()
     t.modelIndex = 5;  // QX-E
     t.modelName = QStringLiteral("QX-E");
     t.lampType = 0;
-    t.port_n = kPorts;
+    t.portsPerController = kPorts;
     t.pointsPerPort = t.pointsPerPortTyped = kPoints;
     p->chip.familyId = 151;
     for (int q = 0; q < kControllers; ++q) {
@@ -51,8 +51,8 @@ std::unique_ptr<Project> bigShow()
                 const int row = n / kSide, col = row % 2 ? kSide - 1 - n % kSide : n % kSide;
                 CellRecord rec;
                 rec.cellPos = {float(col), float(row), 0};
-                port.dot_cs.push_back(rec);
-                port.dot.push_back({});
+                port.points.push_back(rec);
+                port.sprites.push_back({});
             }
         }
     }

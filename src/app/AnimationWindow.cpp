@@ -1,5 +1,6 @@
 #include "app/AnimationWindow.h"
-#include "app/MainWindow.h"
+#include "app/Captions.h"
+#include "document/Project.h"
 #include "app/WidgetHelpers.h"
 #include "model/Language.h"
 #include "model/Settings.h"
@@ -15,7 +16,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-AnimationWindow::AnimationWindow(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainWindow(form1)
+AnimationWindow::AnimationWindow(const WindowContext& context, std::function<QString()> mediaFile)
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint), m_context(context), m_mediaFile(std::move(mediaFile))
 {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("*mvx *tol"));
@@ -77,14 +79,11 @@ void AnimationWindow::buildUi()
 
 void AnimationWindow::applyLanguage(const QString& lang)
 {
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
+    const settings::LangFile ini(m_context.paths.langFile);
     const auto caption = [&](const char* section) { return ini.caption(QLatin1String(section), lang); };
-    flash_l1->setText(caption("flash_l1"));
-    flash_l2->setText(caption("flash_l2"));
-    f12_b1->setText(caption("flash_b1"));
-    f12_b2->setText(caption("flash_b2"));
-    f12_b3->setText(caption("flash_b3"));
-    f12_b4->setText(caption("flash_b4"));
+    applyCaptions(this, ini, lang,
+                  {{"flash_l1"}, {"flash_l2"}, {"f12_b1", "flash_b1"}, {"f12_b2", "flash_b2"}, {"f12_b3", "flash_b3"},
+                   {"f12_b4", "flash_b4"}});
     // The speed buttons have no action; they say so instead of looking alive.
     for (QPushButton* b : {f12_b1, f12_b3})
         b->setToolTip(b->text() + caption("tip_unavailable"));
@@ -104,8 +103,8 @@ void AnimationWindow::hideEvent(QHideEvent* e)
 
 void AnimationWindow::FormShow()
 {
-    applyLanguage(m_mainWindow.languageCode);
-    openfile(m_mainWindow.mediaPath);
+    applyLanguage(m_context.language());
+    openfile(m_mediaFile());
     fillBlack();
 }
 
@@ -118,7 +117,7 @@ void AnimationWindow::fillBlack()
 
 void AnimationWindow::fail(const QString& cn, const QString& en, const QString& detail)
 {
-    const lang::Message m = lang::message(m_mainWindow.languageCode, cn, en);
+    const lang::Message m = lang::message(m_context.language(), cn, en);
     messageBox(m.caption, m.text + QLatin1Char('\n') + detail);
 }
 
@@ -173,12 +172,12 @@ void AnimationWindow::TrackBar2Change()
 
 void AnimationWindow::quickWriteFile()
 {
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     std::vector<Frame> frames;
     int s = 0, e = -1;
     try {
         // The file is read again: it may have changed since the show.
-        const effects::AnimationFile a = effects::load_animation(m_mainWindow.mediaPath);
+        const effects::AnimationFile a = effects::load_animation(m_mediaFile());
         s = std::min(a.N - 1, Edit2->text().toInt() - 1);
         e = std::min(a.N - 1, Edit1->text().toInt() - 1);
         ProgressBar1->setRange(0, std::max(0, std::min(a.N - 1, Edit1->text().toInt())));
@@ -195,7 +194,7 @@ void AnimationWindow::quickWriteFile()
         emit importEnded();
         return;
     } catch (const std::bad_alloc&) {
-        fail(QStringLiteral("内存不足"), QStringLiteral("Not enough memory"), m_mainWindow.mediaPath);
+        fail(QStringLiteral("内存不足"), QStringLiteral("Not enough memory"), m_mediaFile());
         emit importEnded();
         return;
     }
@@ -203,6 +202,5 @@ void AnimationWindow::quickWriteFile()
     frameAdded += int(frames.size());
     if (!frames.empty())
         p.appendFrames(QStringLiteral("Animation"), p.currentSceneIndex, std::move(frames));
-    m_mainWindow.timelineRefresh();
     emit importEnded();
 }

@@ -3,6 +3,7 @@
 // file and imports a range of them into the current scene, stretched onto
 // the grid.
 #include "effects/AnimationFile.h"
+#include "app/WindowContext.h"
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -12,12 +13,12 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class MainWindow;
 
 class AnimationWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AnimationWindow(MainWindow& form1);
+    // mediaFile: the animation file the video button chose, read at each show.
+    AnimationWindow(const WindowContext& context, std::function<QString()> mediaFile);
 
     QLabel* Image1 = nullptr;  // the preview, 249 x 193
     QProgressBar* ProgressBar1 = nullptr;
@@ -53,6 +54,7 @@ private:
     void fillBlack();
     void fail(const QString& cn, const QString& en, const QString& detail);
 
-    MainWindow& m_mainWindow;
+    WindowContext m_context;
+    std::function<QString()> m_mediaFile;
     std::optional<effects::AnimationFile> m_file;
 };

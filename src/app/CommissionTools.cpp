@@ -87,7 +87,7 @@ CommissionTools::CommissionTools(MainWindow& form1) : QObject(&form1), m_mainWin
     connect(outwiring, &QToolButton::clicked, this, &CommissionTools::outwiringClick);
     connect(power, &QToolButton::clicked, this, &CommissionTools::powerClick);
 
-    powerWindow = new PowerWindow(form1);
+    powerWindow = new PowerWindow(form1.windowContext());
     chooseDiagramFile = [this] {
         return QFileDialog::getSaveFileName(&m_mainWindow, QString(), QString(),
                                             QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)"));

@@ -1,8 +1,9 @@
 #include "document/ProjectOutputs.h"
+#include "app/Captions.h"
 #include "model/Language.h"
 #include "app/EffectEditor.h"
 #include "app/EffectEditorWidgets.h"
-#include "app/MainWindow.h"
+#include "document/Project.h"
 #include "model/Settings.h"
 #include "model/errors.h"
 #include <QAction>
@@ -24,7 +25,10 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-EffectEditor::EffectEditor(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainWindow(form1)
+EffectEditor::EffectEditor(const WindowContext& context, std::function<void()> showCursorFrame)
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+      m_context(context),
+      m_showCursorFrame(std::move(showCursorFrame))
 {
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("效果编辑"));
@@ -105,7 +109,7 @@ bool EffectEditor::eventFilter(QObject* o, QEvent* e)
 
 bool EffectEditor::cn() const
 {
-    return lang::chinese(m_mainWindow.languageCode);
+    return lang::chinese(m_context.language());
 }
 
 void EffectEditor::say(const QString& chinese, const QString& english)
@@ -139,35 +143,21 @@ void EffectEditor::showEvent(QShowEvent* e)
 
 void EffectEditor::applyLanguage(const QString& lang)
 {
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
+    const settings::LangFile ini(m_context.paths.langFile);
     const auto caption = [&](const char* section) { return ini.caption(QLatin1String(section), lang); };
-    f11_g1->setTitle(caption("f11_g1"));
-    f11_l1->setText(caption("f11_l1"));
-    f11_open->setText(caption("f11_open"));
-    f11_save->setText(caption("f11_save"));
-    f11_del->setText(caption("f11_del"));
-    f11_clear->setText(caption("f11_clear"));
+    // The title, the action list and the colour list's menu follow too.
+    applyCaptions(this, ini, lang,
+                  {{"f11_g1"}, {"f11_l1"}, {"f11_open"}, {"f11_save"}, {"f11_del"}, {"f11_clear"}, {"f11_g2"}, {"f11_g3"},
+                   {"f11_g4"}, {"f11_l2"}, {"f11_l3"}, {"f11_l4"}, {"f11_l5"}, {"f11_close"}, {"", "f11_title"},
+                   {"N1", "f11_N1"}, {"N2", "f11_N2"}, {"N3", "f11_N3"}});
     PageControl1->setTabText(0, caption("f11_TabSheet1"));
     PageControl1->setTabText(1, caption("f11_TabSheet2"));
     // The custom tab alone falls back to its Chinese caption.
     PageControl1->setTabText(2, ini.caption(QStringLiteral("f11_TabSheet3"), lang, QStringLiteral("自选")));
-    f11_g2->setTitle(caption("f11_g2"));
-    f11_g3->setTitle(caption("f11_g3"));
-    f11_g4->setTitle(caption("f11_g4"));
-    f11_l2->setText(caption("f11_l2"));
-    f11_l3->setText(caption("f11_l3"));
     // The step is read by no operation: shown, but saying so.
     Edit2->setToolTip(caption("f11_l3").trimmed() + caption("tip_unavailable"));
-    f11_l4->setText(caption("f11_l4"));
-    f11_l5->setText(caption("f11_l5"));
-    f11_close->setText(caption("f11_close"));
-    // The title, the action list and the colour list's menu follow too.
-    setWindowTitle(caption("f11_title"));
     ComboBox1->setItemText(0, caption("f11_push"));
     ComboBox1->setItemText(1, caption("f11_whole"));
-    N1->setText(caption("f11_N1"));
-    N2->setText(caption("f11_N2"));
-    N3->setText(caption("f11_N3"));
     m_lg = lang;
 }
 
@@ -201,11 +191,11 @@ void EffectEditor::FormCreate()
 
 void EffectEditor::FormShow()
 {
-    const CanvasGeometry& c = m_mainWindow.view.canvas;
+    const CanvasGeometry& c = m_context.view.canvas;
     m_editor.resize_canvas(c.rows, c.columns);
     setFrameRect();
     PageControl1Change();
-    applyLanguage(m_mainWindow.languageCode);
+    applyLanguage(m_context.language());
 }
 
 void EffectEditor::PageControl1Change()
@@ -247,12 +237,12 @@ Colour EffectEditor::shapeColour(const NudgeImage* shape)
 
 uint8_t EffectEditor::channel() const
 {
-    return m_mainWindow.view.canvas.editedChannel;
+    return m_context.view.canvas.editedChannel;
 }
 
 bool EffectEditor::sceneEmpty() const
 {
-    return m_mainWindow.project.currentScene().frames.empty();
+    return m_context.project.currentScene().frames.empty();
 }
 
 void EffectEditor::rampClick(bool full, int ramp)
@@ -439,9 +429,9 @@ void EffectEditor::generate(effects::Generator g)
     if (!beat)
         return;
     try {
-        m_mainWindow.project.runGenerator(g, m_editor.canvasFrame, m_editor.Tcolortlist, *beat, m_mainWindow.view.canvas.editedChannel);
+        m_context.project.runGenerator(g, m_editor.canvasFrame, m_editor.Tcolortlist, *beat, m_context.view.canvas.editedChannel);
         // The canvas shows the built frames at once, not after a click on the timeline.
-        m_mainWindow.showCursorFrame();
+        m_showCursorFrame();
     } catch (const TavrinoError& e) {
         // A beat too large for memory is refused before any frame is made.
         refused(QStringLiteral("节拍太大"), e);

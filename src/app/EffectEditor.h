@@ -4,6 +4,7 @@
 // generator that appends frames to the current scene. The list, ramps,
 // insert position and work canvas live in the core's editor state; this
 // window shows them and turns clicks into calls on it.
+#include "app/WindowContext.h"
 #include "effects/ColourEffects.h"
 #include <QWidget>
 #include <array>
@@ -21,7 +22,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class MainWindow;
 class TavrinoError;
 
 class EffectEditor : public QWidget {
@@ -29,7 +29,8 @@ class EffectEditor : public QWidget {
 public:
     static constexpr int kClientWidth = 631, kClientHeight = 712;
 
-    explicit EffectEditor(MainWindow& form1);
+    // showCursorFrame shows the frame under the timeline cursor on the canvas.
+    EffectEditor(const WindowContext& context, std::function<void()> showCursorFrame);
     ~EffectEditor() override;
 
     // Selected colours.
@@ -156,7 +157,8 @@ private:
     void refused(const QString& chinese, const TavrinoError& e);
     void pickShapeColour(NudgeImage* shape);
 
-    MainWindow& m_mainWindow;
+    WindowContext m_context;
+    std::function<void()> m_showCursorFrame;
     effects::ColourEditor m_editor;
     effects::Ramps m_ramps;
     bool m_rampsFull = false;

@@ -1,6 +1,7 @@
 #include "app/FrameEditor.h"
 #include "model/Language.h"
-#include "app/MainWindow.h"
+#include "document/Project.h"
+#include "layout/CanvasGestures.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/WidgetHelpers.h"
@@ -19,10 +20,10 @@
 
 using frames::Field;
 
-FrameDialog::FrameDialog(MainWindow& main, const char* name, const QString& title, std::vector<FieldSpec> fields,
+FrameDialog::FrameDialog(const WindowContext& context, const char* name, const QString& title, std::vector<FieldSpec> fields,
                          std::pair<QString, QString> action, std::pair<QString, QString> other, bool translated)
-    : QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint),
-      m_main(main),
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+      m_context(context),
       m_specs(std::move(fields)),
       m_actionName(action.first),
       m_otherName(other.first),
@@ -57,12 +58,13 @@ int64_t FrameDialog::number(int i) const
 void FrameDialog::showEvent(QShowEvent* e)
 {
     if (m_translated) {
-        const settings::LangFile ini(m_main.paths().langFile);
+        const settings::LangFile ini(m_context.paths.langFile);
+        const QString languageCode = m_context.language();
         for (size_t i = 0; i < m_specs.size(); ++i)
             if (!m_specs[i].label.isEmpty())
-                m_labels[i]->setText(ini.caption(m_specs[i].label, m_main.languageCode));
-        m_action->setText(ini.caption(m_actionName, m_main.languageCode));
-        m_other->setText(ini.caption(m_otherName, m_main.languageCode));
+                m_labels[i]->setText(ini.caption(m_specs[i].label, languageCode));
+        m_action->setText(ini.caption(m_actionName, languageCode));
+        m_other->setText(ini.caption(m_otherName, languageCode));
     }
     if (onShow)
         onShow();
@@ -71,7 +73,7 @@ void FrameDialog::showEvent(QShowEvent* e)
 
 namespace {
 
-FrameDialog* rangeDialog(MainWindow& m, const char* name, const char* title, const char* prefix, const char* action,
+FrameDialog* rangeDialog(const WindowContext& m, const char* name, const char* title, const char* prefix, const char* action,
                          const char* actionCaption, bool multiple)
 {
     // Labels and buttons share the prefix of their window: f5_star, f5_end, f5_copy, f5_cancel.
@@ -89,24 +91,29 @@ FrameDialog* rangeDialog(MainWindow& m, const char* name, const char* title, con
 
 }  // namespace
 
-FrameEditor::FrameEditor(MainWindow& main) : QObject(&main), m_main(main)
+FrameEditor::FrameEditor(const WindowContext& context, TimelinePanel& timeline, const CanvasGestures& gestures,
+                         std::function<bool(const QString&)> showWindow)
+    : QObject(context.owner),
+      m_context(context),
+      m_timeline(timeline),
+      m_gestures(gestures),
+      m_showWindow(std::move(showWindow))
 {
     setObjectName(QStringLiteral("FrameEditor"));
-    TForm5 = rangeDialog(main, "TForm5", "Copy", "f5", "_copy", "复制", false);
-    TForm7 = rangeDialog(main, "TForm7", "cut", "f7", "_cut", "剪贴", false);
-    TForm8 = rangeDialog(main, "TForm8", "Form8", "f8", "_del", "删除", false);
-    TForm9 = rangeDialog(main, "TForm9", "raise", "f9", "_raise", "加倍", true);
-    TForm6 = new FrameDialog(main, "TForm6", QStringLiteral("Paste"), {{"Edit1", QString(), QStringLiteral("帧号"), QStringLiteral("1"), Field::FrameNumber}},
+    TForm5 = rangeDialog(context, "TForm5", "Copy", "f5", "_copy", "复制", false);
+    TForm7 = rangeDialog(context, "TForm7", "cut", "f7", "_cut", "剪贴", false);
+    TForm8 = rangeDialog(context, "TForm8", "Form8", "f8", "_del", "删除", false);
+    TForm9 = rangeDialog(context, "TForm9", "raise", "f9", "_raise", "加倍", true);
+    TForm6 = new FrameDialog(context, "TForm6", QStringLiteral("Paste"), {{"Edit1", QString(), QStringLiteral("帧号"), QStringLiteral("1"), Field::FrameNumber}},
                              {QStringLiteral("f6_Button1"), QStringLiteral("前粘贴")},
                              {QStringLiteral("f6_Button2"), QStringLiteral("后粘贴")}, false);
     for (FrameDialog* d : {TForm5, TForm6, TForm7, TForm8, TForm9}) {
-        main.registerToolWindow(d->objectName(), d);
         if (d != TForm6)
             connect(d->otherButton(), &QPushButton::clicked, d, &QWidget::close);
     }
-    TForm8->onShow = [this] { TForm8->edit(1)->setText(QString::number(m_main.project.currentScene().frames.size())); };
+    TForm8->onShow = [this] { TForm8->edit(1)->setText(QString::number(m_context.project.currentScene().frames.size())); };
     TForm9->onShow = [this] {
-        const auto [l, r] = m_main.timeline->StringGrid1->selectedColumns();
+        const auto [l, r] = m_timeline.StringGrid1->selectedColumns();
         TForm9->edit(0)->setText(QString::number(l + 1));
         TForm9->edit(1)->setText(QString::number(r + 1));
     };
@@ -120,33 +127,24 @@ FrameEditor::FrameEditor(MainWindow& main) : QObject(&main), m_main(main)
     PopupMenu3 = buildPopup("PopupMenu3", true, {"N5", "N10", "N11", "N8", "N7", "N9", "N14"});
     PopupMenu5 = buildPopup("PopupMenu5", false,
                             {"MenuItem1", "MenuItem3", "MenuItem4", "MenuItem5", "MenuItem6", "MenuItem8", "MenuItem10"});
-    for (auto [grid, menu] : {std::pair{m_main.timeline->StringGrid1, PopupMenu3}, {m_main.timeline->StringGrid2, PopupMenu5}}) {
+    for (auto [grid, menu] : {std::pair{m_timeline.StringGrid1, PopupMenu3}, {m_timeline.StringGrid2, PopupMenu5}}) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, menu,
                 [grid, menu](QPoint pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
     }
+    connect(&m_timeline, &TimelinePanel::areaTick, this, &FrameEditor::areaClick);
+}
 
-    auto onClick = [&](const char* name, void (FrameEditor::*handler)()) {
-        if (QToolButton* b = m_main.tool(QLatin1String(name)))
-            connect(b, &QToolButton::clicked, this, handler);
-    };
-    onClick("copy2", &FrameEditor::copy2Click);
-    onClick("cut2", &FrameEditor::cut2Click);
-    onClick("pate2", &FrameEditor::pate2Click);
-    onClick("del2", &FrameEditor::del2Click);
-    onClick("double", &FrameEditor::doubleClick);
-    onClick("block2", &FrameEditor::block2Click);
-    connect(m_main.timeline, &TimelinePanel::areaTick, this, &FrameEditor::areaClick);
+void FrameEditor::canvasRightClick()
+{
     // Only a running area tool repaints the cells white: other tools keep their colours.
-    connect(&m_main, &MainWindow::canvasRightClick, this, [this] {
-        if (m_main.timeline->areaTimer->isActive())
-            areaCancelClick();
-    });
+    if (m_timeline.areaTimer->isActive())
+        areaCancelClick();
 }
 
 QMenu* FrameEditor::buildPopup(const char* name, bool rgb, std::initializer_list<const char*> names)
 {
-    auto* menu = named(new QMenu(m_main.timeline), name);
+    auto* menu = named(new QMenu(&m_timeline), name);
     const auto* n = names.begin();
     auto add = [&](QMenu* m, const char* caption, void (FrameEditor::*handler)()) {
         QAction* a = named(m->addAction(QString::fromUtf8(caption)), *n++);
@@ -178,18 +176,18 @@ QMenu* FrameEditor::buildPopup(const char* name, bool rgb, std::initializer_list
 
 std::pair<int, int> FrameEditor::selection() const
 {
-    const TimelinePanel& t = *m_main.timeline;
-    return (m_main.view.canvas.editedChannel == 1 ? t.StringGrid2 : t.StringGrid1)->selectedColumns();
+    const TimelinePanel& t = m_timeline;
+    return (m_context.view.canvas.editedChannel == 1 ? t.StringGrid2 : t.StringGrid1)->selectedColumns();
 }
 
 bool FrameEditor::sceneEmpty() const
 {
-    return m_main.project.currentScene().frames.empty();
+    return m_context.project.currentScene().frames.empty();
 }
 
 void FrameEditor::message(const QString& text)
 {
-    m_main.messageBox(lang::boxCaption(m_main.languageCode), text);
+    m_context.messageBox(lang::boxCaption(m_context.language()), text);
 }
 
 void FrameEditor::guarded(const std::function<void()>& f)
@@ -197,53 +195,53 @@ void FrameEditor::guarded(const std::function<void()>& f)
     try {
         f();
     } catch (const frames::FrameRefusal& e) {
-        message(e.text(m_main.languageCode));
+        message(e.text(m_context.language()));
     } catch (const std::bad_alloc&) {
         // The frame edits are all or nothing: the scene is as it was.
-        message(lang::pick(m_main.languageCode, QStringLiteral("内存不足，帧未改变"), QStringLiteral("Not enough memory; the frames are unchanged")));
+        message(lang::pick(m_context.language(), QStringLiteral("内存不足，帧未改变"), QStringLiteral("Not enough memory; the frames are unchanged")));
     }
 }
 
 void FrameEditor::copy2Click()
 {
     if (!sceneEmpty())
-        m_main.showToolWindow(QStringLiteral("TForm5"));
+        m_showWindow(QStringLiteral("TForm5"));
 }
 
 void FrameEditor::cut2Click()
 {
     if (!sceneEmpty())
-        m_main.showToolWindow(QStringLiteral("TForm7"));
+        m_showWindow(QStringLiteral("TForm7"));
 }
 
 void FrameEditor::pate2Click()
 {
-    if (!m_main.project.frameClipboard.empty())
-        m_main.showToolWindow(QStringLiteral("TForm6"));
+    if (!m_context.project.frameClipboard.empty())
+        m_showWindow(QStringLiteral("TForm6"));
 }
 
 void FrameEditor::del2Click()
 {
     if (!sceneEmpty())
-        m_main.showToolWindow(QStringLiteral("TForm8"));
+        m_showWindow(QStringLiteral("TForm8"));
 }
 
 void FrameEditor::doubleClick()
 {
     if (!sceneEmpty())
-        m_main.showToolWindow(QStringLiteral("TForm9"));
+        m_showWindow(QStringLiteral("TForm9"));
 }
 
 void FrameEditor::block2Click()
 {
-    m_main.view.toolState.setMode(ToolAreaBlink);
+    m_context.view.toolState.setMode(ToolAreaBlink);
 }
 
 void FrameEditor::f5_copyClick()
 {
     guarded([&] {
         const int64_t s = TForm5->number(0), e = TForm5->number(1);
-        m_main.project.copyFrames(s - 1, e - 1);
+        m_context.project.copyFrames(s - 1, e - 1);
         TForm5->close();
     });
 }
@@ -252,8 +250,8 @@ void FrameEditor::f7_cutClick()
 {
     guarded([&] {
         const int64_t s = TForm7->number(0), e = TForm7->number(1);
-        m_main.project.cutFrames(s - 1, e - 1);
-        m_main.timeline->StringGrid1->setCol(0);
+        m_context.project.cutFrames(s - 1, e - 1);
+        m_timeline.StringGrid1->setCol(0);
         TForm7->close();
     });
 }
@@ -262,8 +260,8 @@ void FrameEditor::f8_delClick()
 {
     guarded([&] {
         const int64_t s = TForm8->number(0), e = TForm8->number(1);
-        m_main.project.deleteTypedFrames(s, e);
-        m_main.timeline->StringGrid1->setCol(0);
+        m_context.project.deleteTypedFrames(s, e);
+        m_timeline.StringGrid1->setCol(0);
         TForm8->close();
     });
 }
@@ -272,7 +270,7 @@ void FrameEditor::f9_raiseClick()
 {
     guarded([&] {
         const int64_t s = TForm9->number(0), e = TForm9->number(1), m = TForm9->number(2);
-        m_main.project.multiplyFrames(s - 1, e - 1, m);
+        m_context.project.multiplyFrames(s - 1, e - 1, m);
         TForm9->close();
     });
 }
@@ -281,7 +279,7 @@ void FrameEditor::f6_pasteClick(bool before)
 {
     guarded([&] {
         const int64_t n = TForm6->number(0);
-        m_main.project.pasteTypedFrames(n, before);
+        m_context.project.pasteTypedFrames(n, before);
         TForm6->close();
     });
 }
@@ -289,32 +287,32 @@ void FrameEditor::f6_pasteClick(bool before)
 void FrameEditor::N5Click()
 {
     guarded([&] {
-        auto& clip = m_main.project.frameClipboard;
+        auto& clip = m_context.project.frameClipboard;
         if (sceneEmpty()) {
             clip.clear();
             return;
         }
         const auto [l, r] = selection();
-        m_main.project.copyFrames(l, r);
+        m_context.project.copyFrames(l, r);
         message(frames::done_message(l, r, QStringLiteral("Copy 完成")));
     });
 }
 
 void FrameEditor::N10Click()
 {
-    if (m_main.project.frameClipboard.empty())
+    if (m_context.project.frameClipboard.empty())
         return;
     guarded([&] {
-        m_main.project.pasteFrames(selection().first);
+        m_context.project.pasteFrames(selection().first);
     });
 }
 
 void FrameEditor::N11Click()
 {
-    if (m_main.project.frameClipboard.empty())
+    if (m_context.project.frameClipboard.empty())
         return;
     guarded([&] {
-        m_main.project.pasteFrames(selection().first + 1);
+        m_context.project.pasteFrames(selection().first + 1);
     });
 }
 
@@ -324,7 +322,7 @@ void FrameEditor::N8Click()
         return;
     guarded([&] {
         const auto [l, r] = selection();
-        m_main.project.cutFrames(l, r);
+        m_context.project.cutFrames(l, r);
     });
 }
 
@@ -334,8 +332,8 @@ void FrameEditor::N7Click()
         return;
     guarded([&] {
         const auto [l, r] = selection();
-        m_main.project.deleteFrames(l, r);
-        m_main.timeline->StringGrid1->setCol(0);
+        m_context.project.deleteFrames(l, r);
+        m_timeline.StringGrid1->setCol(0);
         message(frames::done_message(l, r, QStringLiteral("Del 完成")));
     });
 }
@@ -351,19 +349,19 @@ void FrameEditor::whiteClick(frames::WhiteRule rule)
         return;
     guarded([&] {
         const auto [l, r] = selection();
-        m_main.project.convertWhite(rule, l, r);
+        m_context.project.convertWhite(rule, l, r);
         message(frames::done_message(l, r, QStringLiteral("转换完成")));
     });
 }
 
 void FrameEditor::areaClick()
 {
-    Project& p = m_main.project;
+    Project& p = m_context.project;
     auto& dots = p.engine->gridCells.sprites;
     constexpr GlColour grey{0.3f, 0.3f, 0.3f, 0.3f}, cyan{0, 0.8f, 0.8f, 0};
     for (Sprite& d : dots)
         d.color = grey;
-    const QPoint s = m_main.gestures.startCell, e = m_main.gestures.dragEndCell;
+    const QPoint s = m_gestures.startCell, e = m_gestures.dragEndCell;
     const GlColour mark = dir ? grey : cyan;
     dir = !dir;
     const int w = p.grid.columns;
@@ -374,13 +372,13 @@ void FrameEditor::areaClick()
                 dots[i].color = mark;
         }
     p.sink().updateSprites(dots);
-    emit m_main.timeline->repaintRequested();
+    emit m_timeline.repaintRequested();
 }
 
 void FrameEditor::areaCancelClick()
 {
-    m_main.timeline->areaTimer->stop();
-    Project& p = m_main.project;
+    m_timeline.areaTimer->stop();
+    Project& p = m_context.project;
     auto& dots = p.engine->gridCells.sprites;
     if (dots.empty())
         return;

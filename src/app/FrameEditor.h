@@ -4,6 +4,7 @@
 // the timeline grids (PopupMenu3, PopupMenu5) with the white-channel
 // sub-menu, and the area tool's blink. The frame work itself is the core's
 // (frames/); this turns clicks into those calls and shows the messages.
+#include "app/WindowContext.h"
 #include "frames/FrameRefusal.h"
 #include "frames/WhiteChannel.h"
 #include <QObject>
@@ -15,7 +16,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class MainWindow;
+class CanvasGestures;
+class TimelinePanel;
 
 // One of the small frame dialogs: up to three digit fields and two buttons.
 class FrameDialog : public QWidget {
@@ -28,7 +30,7 @@ public:
         QString text;      // default
         frames::Field field;
     };
-    FrameDialog(MainWindow& main, const char* name, const QString& title, std::vector<FieldSpec> fields,
+    FrameDialog(const WindowContext& context, const char* name, const QString& title, std::vector<FieldSpec> fields,
                 std::pair<QString, QString> action, std::pair<QString, QString> other, bool translated);
 
     QLineEdit* edit(int i) const { return m_edits.at(size_t(i)); }
@@ -42,7 +44,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    MainWindow& m_main;
+    WindowContext m_context;
     std::vector<FieldSpec> m_specs;
     std::vector<QLineEdit*> m_edits;
     std::vector<QLabel*> m_labels;
@@ -54,7 +56,12 @@ private:
 class FrameEditor : public QObject {
     Q_OBJECT
 public:
-    explicit FrameEditor(MainWindow& main);
+    // It edits the frames of the timeline's scene; the area tool's blink
+    // reads the gesture's rectangle; showWindow shows one of its dialogs
+    // (TForm5 …) over the main window. The caller registers the dialogs and
+    // connects the edit page's buttons.
+    FrameEditor(const WindowContext& context, TimelinePanel& timeline, const CanvasGestures& gestures,
+                std::function<bool(const QString& name)> showWindow);
 
     FrameDialog *TForm5, *TForm6, *TForm7, *TForm8, *TForm9;
     QMenu *PopupMenu3, *PopupMenu5;
@@ -80,6 +87,8 @@ public:
     void N7Click();
     void N9Click();
     void whiteClick(frames::WhiteRule rule);
+    // A right click on the canvas ends a running area tool.
+    void canvasRightClick();
     // Area tool tick and its end.
     void areaClick();
     void areaCancelClick();
@@ -93,5 +102,8 @@ private:
     void guarded(const std::function<void()>& f);
     QMenu* buildPopup(const char* name, bool rgb, std::initializer_list<const char*> names);
 
-    MainWindow& m_main;
+    WindowContext m_context;
+    TimelinePanel& m_timeline;
+    const CanvasGestures& m_gestures;
+    std::function<bool(const QString&)> m_showWindow;
 };

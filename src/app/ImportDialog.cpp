@@ -1,22 +1,17 @@
 #include "app/ImportDialog.h"
+#include "app/Captions.h"
+#include "app/ControllerChipChooser.h"
 #include "model/ControllerModels.h"
 #include "app/RecentFiles.h"
 #include "model/Language.h"
 #include "app/ProgressRunner.h"
-#include "app/SidePanel.h"
-#include "app/StatusBar.h"
-#include "app/MainWindow.h"
-#include "app/ToolPages.h"
-#include "app/CanvasPanel.h"
+#include "document/Project.h"
 #include "app/WidgetHelpers.h"
 #include "geometry/Import.h"
-#include "layout/LayoutEngine.h"
 #include "document/NewProject.h"
-#include "document/ProjectFile.h"
 #include "model/Settings.h"
 #include "model/ChipFamily.h"
 #include "model/errors.h"
-#include "render/GlCanvas.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -37,15 +32,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kChipRole = Qt::UserRole;
-
-}  // namespace
-
-ImportDialog::ImportDialog(MainWindow& form1)
-    : QDialog(&form1, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_mainWindow(form1)
+ImportDialog::ImportDialog(const WindowContext& context, std::function<QSize()> canvasSize,
+               std::function<void(ImportResult&)> replaceProject)
+    : QDialog(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context),
+      m_canvasSize(std::move(canvasSize)),
+      m_replaceProject(std::move(replaceProject))
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Import dxf"));
@@ -86,42 +78,29 @@ ImportDialog::ImportDialog(MainWindow& form1)
 
 int ImportDialog::mode() const
 {
-    return m_mainWindow.importKind == 2 ? 2 : 1;
+    return importKind == 2 ? 2 : 1;
 }
 
 void ImportDialog::buildUi()
 {
-    grp2 = named(new QGroupBox(QStringLiteral("控制器型号 "), this), "grp2");
-    lbl5 = named(new QLabel(QStringLiteral("型号： "), grp2), "lbl5");
-    cbb1 = named(new QComboBox(grp2), "cbb1");
-    lbl6 = named(new QLabel(QStringLiteral("端口最大点数："), grp2), "lbl6");
-    ComboBox1 = named(new QComboBox(grp2), "ComboBox1");
-    ComboBox1->setEditable(true);
-    ComboBox1->setEditText(QStringLiteral("512"));
-    lbl7 = named(new QLabel(QStringLiteral("灯具类型："), grp2), "lbl7");
-    cbb2 = named(new QComboBox(grp2), "cbb2");
-    for (const char* lamp : kLampTypes)
-        cbb2->addItem(QLatin1String(lamp));
-    auto* g2 = new QGridLayout(grp2);
-    g2->addWidget(lbl5, 0, 0);
-    g2->addWidget(cbb1, 0, 1);
-    g2->addWidget(lbl6, 1, 0);
-    g2->addWidget(ComboBox1, 1, 1);
-    g2->addWidget(lbl7, 2, 0);
-    g2->addWidget(cbb2, 2, 1);
-
-    grp3 = named(new QGroupBox(QStringLiteral("IC型号"), this), "grp3");
-    TreeView1 = named(new QTreeWidget(grp3), "TreeView1");
-    TreeView1->setHeaderHidden(true);
-    auto* g3 = new QVBoxLayout(grp3);
-    g3->addWidget(TreeView1);
-
-    redt1 = named(new QTextEdit(this), "redt1");
-    redt1->setReadOnly(true);
+    chips = new ControllerChipChooser(this, [this](QWidget* group) {
+        ComboBox1 = named(new QComboBox(group), "ComboBox1");
+        ComboBox1->setEditable(true);
+        ComboBox1->setEditText(QStringLiteral("512"));
+        return ComboBox1;
+    });
+    grp2 = chips->grp2;
+    lbl5 = chips->lbl5;
+    cbb1 = chips->cbb1;
+    lbl6 = chips->lbl6;
+    lbl7 = chips->lbl7;
+    cbb2 = chips->cbb2;
+    grp3 = chips->grp3;
+    TreeView1 = chips->TreeView1;
+    redt1 = chips->redt1;
     QFont bold = redt1->font();
     bold.setBold(true);
     redt1->setFont(bold);
-    redt1->setFixedHeight(60);
 
     Label1 = named(new QLabel(QStringLiteral("DXF FIle"), this), "Label1");
     Edit1 = named(new QLineEdit(this), "Edit1");
@@ -179,17 +158,12 @@ void ImportDialog::buildUi()
 // model index, so the list and the model table stay aligned.
 void ImportDialog::FormCreate()
 {
-    const settings::Config cfg = settings::readConfig(m_mainWindow.paths().configFile);
-    const QSignalBlocker quiet(cbb1);
-    cbb1->clear();
-    for (size_t i = 0; i < kControllerModels.size(); ++i) {
-        const QString name = cfg.modelName(QLatin1String(kControllerModels[i].name));
-        if (!name.isEmpty())
-            cbb1->addItem(name, int(i));
-    }
+    chips->fillModels(settings::readConfig(m_context.paths.configFile), false);
     const int b = cbb1->findData(int(QX_B));
-    cbb1->setCurrentIndex(b >= 0 ? b : std::min(int(QX_B), cbb1->count() - 1));
-    m_mainWindow.project.controllerType.modelIndex = QX_B;
+    {
+        const QSignalBlocker quiet(cbb1);
+        cbb1->setCurrentIndex(b >= 0 ? b : std::min(int(QX_B), cbb1->count() - 1));
+    }
     const QString text = ComboBox1->currentText();
     ComboBox1->addItems(portSizes(modelIndex()));
     ComboBox1->setEditText(text);
@@ -197,8 +171,12 @@ void ImportDialog::FormCreate()
 
 int ImportDialog::modelIndex() const
 {
-    const QVariant v = cbb1->currentData();
-    return v.isValid() ? v.toInt() : -1;
+    return chips->modelIndex();
+}
+
+const Chip& ImportDialog::chosenChip() const
+{
+    return chips->chip();
 }
 
 QStringList ImportDialog::portSizes(int modelIndex)
@@ -222,95 +200,53 @@ void ImportDialog::showEvent(QShowEvent* e)
 
 void ImportDialog::FormShow()
 {
-    st_ic(m_chip.name.isEmpty() ? m_mainWindow.project.chip.name : m_chip.name);
+    st_ic(chips->chip().name.isEmpty() ? m_context.project.chip.name : chips->chip().name);
     const bool dxf = mode() == 1;
     setWindowTitle(dxf ? QStringLiteral("Input DXF") : QStringLiteral("Input BMP"));
     Label1->setText(dxf ? QStringLiteral("Open DXF") : QStringLiteral("Open bmp"));
     SpeedButton1->setText(dxf ? QStringLiteral("Open DXF") : QStringLiteral("Open BMP"));
     f4_skip->setVisible(dxf);
-    applyLanguage(m_mainWindow.languageCode);
+    applyLanguage(m_context.language());
 }
 
 void ImportDialog::say(const QString& cn, const QString& en)
 {
-    messageBox(lang::boxCaption(m_mainWindow.languageCode), lang::pick(m_mainWindow.languageCode, cn, en));
+    messageBox(lang::boxCaption(m_context.language()), lang::pick(m_context.language(), cn, en));
 }
 
 void ImportDialog::st_ic(QString keepChip)
 {
-    ChipFamilies& families = m_mainWindow.project.chipFamilies;
-    families.clear();
-    m_chip = {};
-    redt1->clear();
-    {
-        const QSignalBlocker quiet(TreeView1);
-        TreeView1->clear();
-    }
-    const int model = modelIndex();
-    if (model < 0 || model >= int(kControllerModels.size()))
-        return;
-    CatalogueResult cat;
-    try {
-        cat = loadChipCatalogueFile(catalogueFile, m_mainWindow.languageCode, QLatin1String(kControllerModels[size_t(model)].name));
-    } catch (const TavrinoError& e) {
-        say(QStringLiteral("IC型号目录读取失败：\n") + e.message(), e.message());
-        return;
-    }
-    if (!cat.modelFound) {
+    QString error;
+    switch (chips->loadChips(catalogueFile, m_context.language(), keepChip, &error)) {
+    case ControllerChipChooser::Loaded::Unreadable:
+        say(QStringLiteral("IC型号目录读取失败：\n") + error, error);
+        break;
+    case ControllerChipChooser::Loaded::NoModel:
         messageBox(QStringLiteral("提示"), QStringLiteral("没有IC型号联系厂家"));
-        return;
-    }
-    families = std::move(cat.families);
-    QTreeWidgetItem* keep = nullptr;
-    const QSignalBlocker quiet(TreeView1);
-    for (const auto& fam : families) {
-        auto* node = new QTreeWidgetItem(TreeView1, {fam->family.name});
-        node->setData(0, kChipRole, -1);
-        for (int k = 0; k < fam->chipCount(); ++k) {
-            const Chip& chip = fam->chips[size_t(k)];
-            auto* leaf = new QTreeWidgetItem(node, {chip.name});
-            leaf->setData(0, kChipRole, k);
-            if (!keep && !keepChip.isEmpty() && chip.name == keepChip) {
-                keep = leaf;
-                m_chip = chip;
-            }
-        }
-    }
-    TreeView1->expandAll();
-    if (keep) {
-        TreeView1->setCurrentItem(keep);
-        redt1->setPlainText(m_chip.description);
+        break;
+    case ControllerChipChooser::Loaded::Chips:
+        break;
     }
 }
 
 void ImportDialog::cbb1Change(int)
 {
-    ControllerType& t = m_mainWindow.project.controllerType;
-    t.modelName = cbb1->currentText();
-    t.modelIndex = modelIndex();
+    // The open project keeps its model: the choice is the dialog's until OK.
     if (isVisible())
         FormShow();
     else
-        st_ic(m_chip.name);
+        st_ic(chips->chip().name);
     // The typed or shown size stays; the list offers the model's sizes.
     const QString text = ComboBox1->currentText();
     const QSignalBlocker quiet(ComboBox1);
     ComboBox1->clear();
-    ComboBox1->addItems(portSizes(t.modelIndex));
+    ComboBox1->addItems(portSizes(modelIndex()));
     ComboBox1->setEditText(text);
 }
 
 void ImportDialog::TreeView1Change(QTreeWidgetItem* node)
 {
-    if (!node || !node->parent())
-        return;
-    const int f = TreeView1->indexOfTopLevelItem(node->parent());
-    const int k = node->data(0, kChipRole).toInt();
-    const ChipFamilies& families = m_mainWindow.project.chipFamilies;
-    if (f < 0 || size_t(f) >= families.size() || k < 0 || k >= families[size_t(f)]->chipCount())
-        return;
-    m_chip = families[size_t(f)]->chipAt(k);
-    redt1->setPlainText(m_chip.description);
+    chips->choose(node);
 }
 
 void ImportDialog::SpeedButton1Click()
@@ -328,7 +264,6 @@ void ImportDialog::btn1Click()
     if (path.isEmpty())
         return;
     edt1->setText(QDir::toNativeSeparators(path));
-    m_mainWindow.project.filePath = path;
 }
 
 void ImportDialog::btn2Click()
@@ -338,7 +273,7 @@ void ImportDialog::btn2Click()
 
 bool ImportDialog::btn3Click()
 {
-    if (m_chip.name.isEmpty()) {
+    if (chips->chip().name.isEmpty()) {
         say(QStringLiteral("选择IC型号"), QStringLiteral("First select IC TYPE"));
         return false;
     }
@@ -356,19 +291,19 @@ bool ImportDialog::btn3Click()
         return false;
     }
 
-    Project& p = m_mainWindow.project;
     ImportChoice choice;
-    choice.chip = m_chip;
+    choice.chip = chips->chip();
     choice.path = edt1->text();
     choice.skipOtherTexts = f4_skip->isChecked();
     ImportResult r;
     try {
         choice.type = import_type(modelIndex(), cbb1->currentText(), cbb2->currentIndex(), v, redt2->toPlainText());
-        CanvasGeometry panel = m_mainWindow.view.canvas;
-        panel.panelWidth = float(m_mainWindow.Panel3->width());
-        panel.panelHeight = float(m_mainWindow.Panel3->height());
+        CanvasGeometry panel = m_context.view.canvas;
+        const QSize canvas = m_canvasSize();
+        panel.panelWidth = float(canvas.width());
+        panel.panelHeight = float(canvas.height());
         const QString file = dxf_path.isEmpty() ? Edit1->text() : dxf_path;
-        const bool cn = lang::chinese(m_mainWindow.languageCode);
+        const bool cn = lang::chinese(m_context.language());
         ProgressRunner progress(this, cn ? QStringLiteral("正在导入 %1").arg(QDir::toNativeSeparators(file))
                                          : QStringLiteral("Importing %1").arg(QDir::toNativeSeparators(file)),
                                 cn ? QStringLiteral("取消") : QStringLiteral("Cancel"));
@@ -387,40 +322,16 @@ bool ImportDialog::btn3Click()
     }
 
     // Only now the open project goes.
-    p.engine->clearGrid();
-    p.engine->clearFrameLoop();
-    m_mainWindow.FormDestroy();
-    m_mainWindow.chs();
-    projectfile::adopt(p, *r.project);
-    r.project.reset();
-    // The imported project exists nowhere yet: it is unsaved work.
-    p.editedOutsideHistory(QStringLiteral("Import"));
-    upload_to_view(p);
-    m_mainWindow.status->setPanel(0, r.statusText);
-    m_mainWindow.side->Button1->setText(p.chip.name);
-    m_mainWindow.side->refreshControllerTree2();
-    m_mainWindow.side->left_tree_ports();
-    m_mainWindow.toolbar->PageControl1->setCurrentIndex(0);
-    m_mainWindow.timelineRefresh();
-    m_mainWindow.set_bottom();
-    m_mainWindow.updateHistoryActions();
-    m_mainWindow.fitIfLarger();
+    m_replaceProject(r);
     for (const QString& n : r.notices)
-        messageBox(lang::boxCaption(m_mainWindow.languageCode), n);
-    if (m_mainWindow.canvasView)
-        m_mainWindow.canvasView->update();
+        messageBox(lang::boxCaption(m_context.language()), n);
     close();
     return true;
 }
 
 void ImportDialog::applyLanguage(const QString& lang)
 {
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
-    for (QLabel* l : {lbl5, lbl6, lbl7, lbl1, lbl2})
-        l->setText(ini.caption(l->objectName(), lang));
-    for (QGroupBox* g : {grp2, grp3})
-        g->setTitle(ini.caption(g->objectName(), lang));
-    for (QPushButton* b : {btn1, btn2, btn3})
-        b->setText(ini.caption(b->objectName(), lang));
-    f4_skip->setText(ini.caption(f4_skip->objectName(), lang));
+    applyCaptions(this, settings::LangFile(m_context.paths.langFile), lang,
+                  {{"lbl5"}, {"lbl6"}, {"lbl7"}, {"lbl1"}, {"lbl2"}, {"grp2"}, {"grp3"}, {"btn1"}, {"btn2"}, {"btn3"},
+                   {"f4_skip"}});
 }

@@ -4,10 +4,12 @@
 // for the controller model, the port size, the lamp type, the chip, the
 // project path and a note. The new project is built aside and replaces the
 // open one only when the import succeeded.
+#include "app/WindowContext.h"
 #include "model/records.h"
 #include <QDialog>
 #include <functional>
 
+class ControllerChipChooser;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -19,12 +21,16 @@ class QTextEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class MainWindow;
+struct ImportResult;
 
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ImportDialog(MainWindow& form1);
+    // canvasSize: the canvas panel's size, which the import centres the
+    // grid in; replaceProject: the main window drops the open project for
+    // the imported one and shows it.
+    ImportDialog(const WindowContext& context, std::function<QSize()> canvasSize,
+           std::function<void(ImportResult& imported)> replaceProject);
 
     QGroupBox *grp2 = nullptr, *grp3 = nullptr;
     QLabel *lbl5 = nullptr, *lbl6 = nullptr, *lbl7 = nullptr, *lbl1 = nullptr, *lbl2 = nullptr, *Label1 = nullptr;
@@ -39,7 +45,11 @@ public:
     QPushButton *btn1 = nullptr, *btn2 = nullptr, *btn3 = nullptr;
     QPlainTextEdit* redt2 = nullptr; // note
     QCheckBox* f4_skip = nullptr;    // skip texts that are not port labels
+    // The model, lamp and chip controls, shared with the new-project dialog.
+    ControllerChipChooser* chips = nullptr;
 
+    // Which import OK performs: 1 DXF, 2 picture (set by the button that opens the dialog).
+    int importKind = 0;
     QString dxf_path;
     QString catalogueFile;
     // Boxes, the open dialog of SpeedButton1 and the save dialog of btn1 go
@@ -48,8 +58,8 @@ public:
     std::function<QString()> chooseFile;
     std::function<QString()> choosePath;
 
-    const Chip& chosenChip() const { return m_chip; }
-    // The dialog's mode, read from the main window when shown.
+    const Chip& chosenChip() const;
+    // The dialog's mode, 1 or 2 as importKind says.
     int mode() const;
 
     void FormCreate();
@@ -75,6 +85,7 @@ private:
     void say(const QString& cn, const QString& en);
     int modelIndex() const;
 
-    MainWindow& m_mainWindow;
-    Chip m_chip;
+    WindowContext m_context;
+    std::function<QSize()> m_canvasSize;
+    std::function<void(ImportResult&)> m_replaceProject;
 };

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/Captions.h"
 #include "model/Language.h"
 #include "app/CommissionTools.h"
 #include "app/KeyBindings.h"
@@ -182,12 +183,10 @@ void MainWindow::FormCreate()
     languageCode = QStringLiteral("cn");
     project.frameCountShown = 0;
     project.lastFrameNumber = 0;
-    controllerTreeStale = false;
 
     Filename = m_paths.configFile;
     const settings::Config cfg = settings::readConfig(Filename);
     languageCode = cfg.languageCode;
-    sdFolderName = cfg.sdFolderName;
     supportEmail = cfg.supportEmail;
     project.setHistoryBudget(cfg.historyMegabytes << 20);
     // A damaged settings or caption file still starts the program on its
@@ -201,7 +200,6 @@ void MainWindow::FormCreate()
 
     applyLanguage(languageCode);
     project.grid.deepestLayer = 0;
-    importKind = 0;
     if (auto c = loadCursor(QStringLiteral("12.cur")))
         Panel3->setCursor(*c);
 
@@ -253,15 +251,8 @@ void MainWindow::applyLanguage(const QString& lang)
             toolbar->PageControl1->setTabText(tab, caption);
             continue;
         }
-        QObject* o = findChild<QObject*>(name);
-        if (auto* b = qobject_cast<QAbstractButton*>(o))
-            b->setText(caption);
-        else if (auto* a = qobject_cast<QAction*>(o))
-            a->setText(caption);
-        else if (auto* g = qobject_cast<QGroupBox*>(o))
-            g->setTitle(caption);
-        else if (auto* l = qobject_cast<QLabel*>(o))
-            l->setText(caption);
+        if (QObject* o = findChild<QObject*>(name))
+            setCaption(o, caption);
     }
     timeline->setPlayerHints(tool(QStringLiteral("play"))->text(), tool(QStringLiteral("stop"))->text(),
                              tool(QStringLiteral("First"))->text(), tool(QStringLiteral("last"))->text());
@@ -360,6 +351,12 @@ void MainWindow::registerToolWindow(const QString& name, QWidget* window)
     m_toolWindows.insert(name, window);
     if (keys && window)
         keys->watch(window);
+}
+
+WindowContext MainWindow::windowContext()
+{
+    return {project, view, [this] { return languageCode; },
+            [this](const QString& caption, const QString& text) { messageBox(caption, text); }, m_paths, this};
 }
 
 QWidget* MainWindow::toolWindow(const QString& name) const

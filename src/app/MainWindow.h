@@ -3,6 +3,7 @@
 // the side panel, the canvas panel, the timeline panel and the status bar;
 // each part keeps the handlers of its own controls.
 #include "app/AppPaths.h"
+#include "app/WindowContext.h"
 #include "layout/CanvasGestures.h"
 #include "document/Project.h"
 #include <QMainWindow>
@@ -26,6 +27,7 @@ class StatusBar;
 class Controller;
 class TimelinePanel;
 class ToolPages;
+struct ImportResult;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -38,12 +40,9 @@ public:
     ViewState view;
     Project project;
     QString languageCode = QStringLiteral("cn");
-    QString sdFolderName;        // SD output folder name
     QString Filename;      // settings file last opened
     QString supportEmail;  // shown in English error boxes
     QString mediaFilter;  // filter of the media open dialog (video button)
-    int importKind = 0;       // which import the import dialog performs: 1 DXF, 2 picture
-    bool controllerTreeStale = false;
 
     ToolPages* toolbar = nullptr;       // ToolBar1: home button and PageControl1
     SidePanel* side = nullptr;          // r1
@@ -72,6 +71,9 @@ public:
     // created by the program's start and registered here under their class
     // name; the main window shows them centred over itself.
     void registerToolWindow(const QString& name, QWidget* window);
+    // What a tool window is given: the project, the view, the language, the
+    // message box and the data files, never this window itself.
+    WindowContext windowContext();
     QWidget* toolWindow(const QString& name) const;
     bool showToolWindow(const QString& name);
 
@@ -91,6 +93,8 @@ public:
     bool open();
     // Loads the project file at path (open() asks for it with OpenDialog1).
     bool open(const QString& path);
+    // Drops the open project for one the import dialog made and shows it.
+    void adoptImport(ImportResult& imported);
 
     // Editor reset and page layout.
     void chs();
@@ -138,8 +142,6 @@ public:
     void videoClick();
     void wordClick();  // the text window TextWindow
     void screenshotClick();
-    // Rebuilds the controller tree when controllerTreeStale says it changed.
-    void refreshControllerTree();
     // DXF and picture export of the layout (MainWindowExport.cpp). The save
     // dialogs go through chooseExportFile (dialog name "Savedxf" or
     // "savebmp"; empty: cancelled) so tests can stand in for them.
@@ -250,6 +252,5 @@ private:
     AppPaths m_paths;
     QString m_ownPath, m_ownStamp;
     QString m_autosaveProblem;  // why the last recovery copy failed; empty once one is written
-    bool m_historyStep = false;  // an undo or redo is running
     QMap<QString, QPointer<QWidget>> m_toolWindows;
 };

@@ -23,7 +23,7 @@ void MainWindow::createCanvasView()
 {
     // The module dialog is made once, with the first view at start-up.
     if (!toolWindow(QStringLiteral("TForm3")))
-        registerToolWindow(QStringLiteral("TForm3"), new ModuleDialog(*this));
+        registerToolWindow(QStringLiteral("TForm3"), new ModuleDialog(windowContext(), gestures));
     connect(side->f1_b2, &QPushButton::clicked, this, &MainWindow::f1_b2Click, Qt::UniqueConnection);
     connect(tool(QStringLiteral("delcir")), &QToolButton::clicked, this, &MainWindow::delcirClick, Qt::UniqueConnection);
     connect(side->TreeView1, &QTreeWidget::itemClicked, this, &MainWindow::TreeView1Click, Qt::UniqueConnection);
@@ -40,7 +40,6 @@ void MainWindow::createCanvasView()
     connect(timeline, &TimelinePanel::repaintRequested, view, qOverload<>(&QWidget::update));
     gestures.resetSlots();
     gestures.modulePreview.clear();
-    gestures.controllerTreeStale = false;
 }
 
 namespace {
@@ -158,10 +157,6 @@ static void applyOutcome(MainWindow& f, const CanvasGestures::Outcome& o)
         f.timeline->areaTimer->setInterval(500);
         f.timeline->areaTimer->start();
     }
-    if (f.gestures.controllerTreeStale) {
-        f.controllerTreeStale = true;
-        f.gestures.controllerTreeStale = false;
-    }
     if (o.repaint && f.canvasView)
         f.canvasView->update();
 }
@@ -200,7 +195,6 @@ void MainWindow::Panel3MouseDown(Qt::MouseButton button, QPoint pos)
         }
         if (project.inGesture() && (button == Qt::RightButton || view.toolState.gestureSlot(1).clicks == 0))
             project.endGesture(name);
-        refreshControllerTree();
     } catch (const std::exception&) {
         showError(2, QStringLiteral("页面转换失败"));
     }
@@ -209,7 +203,6 @@ void MainWindow::Panel3MouseDown(Qt::MouseButton button, QPoint pos)
 void MainWindow::Panel3MouseMove(QPoint pos)
 {
     try {
-        // Painting only flags the tree; the next press rebuilds it.
         applyOutcome(*this, gestures.move(pos));
     } catch (const std::exception&) {
         showError(2, QStringLiteral("页面转换失败"));
@@ -258,10 +251,7 @@ void MainWindow::FormPaint()
 
 void MainWindow::delcirClick()
 {
-    if (project.deleteSelection()) {
-        controllerTreeStale = true;
-        refreshControllerTree();
-    }
+    project.deleteSelection();
     if (canvasView)
         canvasView->update();
 }

@@ -111,17 +111,13 @@ void MainWindow::updateTitle()
 void MainWindow::m_undoClick()
 {
     emit historyStepComing();
-    m_historyStep = true;
     project.undo();
-    m_historyStep = false;
 }
 
 void MainWindow::m_redoClick()
 {
     emit historyStepComing();
-    m_historyStep = true;
     project.redo();
-    m_historyStep = false;
 }
 
 void MainWindow::projectChanged(uint32_t changes)
@@ -132,16 +128,9 @@ void MainWindow::projectChanged(uint32_t changes)
     // only rebuilt when it differs (never under its own signal).
     if ((changes & (Project::ScenesChange | Project::ProjectChange)) && !side->scenesShown())
         side->refreshControllerTree2();
-    if (changes & (Project::LayoutChange | Project::ProjectChange)) {
-        if (currentPage() == 2)
-            project.rebuildPlaybackCopy();
-        // The tools rebuild the controller tree themselves when they change
-        // it; a step through the history does it here.
-        if (m_historyStep) {
-            controllerTreeStale = true;
-            refreshControllerTree();
-        }
-    }
+    // The controller tree follows the layout itself (SidePanel).
+    if ((changes & (Project::LayoutChange | Project::ProjectChange)) && currentPage() == 2)
+        project.rebuildPlaybackCopy();
     updateHistoryActions();
     if (canvasView)
         canvasView->update();

@@ -3,6 +3,7 @@
 #include "model/Language.h"
 #include "app/SidePanel.h"
 #include "app/MainWindow.h"
+#include "app/ImportDialog.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolGuard.h"
@@ -137,7 +138,8 @@ void MainWindow::b_bmpClick()
     // The import makes a new project.
     if (!maybeSave())
         return;
-    importKind = 2;
+    if (auto* import = qobject_cast<ImportDialog*>(toolWindow(QStringLiteral("TForm4"))))
+        import->importKind = 2;
     showToolWindow(QStringLiteral("TForm4"));
 }
 
@@ -145,7 +147,8 @@ void MainWindow::i_dxfClick()
 {
     if (!maybeSave())
         return;
-    importKind = 1;
+    if (auto* import = qobject_cast<ImportDialog*>(toolWindow(QStringLiteral("TForm4"))))
+        import->importKind = 1;
     showToolWindow(QStringLiteral("TForm4"));
 }
 
@@ -243,14 +246,6 @@ void MainWindow::p_part_selectClick()
     toolbar->pressDown(tool(QStringLiteral("select")));
     view.toolState.setMode(ToolSelect);
     view.canvas.selectScope = 2;
-}
-
-void MainWindow::refreshControllerTree()
-{
-    if (!controllerTreeStale)
-        return;
-    side->refreshControllerTree();
-    controllerTreeStale = false;
 }
 
 void MainWindow::timelineRefresh()

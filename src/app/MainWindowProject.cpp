@@ -7,6 +7,8 @@
 #include "app/StatusBar.h"
 #include "app/MainWindow.h"
 #include "app/TimelinePanel.h"
+#include "app/ToolPages.h"
+#include "geometry/Import.h"
 #include "layout/LayoutEngine.h"
 #include "document/DataOwner.h"
 #include "document/NewProject.h"
@@ -160,4 +162,28 @@ bool MainWindow::loadFile(const QString& path)
     if (canvasView)
         canvasView->update();
     return true;
+}
+
+void MainWindow::adoptImport(ImportResult& imported)
+{
+    project.engine->clearGrid();
+    project.engine->clearFrameLoop();
+    FormDestroy();
+    chs();
+    projectfile::adopt(project, *imported.project);
+    imported.project.reset();
+    // The imported project exists nowhere yet: it is unsaved work.
+    project.editedOutsideHistory(QStringLiteral("Import"));
+    upload_to_view(project);
+    status->setPanel(0, imported.statusText);
+    side->Button1->setText(project.chip.name);
+    side->refreshControllerTree2();
+    side->left_tree_ports();
+    toolbar->PageControl1->setCurrentIndex(0);
+    timelineRefresh();
+    set_bottom();
+    updateHistoryActions();
+    fitIfLarger();
+    if (canvasView)
+        canvasView->update();
 }

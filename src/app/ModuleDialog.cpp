@@ -1,6 +1,7 @@
 #include "app/ModuleDialog.h"
+#include "app/Captions.h"
 #include "model/Language.h"
-#include "app/MainWindow.h"
+#include "model/ViewState.h"
 #include "layout/CanvasGestures.h"
 #include "document/NewProject.h"
 #include "model/Settings.h"
@@ -107,7 +108,8 @@ QPixmap ModuleDialog::orderPicture(int order, int size)
     return pm;
 }
 
-ModuleDialog::ModuleDialog(MainWindow& main) : QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint), m_main(main)
+ModuleDialog::ModuleDialog(const WindowContext& context, CanvasGestures& gestures)
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint), m_context(context), m_gestures(gestures)
 {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("module"));
@@ -161,37 +163,31 @@ ModuleDialog::ModuleDialog(MainWindow& main) : QWidget(&main, Qt::Tool | Qt::Win
     connect(f3_ok, &QPushButton::clicked, this, &ModuleDialog::f3_okClick);
     connect(f3_cancel, &QPushButton::clicked, this, &ModuleDialog::f3_cancelClick);
     // The editor state follows each button at once.
-    connect(m_corners, &QButtonGroup::idClicked, this, [this](int id) { m_main.view.toolState.setModulePortDirection(id); });
+    connect(m_corners, &QButtonGroup::idClicked, this, [this](int id) { m_context.view.toolState.setModulePortDirection(id); });
     connect(m_orders, &QButtonGroup::idClicked, this,
-            [this](int id) { m_main.view.toolState.setStackedLayerMode(id); });
+            [this](int id) { m_context.view.toolState.setStackedLayerMode(id); });
     FormCreate();
-    applyLanguage(m_main.languageCode);
+    applyLanguage(m_context.language());
 }
 
 void ModuleDialog::FormCreate()
 {
     SpeedButton[0]->setChecked(true);
     SpeedButton[4]->setChecked(true);
-    m_main.view.toolState.setModulePortDirection(1);
-    m_main.view.toolState.setStackedLayerMode(1);
+    m_context.view.toolState.setModulePortDirection(1);
+    m_context.view.toolState.setStackedLayerMode(1);
 }
 
 void ModuleDialog::showEvent(QShowEvent* e)
 {
-    applyLanguage(m_main.languageCode);
+    applyLanguage(m_context.language());
     QWidget::showEvent(e);
 }
 
 void ModuleDialog::applyLanguage(const QString& lang)
 {
-    const settings::LangFile ini(m_main.paths().langFile);
-    f3_CheckBox1->setText(ini.caption(QStringLiteral("f3_CheckBox1"), lang));
-    f3_row->setText(ini.caption(QStringLiteral("f3_row"), lang));
-    f3_col->setText(ini.caption(QStringLiteral("f3_col"), lang));
-    f3_g1->setTitle(ini.caption(QStringLiteral("f3_g1"), lang));
-    f3_g2->setTitle(ini.caption(QStringLiteral("f3_g2"), lang));
-    f3_cancel->setText(ini.caption(QStringLiteral("f3_cancel"), lang));
-    f3_ok->setText(ini.caption(QStringLiteral("f3_ok"), lang));
+    applyCaptions(this, settings::LangFile(m_context.paths.langFile), lang,
+                  {{"f3_CheckBox1"}, {"f3_row"}, {"f3_col"}, {"f3_g1"}, {"f3_g2"}, {"f3_cancel"}, {"f3_ok"}});
 }
 
 int ModuleDialog::corner() const
@@ -209,9 +205,9 @@ void ModuleDialog::f3_okClick()
     // The size is checked first so that a bad field leaves the canvas as it was.
     bool okCols = false, okRows = false;
     const int cols = Edit2->text().toInt(&okCols), rows = Edit1->text().toInt(&okRows);
-    const bool cn = lang::chinese(m_main.languageCode);
+    const bool cn = lang::chinese(m_context.language());
     if (!okCols || !okRows || cols < 1 || rows < 1) {
-        m_main.messageBox(cn ? QStringLiteral("提示") : QStringLiteral("warn"),
+        m_context.messageBox(cn ? QStringLiteral("提示") : QStringLiteral("warn"),
                           cn ? QStringLiteral("模块的行数和列数须为正整数")
                              : QStringLiteral("Rows and columns of the module must be whole numbers from 1"));
         return;
@@ -219,17 +215,17 @@ void ModuleDialog::f3_okClick()
     // The preview holds one point per cell of the block; a block larger
     // than any grid could never be placed and would exhaust memory.
     if (int64_t(rows) * cols > kMaxGridCells) {
-        m_main.messageBox(cn ? QStringLiteral("提示") : QStringLiteral("warn"),
+        m_context.messageBox(cn ? QStringLiteral("提示") : QStringLiteral("warn"),
                           cn ? QStringLiteral("模块最多%1个点").arg(kMaxGridCells)
                              : QStringLiteral("A module holds at most %1 points").arg(kMaxGridCells));
         return;
     }
-    ToolState& st = m_main.view.toolState;
-    m_main.gestures.resetSlots();
+    ToolState& st = m_context.view.toolState;
+    m_gestures.resetSlots();
     st.setMode(ToolModule);
     st.setModulePortDirection(corner());
     st.setStackedLayerMode(order());
-    m_main.gestures.prepareModule(QPoint(cols, rows));
+    m_gestures.prepareModule(QPoint(cols, rows));
     close();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The module dialog: block size, start corner, wiring order and whether each
 // block starts on a port of its own. OK puts the canvas into module mode.
+#include "app/WindowContext.h"
 #include <QWidget>
 
 class QButtonGroup;
@@ -10,12 +11,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class MainWindow;
+class CanvasGestures;
 
 class ModuleDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit ModuleDialog(MainWindow& main);
+    // OK hands the block to the canvas gestures as the module to place.
+    ModuleDialog(const WindowContext& context, CanvasGestures& gestures);
 
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;  // rows, columns
     QLabel *f3_row = nullptr, *f3_col = nullptr;
@@ -42,6 +44,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    MainWindow& m_main;
+    WindowContext m_context;
+    CanvasGestures& m_gestures;
     QButtonGroup *m_corners = nullptr, *m_orders = nullptr;
 };

@@ -1,7 +1,8 @@
 #include "app/NewProjectDialog.h"
+#include "app/Captions.h"
+#include "app/ControllerChipChooser.h"
 #include "model/Language.h"
-#include "app/MainWindow.h"
-#include "app/ToolPages.h"
+#include "document/Project.h"
 #include "app/WidgetHelpers.h"
 #include "document/NewProject.h"
 #include "model/Settings.h"
@@ -25,15 +26,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kChipRole = Qt::UserRole;  // chip index within its family; families carry -1
-
-}  // namespace
-
-NewProjectDialog::NewProjectDialog(MainWindow& form1)
-    : QDialog(&form1, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_mainWindow(form1)
+NewProjectDialog::NewProjectDialog(const WindowContext& context, Host host)
+    : QDialog(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context),
+      m_host(std::move(host))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("NEW"));
@@ -57,6 +53,11 @@ NewProjectDialog::NewProjectDialog(MainWindow& form1)
     fillModels();
 }
 
+const Chip& NewProjectDialog::chosenChip() const
+{
+    return chips->chip();
+}
+
 void NewProjectDialog::buildUi()
 {
     grp1 = named(new QGroupBox(QStringLiteral("画布"), this), "grp1");
@@ -70,33 +71,17 @@ void NewProjectDialog::buildUi()
     g1->addWidget(lbl4, 1, 0);
     g1->addWidget(edt3, 1, 1);
 
-    grp2 = named(new QGroupBox(QStringLiteral("控制器型号 "), this), "grp2");
-    lbl5 = named(new QLabel(QStringLiteral("型号： "), grp2), "lbl5");
-    cbb1 = named(new QComboBox(grp2), "cbb1");
-    lbl6 = named(new QLabel(QStringLiteral("端口最大点数："), grp2), "lbl6");
-    edt4 = digitsEdit(grp2, "edt4", QStringLiteral("512"));
-    lbl7 = named(new QLabel(QStringLiteral("灯具类型："), grp2), "lbl7");
-    cbb2 = named(new QComboBox(grp2), "cbb2");
-    for (const char* lamp : kLampTypes)
-        cbb2->addItem(QLatin1String(lamp));
-    auto* g2 = new QGridLayout(grp2);
-    g2->addWidget(lbl5, 0, 0);
-    g2->addWidget(cbb1, 0, 1);
-    g2->addWidget(lbl6, 1, 0);
-    g2->addWidget(edt4, 1, 1);
-    g2->addWidget(lbl7, 2, 0);
-    g2->addWidget(cbb2, 2, 1);
-
-    grp3 = named(new QGroupBox(QStringLiteral("IC型号"), this), "grp3");
-    TreeView1 = named(new QTreeWidget(grp3), "TreeView1");
-    TreeView1->setHeaderHidden(true);
+    chips = new ControllerChipChooser(this, [this](QWidget* group) { return edt4 = digitsEdit(group, "edt4", QStringLiteral("512")); });
+    grp2 = chips->grp2;
+    lbl5 = chips->lbl5;
+    cbb1 = chips->cbb1;
+    lbl6 = chips->lbl6;
+    lbl7 = chips->lbl7;
+    cbb2 = chips->cbb2;
+    grp3 = chips->grp3;
+    TreeView1 = chips->TreeView1;
     TreeView1->setMinimumSize(200, 220);
-    auto* g3 = new QVBoxLayout(grp3);
-    g3->addWidget(TreeView1);
-
-    redt1 = named(new QTextEdit(this), "redt1");
-    redt1->setReadOnly(true);
-    redt1->setFixedHeight(60);
+    redt1 = chips->redt1;
     lbl1 = named(new QLabel(QStringLiteral("项目路径  :  "), this), "lbl1");
     edt1 = named(new QLineEdit(QDir::home().filePath(QStringLiteral("0.mvx")), this), "edt1");
     btn1 = named(new QPushButton(QStringLiteral("浏览..."), this), "btn1");
@@ -146,11 +131,8 @@ void NewProjectDialog::buildUi()
 // One item per model of the table, so the item index is the model index.
 void NewProjectDialog::fillModels()
 {
-    const settings::Config cfg = settings::readConfig(m_mainWindow.paths().configFile);
+    chips->fillModels(settings::readConfig(m_context.paths.configFile), true);
     const QSignalBlocker quiet(cbb1);
-    cbb1->clear();
-    for (const ControllerModel& m : kControllerModels)
-        cbb1->addItem(cfg.modelName(QLatin1String(m.name)));
     cbb1->setCurrentIndex(2);
 }
 
@@ -165,67 +147,34 @@ void NewProjectDialog::FormShow()
 {
     // A chip chosen earlier (or the open project's) stays chosen when this
     // model's catalogue has it.
-    st_ic(m_chip.name.isEmpty() ? m_mainWindow.project.chip.name : m_chip.name);
-    applyLanguage(m_mainWindow.languageCode);
+    st_ic(chips->chip().name.isEmpty() ? m_context.project.chip.name : chips->chip().name);
+    applyLanguage(m_context.language());
 }
 
 void NewProjectDialog::say(const QString& cn, const QString& en)
 {
-    const lang::Message m = lang::message(m_mainWindow.languageCode, cn, en);
+    const lang::Message m = lang::message(m_context.language(), cn, en);
     messageBox(m.caption, m.text);
 }
 
 void NewProjectDialog::st_ic(QString keepChip)
 {
-    ChipFamilies& families = m_mainWindow.project.chipFamilies;
-    families.clear();
-    m_chip = {};
-    redt1->clear();
-    {
-        const QSignalBlocker quiet(TreeView1);
-        TreeView1->clear();
-    }
-    const int model = cbb1->currentIndex();
-    if (model < 0 || model >= int(kControllerModels.size()))
-        return;
-    CatalogueResult cat;
-    try {
-        cat = loadChipCatalogueFile(catalogueFile, m_mainWindow.languageCode, QLatin1String(kControllerModels[size_t(model)].name));
-    } catch (const TavrinoError& e) {
-        say(QStringLiteral("IC型号目录读取失败：\n") + e.message(), e.message());
-        return;
-    }
-    if (!cat.modelFound) {
+    QString error;
+    switch (chips->loadChips(catalogueFile, m_context.language(), keepChip, &error)) {
+    case ControllerChipChooser::Loaded::Unreadable:
+        say(QStringLiteral("IC型号目录读取失败：\n") + error, error);
+        break;
+    case ControllerChipChooser::Loaded::NoModel:
         say(QStringLiteral("没有IC型号联系厂家"), QStringLiteral("No IC types for this model, contact the manufacturer"));
-        return;
-    }
-    families = std::move(cat.families);
-
-    QTreeWidgetItem* keep = nullptr;
-    const QSignalBlocker quiet(TreeView1);
-    for (const auto& fam : families) {
-        auto* node = new QTreeWidgetItem(TreeView1, {fam->family.name});
-        node->setData(0, kChipRole, -1);
-        for (int k = 0; k < fam->chipCount(); ++k) {
-            const Chip& chip = fam->chips[size_t(k)];
-            auto* leaf = new QTreeWidgetItem(node, {chip.name});
-            leaf->setData(0, kChipRole, k);
-            if (!keep && !keepChip.isEmpty() && chip.name == keepChip) {
-                keep = leaf;
-                m_chip = chip;
-            }
-        }
-    }
-    TreeView1->expandAll();
-    if (keep) {
-        TreeView1->setCurrentItem(keep);
-        redt1->setPlainText(m_chip.description);
+        break;
+    case ControllerChipChooser::Loaded::Chips:
+        break;
     }
 }
 
 void NewProjectDialog::cbb1Change(int)
 {
-    st_ic(m_chip.name);
+    st_ic(chips->chip().name);
 }
 
 std::optional<qint64> NewProjectDialog::number(const QLineEdit* e, const QString& cnName, const QString& enName)
@@ -256,16 +205,9 @@ void NewProjectDialog::cbb2Change(int index)
 
 void NewProjectDialog::TreeView1Change(QTreeWidgetItem* node)
 {
-    if (!node || !node->parent())
+    if (!chips->choose(node))
         return;
-    const int f = TreeView1->indexOfTopLevelItem(node->parent());
-    const int k = node->data(0, kChipRole).toInt();
-    const ChipFamilies& families = m_mainWindow.project.chipFamilies;
-    if (f < 0 || size_t(f) >= families.size() || k < 0 || k >= families[size_t(f)]->chipCount())
-        return;
-    m_chip = families[size_t(f)]->chipAt(k);
-    redt1->setPlainText(m_chip.description);
-    if (m_chip.name == dmx512ChipName())
+    if (chips->chip().name == dmx512ChipName())
         edt4->setText(QString::number(kDmx512PointsPerPort));
 }
 
@@ -284,9 +226,9 @@ void NewProjectDialog::btn2Click()
 bool NewProjectDialog::btn3Click()
 {
     NewProjectRequest r;
-    r.languageCode = m_mainWindow.languageCode;
-    r.chip = m_chip;
-    if (m_chip.name.isEmpty()) {
+    r.languageCode = m_context.language();
+    r.chip = chips->chip();
+    if (chips->chip().name.isEmpty()) {
         if (const auto no = check_new_project(r))
             messageBox(no->caption, no->message);
         return false;
@@ -318,55 +260,49 @@ bool NewProjectDialog::btn3Click()
     // The name would split the project file's model line: said now, naming
     // config.ini's line, not at the first save.
     if (r.modelIndex >= 0 && size_t(r.modelIndex) < kControllerModels.size()) {
-        const settings::Config cfg = settings::readConfig(m_mainWindow.paths().configFile);
+        const settings::Config cfg = settings::readConfig(m_context.paths.configFile);
         const QString why = cfg.modelNameProblems.value(QLatin1String(kControllerModels[size_t(r.modelIndex)].name));
         if (!why.isEmpty()) {
-            messageBox(lang::boxCaption(m_mainWindow.languageCode),
-                       settings::LangFile(m_mainWindow.paths().langFile).caption(QStringLiteral("configModelName"), m_mainWindow.languageCode).arg(why));
+            messageBox(lang::boxCaption(m_context.language()),
+                       settings::LangFile(m_context.paths.langFile).caption(QStringLiteral("configModelName"), m_context.language()).arg(why));
             return false;
         }
     }
-    if (!m_mainWindow.newProjectPathOk(r.path))
+    if (!m_host.pathOk(r.path))
         return false;
     // Replacing it was confirmed just now.
     const bool replacing = QFileInfo::exists(r.path);
 
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     // A cancelled or failed build leaves the open project whole, these included.
-    const CanvasGeometry keptCanvas = m_mainWindow.view.canvas;
+    const CanvasGeometry keptCanvas = m_context.view.canvas;
     const ControllerType keptType = p.controllerType;
     const Chip keptChip = p.chip;
     const QString keptPath = p.filePath;
     // The canvas is built at the size the view asks for.
-    m_mainWindow.view.canvas.rows = r.rows;
-    m_mainWindow.view.canvas.columns = r.cols;
-    m_mainWindow.view.canvas.spacing = 16;
-    m_mainWindow.view.canvas.pointSize = 8;
+    m_context.view.canvas.rows = r.rows;
+    m_context.view.canvas.columns = r.cols;
+    m_context.view.canvas.spacing = 16;
+    m_context.view.canvas.pointSize = 8;
     p.controllerType = t;
-    p.chip = m_chip;
+    p.chip = chips->chip();
     p.filePath = r.path;
-    m_mainWindow.toolbar->PageControl1->setCurrentIndex(0);
     // A failed build has shown its box; the dialog stays for another try.
-    if (!m_mainWindow.newCanvas()) {
-        m_mainWindow.view.canvas = keptCanvas;
+    if (!m_host.buildCanvas()) {
+        m_context.view.canvas = keptCanvas;
         p.controllerType = keptType;
         p.chip = keptChip;
         p.filePath = keptPath;
         return false;
     }
-    m_mainWindow.setOwnFile(replacing ? r.path : QString());
-    m_mainWindow.updateTitle();
+    m_host.made(replacing ? r.path : QString());
     accept();
     return true;
 }
 
 void NewProjectDialog::applyLanguage(const QString& lang)
 {
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
-    for (QLabel* l : {lbl3, lbl4, lbl5, lbl6, lbl7, lbl1, lbl2})
-        l->setText(ini.caption(l->objectName(), lang));
-    for (QGroupBox* g : {grp1, grp2, grp3})
-        g->setTitle(ini.caption(g->objectName(), lang));
-    for (QPushButton* b : {btn1, btn2, btn3})
-        b->setText(ini.caption(b->objectName(), lang));
+    applyCaptions(this, settings::LangFile(m_context.paths.langFile), lang,
+                  {{"lbl3"}, {"lbl4"}, {"lbl5"}, {"lbl6"}, {"lbl7"}, {"lbl1"}, {"lbl2"}, {"grp1"}, {"grp2"}, {"grp3"},
+                   {"btn1"}, {"btn2"}, {"btn3"}});
 }

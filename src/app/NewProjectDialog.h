@@ -3,11 +3,13 @@
 // point count and lamp type, the chip from the catalogue, the project path
 // and notes. The choices stay in the dialog until OK, so a cancelled dialog
 // leaves the open project as it was.
+#include "app/WindowContext.h"
 #include "model/records.h"
 #include <QDialog>
 #include <functional>
 #include <optional>
 
+class ControllerChipChooser;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -17,12 +19,22 @@ class QPushButton;
 class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
-class MainWindow;
 
 class NewProjectDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit NewProjectDialog(MainWindow& form1);
+    // What OK asks of the main window once the choices are checked.
+    struct Host {
+        // The project may be saved at path: false (after the box) when its
+        // folder cannot be written or the user keeps the project there.
+        std::function<bool(const QString& path)> pathOk;
+        // Shows the design page and builds a fresh canvas for the view's
+        // geometry and the project's type and chip; false after its box.
+        std::function<bool()> buildCanvas;
+        // The new project stands; ownFile is the file it replaces, if any.
+        std::function<void(const QString& ownFile)> made;
+    };
+    NewProjectDialog(const WindowContext& context, Host host);
 
     QGroupBox *grp1 = nullptr, *grp2 = nullptr, *grp3 = nullptr;
     QLabel *lbl1 = nullptr, *lbl2 = nullptr, *lbl3 = nullptr, *lbl4 = nullptr, *lbl5 = nullptr, *lbl6 = nullptr,
@@ -37,6 +49,8 @@ public:
     QTextEdit* redt1 = nullptr;        // chip description
     QPlainTextEdit* redt2 = nullptr;   // project notes
     QPushButton *btn1 = nullptr, *btn2 = nullptr, *btn3 = nullptr;
+    // The model, lamp and chip controls above, shared with the import dialog.
+    ControllerChipChooser* chips = nullptr;
 
     // The chip catalogue read when the dialog is shown.
     QString catalogueFile;
@@ -46,7 +60,7 @@ public:
     std::function<QString()> choosePath;
 
     // The chip chosen in the tree (empty name: none).
-    const Chip& chosenChip() const { return m_chip; }
+    const Chip& chosenChip() const;
 
     void FormShow();
     void cbb1Change(int index);
@@ -64,13 +78,13 @@ protected:
 private:
     void buildUi();
     void fillModels();
-    // Loads the model's families into the project's IC list and rebuilds the
-    // tree; re-selects the chip of that name when the catalogue has it.
+    // Loads the model's families and rebuilds the tree; re-selects the chip
+    // of that name when the catalogue has it.
     void st_ic(QString keepChip);
     void say(const QString& cn, const QString& en);
     // The digits of a number field, or a box naming the field and nullopt.
     std::optional<qint64> number(const QLineEdit* e, const QString& cnName, const QString& enName);
 
-    MainWindow& m_mainWindow;
-    Chip m_chip;
+    WindowContext m_context;
+    Host m_host;
 };

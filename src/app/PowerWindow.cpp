@@ -1,6 +1,7 @@
 #include "app/PowerWindow.h"
+#include "app/Captions.h"
 #include "model/Language.h"
-#include "app/MainWindow.h"
+#include "document/Project.h"
 #include "app/WidgetHelpers.h"
 #include "commission/PowerEstimate.h"
 #include <QDoubleSpinBox>
@@ -10,6 +11,7 @@
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,7 +26,8 @@ QStandardItem* number(double v, int decimals)
 
 }  // namespace
 
-PowerWindow::PowerWindow(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainWindow(form1)
+PowerWindow::PowerWindow(const WindowContext& context)
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint), m_context(context)
 {
     setObjectName(QStringLiteral("PowerEstimate"));
     resize(720, 420);
@@ -56,13 +59,27 @@ PowerWindow::PowerWindow(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::Win
     col->addWidget(powerTable, 1);
     connect(powerMa, &QDoubleSpinBox::valueChanged, this, &PowerWindow::refresh);
     connect(powerVolts, &QDoubleSpinBox::valueChanged, this, &PowerWindow::refresh);
-    applyLanguage(form1.languageCode);
+    connect(&m_context.project, &Project::changed, this, &PowerWindow::refreshSoon);
+    applyLanguage(m_context.language());
+}
+
+void PowerWindow::refreshSoon()
+{
+    // A run of changes (a capture adds a frame a tick) costs one pass over the show.
+    if (!isVisible() || m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        if (isVisible())
+            refresh();
+    });
 }
 
 void PowerWindow::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        applyLanguage(m_mainWindow.languageCode);
+        applyLanguage(m_context.language());
         refresh();
     }
     QWidget::showEvent(e);
@@ -71,9 +88,10 @@ void PowerWindow::showEvent(QShowEvent* e)
 void PowerWindow::applyLanguage(const QString& lang)
 {
     const bool cn = ::lang::chinese(lang);
-    setWindowTitle(cn ? QStringLiteral("功率估算") : QStringLiteral("Power estimate"));
-    findChild<QLabel*>(QStringLiteral("powerMaLabel"))->setText(cn ? QStringLiteral("每通道满值电流：") : QStringLiteral("Current per channel at full value:"));
-    findChild<QLabel*>(QStringLiteral("powerVoltsLabel"))->setText(cn ? QStringLiteral("供电电压：") : QStringLiteral("Supply voltage:"));
+    applyCaptions(this, lang,
+                  {{"", "功率估算", "Power estimate"},
+                   {"powerMaLabel", "每通道满值电流：", "Current per channel at full value:"},
+                   {"powerVoltsLabel", "供电电压：", "Supply voltage:"}});
     const QStringList headers = cn ? QStringList{QStringLiteral("控制器"), QStringLiteral("端口"), QStringLiteral("点数"),
                                                  QStringLiteral("全白电流 (mA)"), QStringLiteral("全白功率 (W)"),
                                                  QStringLiteral("峰值电流 (mA)"), QStringLiteral("峰值功率 (W)")}
@@ -85,7 +103,7 @@ void PowerWindow::applyLanguage(const QString& lang)
 
 void PowerWindow::refresh()
 {
-    const Project& p = m_mainWindow.project;
+    const Project& p = m_context.project;
     std::vector<power::PortPower> ports = power::per_port(p, powerMa->value(), powerVolts->value());
     power::sort_by_peak(ports);
     model->setRowCount(0);

@@ -1,17 +1,18 @@
 #pragma once
 // "Power estimate": current and power of every port at full white and at the
 // brightest frame of the show, the heaviest port first.
+#include "app/WindowContext.h"
 #include <QWidget>
 
 class QDoubleSpinBox;
 class QStandardItemModel;
 class QTableView;
-class MainWindow;
 
 class PowerWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit PowerWindow(MainWindow& form1);
+    // Shown, it follows the project: every change of it recomputes the table.
+    explicit PowerWindow(const WindowContext& context);
 
     QDoubleSpinBox* powerMa = nullptr;     // mA per channel at full value
     QDoubleSpinBox* powerVolts = nullptr;  // supply voltage
@@ -26,5 +27,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    MainWindow& m_mainWindow;
+    void refreshSoon();
+
+    WindowContext m_context;
+    bool m_refreshPending = false;
 };

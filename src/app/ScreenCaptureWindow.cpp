@@ -1,15 +1,16 @@
 #include "app/ScreenCaptureWindow.h"
+#include "app/Captions.h"
 #include "app/CaptureCommit.h"
-#include "app/MainWindow.h"
+#include "document/Project.h"
 #include "app/WidgetHelpers.h"
 #include "document/ProjectOutputs.h"
 #include "media/FramePump.h"
 #include "media/FrameSampling.h"
 #include "media/ScreenCapture.h"
 #include "model/Settings.h"
-#include "model/SteadyClock.h"
 #include <QCheckBox>
 #include <QCloseEvent>
+#include "model/SteadyClock.h"
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -88,9 +89,9 @@ void CaptureFrameOverlay::report()
     emit rectChanged(h, w, t, l);
 }
 
-ScreenCaptureWindow::ScreenCaptureWindow(MainWindow& form1)
-    : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_mainWindow(form1)
+ScreenCaptureWindow::ScreenCaptureWindow(const WindowContext& context)
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("frmScreenCapture"));
     setWindowTitle(QStringLiteral("ScreenCapture"));
@@ -148,14 +149,10 @@ void ScreenCaptureWindow::buildUi()
 
 void ScreenCaptureWindow::applyLanguage(const QString& lang)
 {
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
-    const auto caption = [&](const char* section) { return ini.caption(QLatin1String(section), lang); };
-    CheckBox1->setText(caption("fsc_CheckBox1"));
-    btnStart->setText(caption("fsc_btnStart"));
-    btnStop->setText(caption("fsc_btnStop"));
-    btnPause->setText(caption("fsc_btnPause"));
-    btnResume->setText(caption("fsc_btnResume"));
-    Button1->setText(caption("fsc_Button1"));
+    const settings::LangFile ini(m_context.paths.langFile);
+    applyCaptions(this, ini, lang,
+                  {{"CheckBox1", "fsc_CheckBox1"}, {"btnStart", "fsc_btnStart"}, {"btnStop", "fsc_btnStop"},
+                   {"btnPause", "fsc_btnPause"}, {"btnResume", "fsc_btnResume"}, {"Button1", "fsc_Button1"}});
 }
 
 void ScreenCaptureWindow::updateFrameOverlay(int hh, int ww, int tt, int ll)
@@ -181,7 +178,7 @@ void ScreenCaptureWindow::showFrameWindow()
 void ScreenCaptureWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    applyLanguage(m_mainWindow.languageCode);
+    applyLanguage(m_context.language());
     if (!running())
         showFrameWindow();
 }
@@ -212,7 +209,7 @@ void ScreenCaptureWindow::btnStartClick()
     }
     if (m_frame)
         m_frame->hide();
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     media::ScreenCaptureSettings s;
     try {
         // The typed fields are checked numbers before anything reaches FFmpeg.
@@ -282,7 +279,7 @@ void ScreenCaptureWindow::drain()
         added = true;
     }
     if (added) {
-        const Project& p = m_mainWindow.project;
+        const Project& p = m_context.project;
         const qint64 ms = std::max<qint64>(1, steadyMilliseconds() - m_started);
         lblStatus->setText(QStringLiteral("Frame number: %1; FPS: %2; Size: %3; Time: %4")
                                .arg(m_frames)
@@ -295,7 +292,7 @@ void ScreenCaptureWindow::drain()
 
 void ScreenCaptureWindow::takeFrame(const media::DeliveredFrame& f)
 {
-    const Project& p = m_mainWindow.project;
+    const Project& p = m_context.project;
     m_pending.push_back(
         media::sample_frame(f.bgr.data(), f.width, f.height, p.grid.columns, p.grid.rows, 1, p.tools().canvas.editedChannel == 1));
     ++m_frames;
@@ -309,12 +306,11 @@ void ScreenCaptureWindow::endRun(const QString& error)
     for (QPushButton* b : {btnStop, btnPause, btnResume})
         b->setEnabled(false);
     // The whole run is one edit, appended after what the scene holds now.
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     const int scene = m_scene < int(p.scenes.size()) ? m_scene : p.currentSceneIndex;
     frameAdded = commit_captured_frames(p, scene, int(p.scenes.at(size_t(scene)).frames.size()), std::move(m_pending),
                                   QStringLiteral("Screen capture"));
     m_pending.clear();
-    m_mainWindow.timelineRefresh();
     if (!error.isEmpty())
         messageBox(QStringLiteral("Tavrino Morvex"), error);
     emit runEnded();

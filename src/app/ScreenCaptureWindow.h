@@ -4,6 +4,7 @@
 // grid and added to the current scene; optionally recorded as an MP4 file.
 #include "model/records.h"
 #include <QPointer>
+#include "app/WindowContext.h"
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -14,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class MainWindow;
 class CaptureFrameOverlay;
 namespace media {
 struct DeliveredFrame;
@@ -25,7 +25,7 @@ class ScreenCaptureSource;
 class ScreenCaptureWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ScreenCaptureWindow(MainWindow& form1);
+    explicit ScreenCaptureWindow(const WindowContext& context);
     ~ScreenCaptureWindow() override;
 
     QLabel* lblStatus = nullptr;
@@ -78,7 +78,7 @@ private:
     void endRun(const QString& error);
     void showFrameWindow();
 
-    MainWindow& m_mainWindow;
+    WindowContext m_context;
     QPointer<CaptureFrameOverlay> m_frame;
     std::unique_ptr<media::FramePump> m_pump;
     std::atomic<bool>* m_pauseFlag = nullptr;

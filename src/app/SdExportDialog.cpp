@@ -3,8 +3,7 @@
 #include "app/SdExportDialog.h"
 #include "app/WidgetHelpers.h"
 #include "app/ProgressRunner.h"
-#include "app/MainWindow.h"
-#include "app/TimelinePanel.h"
+#include "document/Project.h"
 #include "document/NewProject.h"
 #include "model/errors.h"
 #include "model/Settings.h"
@@ -16,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,8 +54,12 @@ void bold(QWidget* w)
 
 }  // namespace
 
-SdExportDialog::SdExportDialog(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainWindow(form1)
+SdExportDialog::SdExportDialog(const WindowContext& context, QTimer& player)
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint), m_context(context), m_player(player)
 {
+    sdFolderName = settings::readConfig(m_context.paths.configFile).sdFolderName;
+    // Shown, it shows the project's output: an undo moves the controls back.
+    connect(&m_context.project, &Project::changed, this, &SdExportDialog::followProject);
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("OUT SD"));
     chooseFolder = [this] {
@@ -164,7 +168,6 @@ void SdExportDialog::buildUi()
 
 void SdExportDialog::FormCreate()
 {
-    m_mainWindow.project.output.channelOrder = sdout::default_order();
 }
 
 void SdExportDialog::showEvent(QShowEvent* e)
@@ -180,16 +183,28 @@ void SdExportDialog::FormShow()
     langVerify();
     fillColorBoxes();
     showOrder();
-    OutputSettings o = m_mainWindow.project.output;
+    OutputSettings o = m_context.project.output;
     for (int k = 0; k < 4; ++k)
         o.colourMax[size_t(k)] = uint8_t(TrackBar[size_t(k)]->value());
-    if (o.colourMax != m_mainWindow.project.output.colourMax)
-        m_mainWindow.project.setOutput(o);
+    if (o.colourMax != m_context.project.output.colourMax)
+        m_context.project.setOutput(o);
+}
+
+void SdExportDialog::followProject(uint32_t changes)
+{
+    if (!isVisible() || !(changes & (Project::OutputChange | Project::ProjectChange)))
+        return;
+    if (changes & Project::ProjectChange)
+        fillColorBoxes();
+    // A slider set to the project's value pushes nothing back.
+    for (int k = 0; k < 4; ++k)
+        TrackBar[size_t(k)]->setValue(m_context.project.output.colourMax[size_t(k)]);
+    showOrder();
 }
 
 void SdExportDialog::fillColorBoxes()
 {
-    const int lamp = m_mainWindow.project.controllerType.lampType;
+    const int lamp = m_context.project.controllerType.lampType;
     m_updating = true;
     for (int j = 0; j < 4; ++j) {
         QComboBox* box = ColorBox[size_t(j)];
@@ -204,7 +219,7 @@ void SdExportDialog::fillColorBoxes()
 
 void SdExportDialog::showOrder()
 {
-    const OutputSettings& out = m_mainWindow.project.output;
+    const OutputSettings& out = m_context.project.output;
     m_updating = true;
     for (int j = 0; j < 4; ++j) {
         const int id = out.channelOrder[size_t(j)].ID;
@@ -212,16 +227,16 @@ void SdExportDialog::showOrder()
         box->setCurrentIndex(id < box->count() ? id : -1);
     }
     m_updating = false;
-    Edit1->setText(channel_order::order_text(out.channelOrder, m_mainWindow.project.controllerType.lampType));
+    Edit1->setText(channel_order::order_text(out.channelOrder, m_context.project.controllerType.lampType));
 }
 
 void SdExportDialog::TrackBarChange(int k)
 {
     const int v = TrackBar[size_t(k)]->value();
-    OutputSettings o = m_mainWindow.project.output;
+    OutputSettings o = m_context.project.output;
     o.colourMax[size_t(k)] = uint8_t(v);
-    if (o.colourMax != m_mainWindow.project.output.colourMax)
-        m_mainWindow.project.setOutput(o);
+    if (o.colourMax != m_context.project.output.colourMax)
+        m_context.project.setOutput(o);
     PercentLabel[size_t(k)]->setText(QStringLiteral("%1%").arg(v));
 }
 
@@ -237,9 +252,9 @@ void SdExportDialog::ColorBoxChange(int j)
 
 void SdExportDialog::setChannelOrderEntry(const QString& s, int j)
 {
-    OutputSettings o = m_mainWindow.project.output;
-    channel_order::setChannelOrderEntry(o.channelOrder, s, j, m_mainWindow.project.controllerType.lampType);
-    m_mainWindow.project.setOutput(o);
+    OutputSettings o = m_context.project.output;
+    channel_order::setChannelOrderEntry(o.channelOrder, s, j, m_context.project.controllerType.lampType);
+    m_context.project.setOutput(o);
     showOrder();
 }
 
@@ -250,13 +265,13 @@ void SdExportDialog::Button2Click()
 
 void SdExportDialog::warn(const QString& chinese, const QString& english)
 {
-    const lang::Message m = lang::message(m_mainWindow.languageCode, chinese, english);
+    const lang::Message m = lang::message(m_context.language(), chinese, english);
     messageBox(m.caption, m.text);
 }
 
 void SdExportDialog::Button1Click()
 {
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     const int modelIndex = p.controllerType.modelIndex;
     // No writer for the model: nothing to choose a folder for.
     if (!sdout::is_known_model(modelIndex))
@@ -273,20 +288,20 @@ void SdExportDialog::Button1Click()
 
     // The output folder must be a plain folder inside the chosen one: the
     // numbered folders in it are replaced, and nothing outside may be touched.
-    const QString name = m_mainWindow.sdFolderName.trimmed();
+    const QString name = sdFolderName.trimmed();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
         name.contains(QLatin1Char('\\'))) {
-        warn(QStringLiteral("config.ini 中的输出文件夹名 \"%1\" 无效，未输出任何文件").arg(m_mainWindow.sdFolderName),
+        warn(QStringLiteral("config.ini 中的输出文件夹名 \"%1\" 无效，未输出任何文件").arg(sdFolderName),
              QStringLiteral("The output folder name \"%1\" in config.ini is not a plain folder name; nothing was written")
-                 .arg(m_mainWindow.sdFolderName));
+                 .arg(sdFolderName));
         return;
     }
-    const QString folder = sdout::output_folder(p, chosen, m_mainWindow.sdFolderName);
+    const QString folder = sdout::output_folder(p, chosen, sdFolderName);
     const QFileInfo info(folder);
     if (info.exists() || info.isSymLink()) {
         const lang::Message q = lang::message(
-            m_mainWindow.languageCode, m_mainWindow.sdFolderName + QStringLiteral("文件夹存在是否删除?"),
-            QStringLiteral("The folder %1 already exists. Delete it before writing?").arg(m_mainWindow.sdFolderName));
+            m_context.language(), sdFolderName + QStringLiteral("文件夹存在是否删除?"),
+            QStringLiteral("The folder %1 already exists. Delete it before writing?").arg(sdFolderName));
         const Answer a = askYesNo(q.caption, q.text);
         if (a == Answer::Cancel)
             return;
@@ -322,15 +337,15 @@ bool SdExportDialog::askForeign(const QString& folder, bool* replaceForeign)
     // export wrote go without a word; anything else in them is the user's
     // and goes only when the user says so, having seen what it is.
     const sdout::FolderReplacement r =
-        sdout::inspect_controller_folders(folder, m_mainWindow.project.controllers.size());
+        sdout::inspect_controller_folders(folder, m_context.project.controllers.size());
     if (r.foreign.isEmpty())
         return true;
     const sdout::ForeignContent items(folder, r.foreign);
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
-    const QString text = ini.caption(QStringLiteral("sdForeign"), m_mainWindow.languageCode)
+    const settings::LangFile ini(m_context.paths.langFile);
+    const QString text = ini.caption(QStringLiteral("sdForeign"), m_context.language())
                              .arg(QDir::toNativeSeparators(folder), items.list(),
                                   (r.ours + r.foreign).join(QStringLiteral(", ")));
-    if (askYesNo(lang::boxCaption(m_mainWindow.languageCode), text) != Answer::Yes)
+    if (askYesNo(lang::boxCaption(m_context.language()), text) != Answer::Yes)
         return false;
     *replaceForeign = true;
     return true;
@@ -338,14 +353,14 @@ bool SdExportDialog::askForeign(const QString& folder, bool* replaceForeign)
 
 void SdExportDialog::out_bin(const QString& folder, bool replaceForeign)
 {
-    Project& p = m_mainWindow.project;
-    const bool cn = lang::chinese(m_mainWindow.languageCode);
+    Project& p = m_context.project;
+    const bool cn = lang::chinese(m_context.language());
     sdout::ExportOptions options;
     options.output = p.output;
     options.pwm = CheckBox1->isChecked();
     options.replaceForeign = replaceForeign;
     // The player would repaint through the playback copy the writers rebuild.
-    QTimer* player = m_mainWindow.timeline->Timer1;
+    QTimer* player = &m_player;
     const bool playing = player->isActive();
     player->stop();
     const auto resume = qScopeGuard([&] {

@@ -1,6 +1,7 @@
 #pragma once
 // The SD-card output dialog: per-channel maximum, channel order and PWM, and
 // OK, which chooses the target folder and writes every controller's files.
+#include "app/WindowContext.h"
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -13,12 +14,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class MainWindow;
+class QTimer;
 
 class SdExportDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit SdExportDialog(MainWindow& form1);
+    // player: the timeline's playback timer, held still while the files are written.
+    SdExportDialog(const WindowContext& context, QTimer& player);
 
     QGroupBox* GroupBox1 = nullptr;  // Gamma, shown only
     QSlider* TrackBar1 = nullptr;
@@ -38,6 +40,9 @@ public:
     // checked (the default), or on its own for a card written earlier.
     QCheckBox* verifyAfterWriting = nullptr;
     QPushButton* verifyCard = nullptr;
+
+    // The folder OK writes into inside the chosen one (config.ini [zpath] path).
+    QString sdFolderName;
 
     // Hooks so tests can answer for the user.
     std::function<QString()> chooseFolder;  // empty: cancelled
@@ -62,6 +67,7 @@ protected:
 
 private:
     void buildUi();
+    void followProject(uint32_t changes);
     // Fills the colour lists for the lamp type and selects the stored order.
     void fillColorBoxes();
     void showOrder();
@@ -83,6 +89,7 @@ private:
     // the configured name is not a plain folder name.
     QString outputFolder(const QString& chosen);
 
-    MainWindow& m_mainWindow;
+    WindowContext m_context;
+    QTimer& m_player;
     bool m_updating = false;  // the lists are being refilled: ignore their signals
 };

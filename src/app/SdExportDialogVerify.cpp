@@ -2,8 +2,9 @@
 // its own for a card written earlier.
 #include "app/ProgressRunner.h"
 #include "model/Language.h"
-#include "app/MainWindow.h"
+#include "document/Project.h"
 #include "app/SdExportDialog.h"
+#include "app/CountWords.h"
 #include "app/WidgetHelpers.h"
 #include "model/Settings.h"
 #include "commission/SdVerify.h"
@@ -30,30 +31,30 @@ void SdExportDialog::buildVerifyUi(QBoxLayout* col)
 void SdExportDialog::langVerify()
 {
     // The dialog's own captions are fixed; these follow the language.
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
-    verifyAfterWriting->setText(ini.caption(QStringLiteral("verifyAfterWriting"), m_mainWindow.languageCode));
-    verifyCard->setText(ini.caption(QStringLiteral("verifyCard"), m_mainWindow.languageCode));
+    const settings::LangFile ini(m_context.paths.langFile);
+    verifyAfterWriting->setText(ini.caption(QStringLiteral("verifyAfterWriting"), m_context.language()));
+    verifyCard->setText(ini.caption(QStringLiteral("verifyCard"), m_context.language()));
 }
 
 QString SdExportDialog::outputFolder(const QString& chosen)
 {
-    const Project& p = m_mainWindow.project;
+    const Project& p = m_context.project;
     if (!sdout::model_uses_zpath(p.controllerType.modelIndex))
         return chosen;
-    const QString name = m_mainWindow.sdFolderName.trimmed();
+    const QString name = sdFolderName.trimmed();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
         name.contains(QLatin1Char('\\'))) {
-        warn(QStringLiteral("config.ini 中的输出文件夹名 \"%1\" 无效").arg(m_mainWindow.sdFolderName),
-             QStringLiteral("The output folder name \"%1\" in config.ini is not a plain folder name").arg(m_mainWindow.sdFolderName));
+        warn(QStringLiteral("config.ini 中的输出文件夹名 \"%1\" 无效").arg(sdFolderName),
+             QStringLiteral("The output folder name \"%1\" in config.ini is not a plain folder name").arg(sdFolderName));
         return {};
     }
-    return sdout::output_folder(p, chosen, m_mainWindow.sdFolderName);
+    return sdout::output_folder(p, chosen, sdFolderName);
 }
 
 bool SdExportDialog::verify(const QString& folder, QString* line)
 {
-    Project& p = m_mainWindow.project;
-    const bool cn = lang::chinese(m_mainWindow.languageCode);
+    Project& p = m_context.project;
+    const bool cn = lang::chinese(m_context.language());
     sdout::ExportOptions options;
     options.output = p.output;
     options.pwm = CheckBox1->isChecked();
@@ -81,18 +82,17 @@ bool SdExportDialog::verify(const QString& folder, QString* line)
         return false;
     }
     *line = cn ? QStringLiteral("校验通过：%1 个文件一致").arg(r.files)
-               : QStringLiteral("Verified: %1 %2").arg(r.files).arg(r.files == 1 ? QStringLiteral("file matches")
-                                                                                  : QStringLiteral("files match"));
+               : QStringLiteral("Verified: ") + countOf(r.files, "file matches", "files match");
     if (!r.others.isEmpty())
-        *line += QLatin1Char('\n') + settings::LangFile(m_mainWindow.paths().langFile)
-                                          .caption(QStringLiteral("verifyOthers"), m_mainWindow.languageCode)
+        *line += QLatin1Char('\n') + settings::LangFile(m_context.paths.langFile)
+                                          .caption(QStringLiteral("verifyOthers"), m_context.language())
                                           .arg(r.others.join(QStringLiteral(", ")));
     return true;
 }
 
 void SdExportDialog::verifyCardClick()
 {
-    if (!sdout::is_known_model(m_mainWindow.project.controllerType.modelIndex))
+    if (!sdout::is_known_model(m_context.project.controllerType.modelIndex))
         return;
     const QString chosen = chooseFolder();
     if (chosen.isEmpty())
@@ -107,5 +107,5 @@ void SdExportDialog::verifyCardClick()
     }
     QString line;
     if (verify(folder, &line))
-        messageBox(lang::boxCaption(m_mainWindow.languageCode), line);
+        messageBox(lang::boxCaption(m_context.language()), line);
 }

@@ -78,6 +78,38 @@ SidePanel::SidePanel(Project& project, TimelinePanel& timeline, QWidget* parent)
     connect(b_cj_add, &QPushButton::clicked, this, &SidePanel::b_cj_addClick);
     connect(b_cj_del, &QPushButton::clicked, this, &SidePanel::b_cj_delClick);
     connect(TreeView2, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { TreeView2Change(node); });
+    // A tree that still shows the layout is kept, with the ports a click opened.
+    connect(&m_project, &Project::changed, this, [this](uint32_t changes) {
+        if ((changes & (Project::LayoutChange | Project::ProjectChange)) && !controllersShown())
+            refreshControllerTree();
+    });
+}
+
+bool SidePanel::controllersShown() const
+{
+    const auto& controllers = m_project.controllers;
+    if (TreeView1->topLevelItemCount() != int(controllers.size()))
+        return false;
+    for (int n = 0; n < int(controllers.size()); ++n) {
+        const Controller& c = *controllers[size_t(n)];
+        const QTreeWidgetItem* node = TreeView1->topLevelItem(n);
+        const QString listed = QStringLiteral("%1[%2]").arg(c.modelName).arg(n + 1);
+        // left_tree_ports names the controller alone and numbers its ports.
+        const bool numbered = node->text(0) == c.modelName && node->text(0) != listed;
+        if (node->text(0) != listed && !numbered)
+            return false;
+        if (node->childCount() == 0)
+            continue;
+        if (node->childCount() != int(c.ports.size()))
+            return false;
+        for (int p = 0; p < node->childCount(); ++p) {
+            const qsizetype points = qsizetype(c.ports[size_t(p)].sprites.size());
+            const QString port = numbered ? QStringLiteral("P%1:%2").arg(p + 1).arg(points) : QStringLiteral("P:%1").arg(points);
+            if (node->child(p)->text(0) != port)
+                return false;
+        }
+    }
+    return true;
 }
 
 void SidePanel::refreshControllerTree()

@@ -1,6 +1,7 @@
 #pragma once
 // The side panel r1 (pages without tabs): the controller tree on the design
-// page, the scene tree on the edit and overview pages.
+// page, the scene tree on the edit and overview pages. The controller tree
+// follows the project's layout changes.
 #include <QTabWidget>
 #include <functional>
 
@@ -33,6 +34,9 @@ public:
     void left_tree_ports();
     // Scene tree.
     void refreshControllerTree2();
+    // Whether the controller tree shows the project's controllers, and the
+    // points of each port it lists, as refreshControllerTree or left_tree_ports made it.
+    bool controllersShown() const;
     // Whether the scene tree shows the project's scenes and current scene.
     bool scenesShown() const;
     void b_cj_addClick();

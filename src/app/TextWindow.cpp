@@ -1,5 +1,6 @@
 #include "app/TextWindow.h"
-#include "app/MainWindow.h"
+#include "app/Captions.h"
+#include "document/Project.h"
 #include "app/WidgetHelpers.h"
 #include "layout/LayoutEngine.h"
 #include "model/Settings.h"
@@ -46,7 +47,12 @@ QIcon swatch(const QColor& c)
 
 }  // namespace
 
-TextWindow::TextWindow(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainWindow(form1)
+TextWindow::TextWindow(const WindowContext& context, std::function<void(const Frame&)> preview,
+                 std::function<void(int, const QString&)> showError)
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+      m_context(context),
+      m_preview(std::move(preview)),
+      m_showError(std::move(showError))
 {
     setObjectName(QStringLiteral("Form13"));
     setWindowTitle(QStringLiteral("Word"));
@@ -58,10 +64,6 @@ TextWindow::TextWindow(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::Windo
     buildUi();
     Timer1.setInterval(30);
     connect(&Timer1, &QTimer::timeout, this, &TextWindow::Timer1Timer);
-    // An undo during a capture takes back the capture so far; a reset
-    // leaves nothing to record.
-    connect(&form1, &MainWindow::historyStepComing, this, &TextWindow::commitCapture);
-    connect(&form1, &MainWindow::editorReset, this, [this] { capturing = false; });
     // FormCreate
     scroll.ticksSinceMove = 0;
     scroll.textWidth = 0;
@@ -130,7 +132,7 @@ void TextWindow::showEvent(QShowEvent* e)
 void TextWindow::FormShow()
 {
     capturing = false;
-    applyLanguage(m_mainWindow.languageCode);
+    applyLanguage(m_context.language());
     initialise();
     pdcombox();
 }
@@ -147,21 +149,16 @@ void TextWindow::applyLanguage(const QString& lang)
     ComboBox1->addItems(items);
     ComboBox1->setCurrentIndex(0);
     ComboBox1->blockSignals(false);
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
-    const auto caption = [&](const char* section) { return ini.caption(QLatin1String(section), lang); };
-    F13_StaticText1->setText(caption("F13_StaticText1"));
-    F13_StaticText2->setText(caption("F13_StaticText2"));
-    F13_StaticText3->setText(caption("F13_StaticText3"));
-    F13_b1->setText(caption("f13_b1"));
-    F13_b2->setText(caption("f13_b2"));
-    F13_b3->setText(caption("f13_b3"));
-    F13_b4->setText(caption("f13_b4"));
+    const settings::LangFile ini(m_context.paths.langFile);
+    applyCaptions(this, ini, lang,
+                  {{"F13_StaticText1"}, {"F13_StaticText2"}, {"F13_StaticText3"}, {"F13_b1", "f13_b1"}, {"F13_b2", "f13_b2"},
+                   {"F13_b3", "f13_b3"}, {"F13_b4", "f13_b4"}});
 }
 
 void TextWindow::initialise()
 {
     scroll.scrollOffset = 0;
-    const CanvasGeometry& c = m_mainWindow.view.canvas;
+    const CanvasGeometry& c = m_context.view.canvas;
     if (c.columns <= 0 || c.rows <= 0)
         return;
     Timer1.start();
@@ -202,7 +199,7 @@ void TextWindow::F13_b1Click()
 void TextWindow::F13_b2Click()
 {
     commitCapture();
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     capturing = true;
     scroll.restart();
     m_capScene = p.currentSceneIndex;
@@ -241,14 +238,13 @@ void TextWindow::stopAndRefresh()
 {
     Timer1.stop();
     commitCapture();
-    m_mainWindow.timelineRefresh();
 }
 
 bool TextWindow::captureIntact() const
 {
     // Another edit or a step through the history since "采集" leaves the
     // scene's end no longer ours.
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     return p.currentSceneIndex == m_capScene && size_t(m_capScene) < p.scenes.size() &&
            p.scenes[size_t(m_capScene)].frames.size() == size_t(frameAdded) &&
            p.history().index() == m_capHistoryIndex && p.history().count() == m_capHistoryCount;
@@ -256,8 +252,8 @@ bool TextWindow::captureIntact() const
 
 void TextWindow::noteHistory()
 {
-    m_capHistoryIndex = m_mainWindow.project.history().index();
-    m_capHistoryCount = m_mainWindow.project.history().count();
+    m_capHistoryIndex = m_context.project.history().index();
+    m_capHistoryCount = m_context.project.history().count();
 }
 
 void TextWindow::commitCapture()
@@ -269,7 +265,7 @@ void TextWindow::commitCapture()
 
 void TextWindow::Timer1Timer()
 {
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     if (Memo1->toPlainText().isEmpty())
         return;
     // The grid may have changed since the show.
@@ -285,7 +281,7 @@ void TextWindow::Timer1Timer()
     look.background = background();
     if (!scroll.tick(m, look))
         return;
-    m_mainWindow.previewFrame(scroll.textColour());
+    m_preview(scroll.textColour());
     if (!capturing)
         return;
     // Another edit in between ends the capture: its frames so far stay an
@@ -298,7 +294,7 @@ void TextWindow::Timer1Timer()
         p.appendFramesInSeries(QStringLiteral("Text"), m_capScene, {scroll.textColour()}, m_series);
     } catch (const std::bad_alloc&) {
         stopAndRefresh();
-        m_mainWindow.showError(5, QStringLiteral("内存不足"));
+        m_showError(5, QStringLiteral("内存不足"));
         return;
     }
     ++frameAdded;

@@ -2,6 +2,7 @@
 // The text window "Word": scrolls the memo's text across the canvas grid on a
 // 30 ms timer and, while capturing, appends each picture to the current
 // scene. The drawing is effects::TextScroll; this window feeds it ticks.
+#include "app/WindowContext.h"
 #include "effects/TextScroll.h"
 #include <QTimer>
 #include <QWidget>
@@ -13,12 +14,14 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
-class MainWindow;
 
 class TextWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TextWindow(MainWindow& form1);
+    // preview shows a picture of the grid on the canvas; showError is the
+    // program's error box of an operation (number, Chinese text).
+    TextWindow(const WindowContext& context, std::function<void(const Frame&)> preview,
+            std::function<void(int operation, const QString& chineseText)> showError);
 
     QComboBox* ComboBox1 = nullptr;  // direction
     QComboBox* ColorBox1 = nullptr;  // background
@@ -49,6 +52,8 @@ public:
     QColor background() const;
     // The window opens at this client size (it stays resizable).
     QSize sizeHint() const override { return {358, 296}; }
+    // Ends the capture; the frames captured since "采集" stay one edit.
+    void commitCapture();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -58,12 +63,12 @@ protected:
 private:
     void buildUi();
     void stopAndRefresh();
-    // Ends the capture; the frames captured since "采集" stay one edit.
-    void commitCapture();
     bool captureIntact() const;
     void noteHistory();
 
-    MainWindow& m_mainWindow;
+    WindowContext m_context;
+    std::function<void(const Frame&)> m_preview;
+    std::function<void(int, const QString&)> m_showError;
     // Where the capture writes: the scene, the series its appends join, and
     // the history as the last of them left it.
     int m_capScene = 0;

@@ -1,8 +1,9 @@
 #include "app/VideoWindow.h"
+#include "app/Captions.h"
 #include "model/Language.h"
 #include "app/CaptureCommit.h"
 #include "app/SoundOutput.h"
-#include "app/MainWindow.h"
+#include "document/Project.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/WidgetHelpers.h"
@@ -36,7 +37,12 @@ QImage bgrImage(const media::DeliveredFrame& f)
 
 }  // namespace
 
-VideoWindow::VideoWindow(MainWindow& form1) : QWidget(&form1, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainWindow(form1)
+VideoWindow::VideoWindow(const WindowContext& context, std::function<QString()> mediaFile,
+                 std::function<void(int)> moveTimelineCursor)
+    : QWidget(context.owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+      m_context(context),
+      m_mediaFile(std::move(mediaFile)),
+      m_moveTimelineCursor(std::move(moveTimelineCursor))
 {
     setObjectName(QStringLiteral("Form14"));
     setWindowTitle(QStringLiteral("Mov Player"));
@@ -199,21 +205,15 @@ void VideoWindow::FormCreate()
 
 void VideoWindow::applyLanguage(const QString& lang)
 {
-    const settings::LangFile ini(m_mainWindow.paths().langFile);
-    const auto caption = [&](const char* section) { return ini.caption(QLatin1String(section), lang); };
-    findChild<QLabel*>(QStringLiteral("f14_start"))->setText(caption("f14_start"));
-    findChild<QLabel*>(QStringLiteral("f14_end"))->setText(caption("f14_end"));
-    findChild<QLabel*>(QStringLiteral("f14_multiple"))->setText(caption("f14_multiple"));
-    CheckBox1->setText(caption("f14_CheckBox1"));
-    flash_b2->setText(caption("f14_capture"));
-    flash_b4->setText(caption("f14_close"));
-    N1->setText(caption("f14_N1"));
-    N2->setText(caption("f14_N2"));
+    const settings::LangFile ini(m_context.paths.langFile);
+    applyCaptions(this, ini, lang,
+                  {{"f14_start"}, {"f14_end"}, {"f14_multiple"}, {"CheckBox1", "f14_CheckBox1"}, {"flash_b2", "f14_capture"},
+                   {"flash_b4", "f14_close"}, {"N1", "f14_N1"}, {"N2", "f14_N2"}});
 }
 
 QString VideoWindow::message(const char* cn, const char* en) const
 {
-    return lang::pick(m_mainWindow.languageCode, QString::fromUtf8(cn), QString::fromUtf8(en));
+    return lang::pick(m_context.language(), QString::fromUtf8(cn), QString::fromUtf8(en));
 }
 
 bool VideoWindow::busy() const
@@ -229,11 +229,11 @@ void VideoWindow::showEvent(QShowEvent* e)
 
 void VideoWindow::FormShow()
 {
-    applyLanguage(m_mainWindow.languageCode);
-    Project& p = m_mainWindow.project;
+    applyLanguage(m_context.language());
+    Project& p = m_context.project;
     p.lastFrameNumber = std::max(0, p.frameCountShown - 1);
     if (p.frameCountShown > 0)
-        m_mainWindow.timeline->StringGrid1->setCol(p.lastFrameNumber);
+        m_moveTimelineCursor(p.lastFrameNumber);
     frameAdded = int(p.currentScene().frames.size());
     ff_start = false;
     SpeedButton1->setEnabled(true);
@@ -245,7 +245,7 @@ void VideoWindow::FormShow()
     Panel2->show();
     lblCurrentPTS->setText(QStringLiteral("Media analysis ing..."));
     lblCurrentPTS->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    m_path = m_mainWindow.mediaPath;
+    m_path = m_mediaFile();
     xfang = 1;
     try {
         const media::MediaFile f(m_path);
@@ -355,24 +355,24 @@ void VideoWindow::TrackBar3Change()
 
 void VideoWindow::flash_b2Click()
 {
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     p.lastFrameNumber = std::max(0, p.frameCountShown - 1);
     if (p.frameCountShown > 0)
-        m_mainWindow.timeline->StringGrid1->setCol(p.lastFrameNumber);
+        m_moveTimelineCursor(p.lastFrameNumber);
     PopupMenu1->popup(flash_b2->mapToGlobal(QPoint(0, flash_b2->height())));
 }
 
 void VideoWindow::N1Click()
 {
     xfang = 1;
-    captureAt(m_mainWindow.project.grid.columns, m_mainWindow.project.grid.rows);
+    captureAt(m_context.project.grid.columns, m_context.project.grid.rows);
 }
 
 void VideoWindow::N2Click()
 {
     // The step computed on show, even after a normal capture set xfang to 1.
     xfang = m_showStep;
-    captureAt(m_mainWindow.project.grid.columns * xfang, m_mainWindow.project.grid.rows * xfang);
+    captureAt(m_context.project.grid.columns * xfang, m_context.project.grid.rows * xfang);
 }
 
 void VideoWindow::captureAt(int W, int H)
@@ -380,7 +380,7 @@ void VideoWindow::captureAt(int W, int H)
     if (!ff_start || busy())
         return;
     SpeedButton3Click();
-    Project& p = m_mainWindow.project;
+    Project& p = m_context.project;
     media::CaptureSettings s;
     s.gridW = p.grid.columns;
     s.gridH = p.grid.rows;
@@ -456,7 +456,6 @@ void VideoWindow::FOAWriteClose(const QString& error)
         messageBox(QStringLiteral("Morvex"), error);
     else
         messageBox(QStringLiteral("Morvex"), message("采集数据完成", "Data acquisition completed "));
-    m_mainWindow.timelineRefresh();
     emit passEnded();
 }
 
@@ -467,7 +466,7 @@ void VideoWindow::commitCapture()
     zj += m_pass->captured();
     m_pass.reset();
     // One undoable edit per pass, also for a pass cut short.
-    frameAdded = commit_captured_frames(m_mainWindow.project, m_captureScene, frameAdded, std::move(m_captured),
+    frameAdded = commit_captured_frames(m_context.project, m_captureScene, frameAdded, std::move(m_captured),
                                   QStringLiteral("Video capture"));
     m_captured.clear();
 }
@@ -483,7 +482,6 @@ void VideoWindow::stopAll()
         m_capture->cancel();
         m_capture.reset();
         commitCapture();
-        m_mainWindow.timelineRefresh();
     }
     if (m_analysis.joinable()) {
         m_cancelAnalysis = true;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
+#include "app/WindowContext.h"
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -24,7 +25,6 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QToolButton;
-class MainWindow;
 class SoundOutput;
 namespace media {
 class AudioFeed;
@@ -35,7 +35,10 @@ struct DeliveredFrame;
 class VideoWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit VideoWindow(MainWindow& form1);
+    // mediaFile: the video the video button chose, read at each show;
+    // moveTimelineCursor puts the timeline's cursor on a frame.
+    VideoWindow(const WindowContext& context, std::function<QString()> mediaFile,
+            std::function<void(int frame)> moveTimelineCursor);
     ~VideoWindow() override;
 
     // "Play"
@@ -140,7 +143,9 @@ private:
     void showPicture(const media::DeliveredFrame& f);
     QString message(const char* cn, const char* en) const;
 
-    MainWindow& m_mainWindow;
+    WindowContext m_context;
+    std::function<QString()> m_mediaFile;
+    std::function<void(int)> m_moveTimelineCursor;
     QString m_path;
     std::thread m_analysis;
     std::atomic<bool> m_cancelAnalysis{false};

@@ -12,14 +12,11 @@ int cmdAnimation(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw UsageError(QStringLiteral("animation takes a project file and an animation file"));
     const QString path = a.positional()[1];
     const QString file = a.positional()[2];
-    const QString channel = a.text(QStringLiteral("channel"), QStringLiteral("rgb"));
-    if (channel != QLatin1String("rgb") && channel != QLatin1String("w"))
-        throw UsageError(QStringLiteral("--channel: \"%1\" is not rgb or w").arg(channel));
+    const bool white = whiteChannelOption(a);
     const bool hasStart = a.has(QStringLiteral("start")), hasEnd = a.has(QStringLiteral("end"));
     const int start = hasStart ? int(a.number(QStringLiteral("start"), 1, 65535)) : 1;
     const int endArg = hasEnd ? int(a.number(QStringLiteral("end"), 1, 65535)) : 0;
-    const bool hasScene = a.has(QStringLiteral("scene"));
-    const int scene = hasScene ? int(a.number(QStringLiteral("scene"), 0, 1 << 30)) : 0;
+    const std::optional<qint64> scene = sceneArgument(a);
 
     const effects::AnimationFile anim = effects::load_animation(file);
     const int end = hasEnd ? endArg : anim.N;
@@ -33,25 +30,19 @@ int cmdAnimation(const CliArgs& a, QTextStream& out, QTextStream& err)
                                .arg(start)
                                .arg(end));
     auto p = load(path, err);
-    if (hasScene) {
-        if (size_t(scene) >= p->scenes.size())
-            throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
-                                   .arg(scene)
-                                   .arg(p->scenes.size()));
-        p->currentSceneIndex = scene;
-    }
+    chooseArgumentScene(*p, scene);
     if (p->frame_size() <= 0)
         throw TavrinoError(QStringLiteral("The project's grid has no cells: no frames were imported"));
     std::vector<Frame> frames = effects::import_animation(anim, start - 1, end - 1, p->grid.columns, p->grid.rows,
-                                                          channel == QLatin1String("w"));
+                                                          white);
     const size_t added = frames.size();
     p->appendFrames(QStringLiteral("Animation"), p->currentSceneIndex, std::move(frames));
     effects::publish_frame_count(*p);
     projectfile::savePrj(*p);
     out << "Imported frames " << start << " to " << end << " of " << file << " (" << anim.N << " frames of "
-        << anim.W << " x " << anim.H << ") as " << added << (added == 1 ? " frame" : " frames") << " into scene "
-        << p->currentSceneIndex << " of " << path << "; the scene now has " << p->frameCountShown
-        << (p->frameCountShown == 1 ? " frame" : " frames") << Qt::endl;
+        << anim.W << " x " << anim.H << ") as " << plural(qint64(added), "frame", "frames") << " into scene "
+        << p->currentSceneIndex << " of " << path << "; the scene now has " << plural(p->frameCountShown, "frame", "frames")
+        << Qt::endl;
     return 0;
 }
 

@@ -26,7 +26,7 @@ int cmdDiagram(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (one)
         out << "controller " << controller;
     else
-        out << n << (n == 1 ? " controller" : " controllers");
+        out << plural(qint64(n), "controller", "controllers");
     out << " to " << QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()) << Qt::endl;
     return 0;
 }

@@ -27,15 +27,13 @@ ImportChoice import_choice(const CliArgs& a, const QString& outPath)
     const settings::Config config = settings::readConfig(settings::configToRead());
     const QString languageCode = a.text(QStringLiteral("lang"), config.languageCode);
     if (languageCode != QLatin1String("cn") && languageCode != QLatin1String("en"))
-        throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(languageCode));
+        throw notOneOf(QStringLiteral("--lang"), languageCode, {"cn", "en"});
     const QString model = a.text(QStringLiteral("model"));
     const int modelIndex = model_index(model);
     if (modelIndex < 0)
         throw UsageError(QStringLiteral("--model: \"%1\" is not one of QX-W, QX-A, QX-B, QX-C, QX-D, QX-E").arg(model));
     const QString lamp = a.text(QStringLiteral("lamp"));
-    const int lampType = lamp_index(lamp);
-    if (lampType < 0)
-        throw UsageError(QStringLiteral("--lamp: \"%1\" is not RGB, RGBW or W").arg(lamp));
+    const int lampType = indexOf(kLampTypes, lamp, QStringLiteral("--lamp"));
     const qint64 v = a.number(QStringLiteral("points-per-port"), 0, qint64(1) << 40);
     if (const QString why = config.modelNameProblems.value(model); !why.isEmpty())
         throw TavrinoError(why + QStringLiteral("; nothing was created"));
@@ -82,7 +80,7 @@ int import_common(const CliArgs& a, QTextStream& out, QTextStream& err, bool dra
     projectfile::savePrj(*r.project);
     const Project& p = *r.project;
     out << "Imported " << source << " into " << outPath << ": " << p.grid.rows << " x " << p.grid.columns
-        << " cells, " << p.controllers.size() << (p.controllers.size() == 1 ? " controller, " : " controllers, ")
+        << " cells, " << plural(qint64(p.controllers.size()), "controller", "controllers") << ", "
         << points_of(p) << " points" << Qt::endl;
     return 0;
 }
@@ -109,8 +107,8 @@ int cmdExportDxf(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw TavrinoError(QStringLiteral("\"%1\" has no controllers: there is nothing to draw").arg(a.positional()[1]));
     const QString dxf = a.positional()[2];
     geoexport::save_dxf(*p, dxf);
-    out << "Exported " << points_of(*p) << " points of " << p->controllers.size()
-        << (p->controllers.size() == 1 ? " controller" : " controllers") << " to " << dxf << Qt::endl;
+    out << "Exported " << points_of(*p) << " points of "
+        << plural(qint64(p->controllers.size()), "controller", "controllers") << " to " << dxf << Qt::endl;
     return 0;
 }
 

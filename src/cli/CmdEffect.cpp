@@ -30,22 +30,12 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw UsageError(QStringLiteral("effect takes a project file and one of push-left, push-right, push-up, "
                                         "push-down, whole"));
     const QString path = a.positional()[1];
-    const QString kind = a.positional()[2];
-    const GeneratorName* gen = nullptr;
-    for (const GeneratorName& g : kGenerators)
-        if (kind == QLatin1String(g.name))
-            gen = &g;
-    if (!gen)
-        throw UsageError(QStringLiteral("effect: \"%1\" is not push-left, push-right, push-up, push-down or whole")
-                             .arg(kind));
-    const QString channelName = a.text(QStringLiteral("channel"), QStringLiteral("rgb"));
-    if (channelName != QLatin1String("rgb") && channelName != QLatin1String("w"))
-        throw UsageError(QStringLiteral("--channel: \"%1\" is not rgb or w").arg(channelName));
+    const GeneratorName* gen = &lookUp(kGenerators, a.positional()[2], QStringLiteral("effect"));
+    const uint8_t channel = whiteChannelOption(a) ? 1 : 0;
     // A beat of 0 writes no frame at all.
     const int beat = int(a.number(QStringLiteral("beat"), 1, 1000000));
     const QString colorsPath = a.text(QStringLiteral("colors"));
-    const bool hasScene = a.has(QStringLiteral("scene"));
-    const int scene = hasScene ? int(a.number(QStringLiteral("scene"), 0, 1 << 30)) : 0;
+    const std::optional<qint64> scene = sceneArgument(a);
 
     qint64 padded = 0;
     const effects::ColourList colours = effects::load_cli(colorsPath, &padded);
@@ -53,24 +43,17 @@ int cmdEffect(const CliArgs& a, QTextStream& out, QTextStream& err)
         err << "tavrino-cli: notice: \"" << colorsPath << "\" is shorter than the colour count it declares; " << padded
             << " missing colours are taken as black" << Qt::endl;
     auto p = load(path, err);
-    if (hasScene) {
-        if (size_t(scene) >= p->scenes.size())
-            throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
-                                   .arg(scene)
-                                   .arg(p->scenes.size()));
-        p->currentSceneIndex = scene;
-    }
-    const uint8_t channel = channelName == QLatin1String("w") ? 1 : 0;
+    chooseArgumentScene(*p, scene);
     effects::publish_frame_count(*p);
 
     Frame canvas(size_t(p->frame_size()));
-    const int written = effects::run_generator(gen->g, *p, canvas, colours, beat, channel);
+    const int written = p->runGenerator(gen->g, canvas, colours, beat, channel);
     effects::publish_frame_count(*p);
     if (written > 0)
         projectfile::savePrj(*p);
-    out << "Wrote " << written << (written == 1 ? " frame" : " frames") << " (" << gen->name << ") into scene "
-        << p->currentSceneIndex << " of " << path << "; the scene now has " << p->frameCountShown
-        << (p->frameCountShown == 1 ? " frame" : " frames");
+    out << "Wrote " << plural(qint64(written), "frame", "frames") << " (" << gen->name << ") into scene "
+        << p->currentSceneIndex << " of " << path << "; the scene now has "
+        << plural(qint64(p->frameCountShown), "frame", "frames");
     if (colours.empty())
         out << " (the colour list is empty)";
     out << Qt::endl;

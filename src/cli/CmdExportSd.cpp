@@ -64,11 +64,6 @@ std::array<uint8_t, 4> parse_max(const QString& s)
 
 namespace {
 
-QString plural(qint64 n, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
 }  // namespace
 
 sdout::ExportOptions output_options(const CliArgs& a, int lampType)

@@ -19,20 +19,27 @@ constexpr qint64 kMaxNumber = qint64(1) << 40;
 
 int sceneOption(const CliArgs& a, const Project& p, const QString& name, int def)
 {
-    if (!a.has(name))
-        return def;
-    const qint64 n = a.number(name, 0, kMaxNumber);
-    if (n >= qint64(p.scenes.size()))
-        throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
-                               .arg(n)
-                               .arg(p.scenes.size()));
-    return int(n);
+    return sceneOrDefault(p, sceneArgument(a, name, kMaxNumber), def);
 }
 
-QString frameWord(qint64 n)
+QString frameCount(qint64 n)
 {
-    return n == 1 ? QStringLiteral("frame") : QStringLiteral("frames");
+    return plural(n, "frame", "frames");
 }
+
+enum class Operation { Delete, Multiply, Copy, Cut };
+
+struct OperationName {
+    const char* name;
+    Operation value;
+};
+
+constexpr std::array<OperationName, 4> kOperations{{
+    {"delete", Operation::Delete},
+    {"multiply", Operation::Multiply},
+    {"copy", Operation::Copy},
+    {"cut", Operation::Cut},
+}};
 
 struct PastePlace {
     qint64 k = 0;
@@ -53,9 +60,9 @@ int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (a.positional().size() != 3)
         throw UsageError(QStringLiteral("frames takes a project file and one of delete, multiply, copy, cut"));
     const QString path = a.positional()[1];
-    const QString op = a.positional()[2];
-    if (op == QLatin1String("delete") || op == QLatin1String("multiply")) {
-        const bool mul = op == QLatin1String("multiply");
+    const Operation op = lookUp(kOperations, a.positional()[2], QStringLiteral("frames")).value;
+    if (op == Operation::Delete || op == Operation::Multiply) {
+        const bool mul = op == Operation::Multiply;
         a.allowOnly(mul ? QSet<QString>{"from", "to", "times", "scene"} : QSet<QString>{"from", "to", "scene"});
         const qint64 s = a.number(QStringLiteral("from"), 0, kMaxNumber);
         const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
@@ -63,24 +70,22 @@ int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
         const qint64 m = mul ? a.number(QStringLiteral("times"), 1, frames::kMaxFrames) : 0;
         auto p = load(path, err);
         const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->currentSceneIndex);
-        auto& list = p->scenes[size_t(scene)].frames;
+        const auto& list = p->scenes[size_t(scene)].frames;
         const qint64 lo = std::min(s, e), hi = std::max(s, e);
         if (mul)
-            frames::multiply_dialog(list, p->frameClipboard, s, e, m);
+            p->multiplyFrames(scene, s - 1, e - 1, m);
         else
-            frames::delete_dialog(list, s, e);
+            p->deleteTypedFrames(scene, s, e);
         projectfile::savePrj(*p);
         if (mul)
             out << "Multiplied frames " << lo << " to " << hi << " by " << m << " in scene " << scene << " of " << path;
         else
-            out << "Deleted frames " << lo << " to " << hi << " (" << hi - lo + 1 << " " << frameWord(hi - lo + 1)
+            out << "Deleted frames " << lo << " to " << hi << " (" << frameCount(hi - lo + 1)
                 << ") from scene " << scene << " of " << path;
-        out << "; the scene now has " << list.size() << " " << frameWord(qint64(list.size())) << Qt::endl;
+        out << "; the scene now has " << frameCount(qint64(list.size())) << Qt::endl;
         return 0;
     }
-    if (op != QLatin1String("copy") && op != QLatin1String("cut"))
-        throw UsageError(QStringLiteral("frames: \"%1\" is not delete, multiply, copy or cut").arg(op));
-    const bool cut = op == QLatin1String("cut");
+    const bool cut = op == Operation::Cut;
     a.allowOnly({"from", "to", "before", "after", "scene", "into-scene"});
     const qint64 s = a.number(QStringLiteral("from"), 0, kMaxNumber);
     const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
@@ -88,12 +93,12 @@ int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
     auto p = load(path, err);
     const int from = sceneOption(a, *p, QStringLiteral("scene"), p->currentSceneIndex);
     const int into = sceneOption(a, *p, QStringLiteral("into-scene"), from);
-    auto& source = p->scenes[size_t(from)].frames;
-    auto& target = p->scenes[size_t(into)].frames;
+    const auto& source = p->scenes[size_t(from)].frames;
+    const auto& target = p->scenes[size_t(into)].frames;
     if (cut)
-        frames::cut_dialog(source, p->frameClipboard, s, e);
+        p->cutFrames(from, s - 1, e - 1);
     else
-        frames::copy_dialog(source, p->frameClipboard, s, e);
+        p->copyFrames(from, s - 1, e - 1);
     const qint64 n = qint64(p->frameClipboard.size());
     const QString side = place.before ? QStringLiteral("before") : QStringLiteral("after");
     if (n == 0) {
@@ -103,15 +108,14 @@ int framesCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
             << Qt::endl;
         return 0;
     }
-    frames::paste_dialog(target, p->frameClipboard, place.k, place.before, p->frame_size());
+    p->pasteTypedFrames(into, place.k, place.before);
     projectfile::savePrj(*p);
     const qint64 lo = cut ? std::min(s, e) : s, hi = cut ? std::max(s, e) : e;
-    out << (cut ? "Cut" : "Copied") << " frames " << lo << " to " << hi << " (" << n << " " << frameWord(n)
+    out << (cut ? "Cut" : "Copied") << " frames " << lo << " to " << hi << " (" << frameCount(n)
         << ") of scene " << from << " and pasted them " << side << " frame " << place.k << " of scene " << into
-        << " in " << path << "; scene " << into << " now has " << target.size() << " "
-        << frameWord(qint64(target.size()));
+        << " in " << path << "; scene " << into << " now has " << frameCount(qint64(target.size()));
     if (into != from)
-        out << ", scene " << from << " " << source.size() << " " << frameWord(qint64(source.size()));
+        out << ", scene " << from << " " << frameCount(qint64(source.size()));
     out << Qt::endl;
     return 0;
 }
@@ -135,21 +139,13 @@ int whiteCommand(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw UsageError(
             QStringLiteral("white takes a project file and one of rgb-to-w, rgb-to-w-keep, w-to-rgb, w-to-rgb-keep"));
     const QString path = a.positional()[1];
-    const QString kind = a.positional()[2];
-    const RuleName* rule = nullptr;
-    for (const RuleName& r : kRules)
-        if (kind == QLatin1String(r.name))
-            rule = &r;
-    if (!rule)
-        throw UsageError(
-            QStringLiteral("white: \"%1\" is not rgb-to-w, rgb-to-w-keep, w-to-rgb or w-to-rgb-keep").arg(kind));
+    const RuleName* rule = &lookUp(kRules, a.positional()[2], QStringLiteral("white"));
     const qint64 s = a.number(QStringLiteral("from"), 0, kMaxNumber);
     const qint64 e = a.number(QStringLiteral("to"), 0, kMaxNumber);
     auto p = load(path, err);
     const int scene = sceneOption(a, *p, QStringLiteral("scene"), p->currentSceneIndex);
-    auto& list = p->scenes[size_t(scene)].frames;
     const qint64 lo = std::min(s, e), hi = std::max(s, e);
-    frames::convert_white(list, rule->rule, lo - 1, hi - 1, false);
+    p->convertWhite(scene, rule->rule, lo - 1, hi - 1);
     projectfile::savePrj(*p);
     out << "Converted frames " << lo << " to " << hi << " (" << rule->name << ") in scene " << scene << " of " << path
         << Qt::endl;

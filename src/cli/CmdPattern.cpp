@@ -15,25 +15,20 @@ int cmdPattern(const CliArgs& a, QTextStream& out, QTextStream& err)
     const QString path = a.positional()[1];
     testpattern::Kind kind;
     if (!testpattern::kind_from_name(a.positional()[2], &kind))
-        throw UsageError(QStringLiteral("pattern: \"%1\" is not ports, walk or rgbw").arg(a.positional()[2]));
-    const bool hasScene = a.has(QStringLiteral("scene"));
-    const int scene = hasScene ? int(a.number(QStringLiteral("scene"), 0, 1 << 30)) : 0;
+        throw notOneOf(QStringLiteral("pattern"), a.positional()[2],
+                       {testpattern::kind_name(testpattern::Kind::Ports), testpattern::kind_name(testpattern::Kind::Walk),
+                        testpattern::kind_name(testpattern::Kind::Rgbw)});
+    const std::optional<qint64> scene = sceneArgument(a);
 
     auto p = load(path, err);
-    if (hasScene) {
-        if (size_t(scene) >= p->scenes.size())
-            throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
-                                   .arg(scene)
-                                   .arg(p->scenes.size()));
-        p->currentSceneIndex = scene;
-    }
+    chooseArgumentScene(*p, scene);
     const int added = testpattern::append(*p, kind);
     effects::publish_frame_count(*p);
     if (added > 0)
         projectfile::savePrj(*p);
-    out << "Appended " << added << (added == 1 ? " frame" : " frames") << " (" << testpattern::kind_name(kind)
-        << ") to scene " << p->currentSceneIndex << " of " << path << "; the scene now has " << p->frameCountShown
-        << (p->frameCountShown == 1 ? " frame" : " frames");
+    out << "Appended " << plural(qint64(added), "frame", "frames") << " (" << testpattern::kind_name(kind)
+        << ") to scene " << p->currentSceneIndex << " of " << path << "; the scene now has "
+        << plural(qint64(p->frameCountShown), "frame", "frames");
     if (added == 0)
         out << " (no wired points)";
     out << Qt::endl;

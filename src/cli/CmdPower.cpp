@@ -42,8 +42,8 @@ int cmdPower(const CliArgs& a, QTextStream& out, QTextStream& err)
     const std::vector<power::PortPower> ports = power::per_port(*p, mA, volts);
     out << "power: " << fixed(mA, 1) << " mA per channel at full value, " << fixed(volts, 1) << " V" << Qt::endl;
     for (const power::PortPower& pp : ports) {
-        out << "controller " << pp.controller << " port " << pp.port << ": " << pp.points
-            << (pp.points == 1 ? " point" : " points") << ", full white " << fixed(pp.fullWhite_mA, 1) << " mA ("
+        out << "controller " << pp.controller << " port " << pp.port << ": "
+            << plural(qint64(pp.points), "point", "points") << ", full white " << fixed(pp.fullWhite_mA, 1) << " mA ("
             << fixed(pp.fullWhite_W, 2) << " W), peak " << fixed(pp.peak_mA, 1) << " mA (" << fixed(pp.peak_W, 2)
             << " W)";
         if (pp.peakFrame >= 0)

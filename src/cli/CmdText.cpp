@@ -55,13 +55,7 @@ int cmdText(const CliArgs& a, QTextStream& out, QTextStream& err)
         throw UsageError(QStringLiteral("text takes one project file"));
     const QString path = a.positional()[1];
     const QString text = a.text(QStringLiteral("text"));
-    const QString dirName = a.text(QStringLiteral("direction"));
-    const DirectionName* dir = nullptr;
-    for (const DirectionName& d : kDirections)
-        if (dirName == QLatin1String(d.name))
-            dir = &d;
-    if (!dir)
-        throw UsageError(QStringLiteral("--direction: \"%1\" is not left, right, up or down").arg(dirName));
+    const DirectionName* dir = &lookUp(kDirections, a.text(QStringLiteral("direction")), QStringLiteral("--direction"));
     const int ticks = int(a.number(QStringLiteral("ticks"), 1, 1000000));
     effects::TextMotion m;
     m.direction = dir->d;
@@ -78,17 +72,10 @@ int cmdText(const CliArgs& a, QTextStream& out, QTextStream& err)
     }
     if (a.has(QStringLiteral("size")))
         look.font.setPixelSize(int(a.number(QStringLiteral("size"), 1, 1000)));
-    const bool hasScene = a.has(QStringLiteral("scene"));
-    const int scene = hasScene ? int(a.number(QStringLiteral("scene"), 0, 1 << 30)) : 0;
+    const std::optional<qint64> scene = sceneArgument(a);
 
     auto p = load(path, err);
-    if (hasScene) {
-        if (size_t(scene) >= p->scenes.size())
-            throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
-                                   .arg(scene)
-                                   .arg(p->scenes.size()));
-        p->currentSceneIndex = scene;
-    }
+    chooseArgumentScene(*p, scene);
     if (text.isEmpty())
         throw TavrinoError(QStringLiteral("The text is empty: no frames were captured"));
     if (p->frame_size() <= 0)
@@ -98,9 +85,9 @@ int cmdText(const CliArgs& a, QTextStream& out, QTextStream& err)
     p->appendFrames(QStringLiteral("Text"), p->currentSceneIndex, std::move(frames));
     effects::publish_frame_count(*p);
     projectfile::savePrj(*p);
-    out << "Captured " << added << (added == 1 ? " frame" : " frames") << " of text (" << dir->name << ", "
+    out << "Captured " << plural(qint64(added), "frame", "frames") << " of text (" << dir->name << ", "
         << look.font.family() << " " << look.font.pixelSize() << " px) into scene " << p->currentSceneIndex << " of " << path
-        << "; the scene now has " << p->frameCountShown << (p->frameCountShown == 1 ? " frame" : " frames") << Qt::endl;
+        << "; the scene now has " << plural(qint64(p->frameCountShown), "frame", "frames") << Qt::endl;
     return 0;
 }
 

@@ -32,7 +32,7 @@ int cmdVerifySd(const CliArgs& a, QTextStream& out, QTextStream& err)
             msg += QStringLiteral(" (%1 differences in %2 files expected)").arg(r.differences.size()).arg(r.files);
         throw TavrinoError(msg);
     }
-    out << r.files << (r.files == 1 ? " file matches" : " files match") << Qt::endl;
+    out << plural(qint64(r.files), "file matches", "files match") << Qt::endl;
     return 0;
 }
 

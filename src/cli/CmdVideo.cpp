@@ -17,23 +17,14 @@ namespace {
 // the white channel is the one filled.
 bool choose_scene_and_channel(const CliArgs& a, Project& p)
 {
-    if (a.has(QStringLiteral("scene"))) {
-        const int scene = int(a.number(QStringLiteral("scene"), 0, 1 << 30));
-        if (size_t(scene) >= p.scenes.size())
-            throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
-                                   .arg(scene)
-                                   .arg(p.scenes.size()));
-        p.currentSceneIndex = scene;
-    }
+    chooseArgumentScene(p, sceneArgument(a));
     effects::publish_frame_count(p);
-    return a.text(QStringLiteral("channel"), QStringLiteral("rgb")) == QLatin1String("w");
+    return whiteChannelOption(a);
 }
 
 void check_channel(const CliArgs& a)
 {
-    const QString c = a.text(QStringLiteral("channel"), QStringLiteral("rgb"));
-    if (c != QLatin1String("rgb") && c != QLatin1String("w"))
-        throw UsageError(QStringLiteral("--channel: \"%1\" is not rgb or w").arg(c));
+    whiteChannelOption(a);
 }
 
 // Progress goes to stderr only when a person watches it.
@@ -149,9 +140,9 @@ int cmdVideo(const CliArgs& a, QTextStream& out, QTextStream& err)
     if (written > 0)
         projectfile::savePrj(*p);
     out << "Captured " << pass.captured() << " of " << last << " video frames (" << size.width() << " x " << size.height()
-        << (step > 1 ? QStringLiteral(", pixel step %1").arg(step) : QString()) << ") as " << written
-        << (written == 1 ? " frame" : " frames") << " into scene " << p->currentSceneIndex << " of " << path
-        << "; the scene now has " << p->frameCountShown << (p->frameCountShown == 1 ? " frame" : " frames") << Qt::endl;
+        << (step > 1 ? QStringLiteral(", pixel step %1").arg(step) : QString()) << ") as "
+        << plural(qint64(written), "frame", "frames") << " into scene " << p->currentSceneIndex << " of " << path
+        << "; the scene now has " << plural(qint64(p->frameCountShown), "frame", "frames") << Qt::endl;
     return 0;
 }
 
@@ -204,7 +195,7 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
     auto source = std::make_unique<media::ScreenCaptureSource>(s);
     const QSize encoded = source->recorder() ? source->recorder()->encodedSize() : QSize();
     media::FramePump pump(std::move(source));
-    auto& frames = p->currentScene().frames;
+    std::vector<Frame> frames;
     Progress progress(err);
     media::DeliveredFrame f;
     int added = 0;
@@ -216,12 +207,13 @@ int cmdCapture(const CliArgs& a, QTextStream& out, QTextStream& err)
     progress.done();
     if (!pump.error().isEmpty())
         throw TavrinoError(pump.error());
+    p->appendFrames(QStringLiteral("Screen capture"), p->currentSceneIndex, std::move(frames));
     effects::publish_frame_count(*p);
     if (added > 0)
         projectfile::savePrj(*p);
-    out << "Captured " << added << (added == 1 ? " frame" : " frames") << " of " << size.width() << " x "
+    out << "Captured " << plural(qint64(added), "frame", "frames") << " of " << size.width() << " x "
         << size.height() << " at " << at.x() << "," << at.y() << " on " << display << " into scene " << p->currentSceneIndex
-        << " of " << path << "; the scene now has " << p->frameCountShown << (p->frameCountShown == 1 ? " frame" : " frames");
+        << " of " << path << "; the scene now has " << plural(qint64(p->frameCountShown), "frame", "frames");
     if (!save.isEmpty()) {
         out << "; recorded " << save << " (" << encoded.width() << " x " << encoded.height();
         if (encoded != QSize(gridW, gridH))

@@ -158,7 +158,7 @@ int cmdNew(const CliArgs& a, QTextStream& out)
     r.languageCode = a.text(QStringLiteral("lang"), config.languageCode);
     if (r.languageCode != QLatin1String("cn") && r.languageCode != QLatin1String("en")) {
         if (langGiven)
-            throw UsageError(QStringLiteral("--lang: \"%1\" is not cn or en").arg(r.languageCode));
+            throw notOneOf(QStringLiteral("--lang"), r.languageCode, {"cn", "en"});
         throw TavrinoError(QStringLiteral("\"%1\": [language] lang is \"%2\", which is not cn or en; give --lang")
                                .arg(settings::configToRead(), r.languageCode));
     }
@@ -170,9 +170,7 @@ int cmdNew(const CliArgs& a, QTextStream& out)
         throw TavrinoError(why + QStringLiteral("; nothing was created"));
     r.modelName = config.modelName(model);
     const QString lamp = a.text(QStringLiteral("lamp"));
-    r.lampType = lamp_index(lamp);
-    if (r.lampType < 0)
-        throw UsageError(QStringLiteral("--lamp: \"%1\" is not RGB, RGBW or W").arg(lamp));
+    r.lampType = indexOf(kLampTypes, lamp, QStringLiteral("--lamp"));
     // Range checks beyond the digits are the new-project rules'.
     r.rows = int(a.number(QStringLiteral("rows"), 0, 1 << 30));
     r.cols = int(a.number(QStringLiteral("cols"), 0, 1 << 30));
@@ -201,8 +199,8 @@ int cmdNew(const CliArgs& a, QTextStream& out)
     new_project(p, r, headlessCanvas());
     projectfile::savePrj(p);
     const ControllerType& t = p.controllerType;
-    out << "Created " << outPath << ": " << r.rows << " x " << r.cols << " cells, " << model << ", " << t.portsPerController
-        << (t.portsPerController == 1 ? " port" : " ports") << " of " << t.pointsPerPortTyped << " points (hardware " << t.pointsPerPort
+    out << "Created " << outPath << ": " << r.rows << " x " << r.cols << " cells, " << model << ", "
+        << plural(qint64(t.portsPerController), "port", "ports") << " of " << t.pointsPerPortTyped << " points (hardware " << t.pointsPerPort
         << "), " << lampName(t.lampType) << ", chip " << r.chip.name << Qt::endl;
     return 0;
 }
@@ -260,12 +258,12 @@ int cmdWire(const CliArgs& a, QTextStream& out, QTextStream& err)
         e.addSinglePoint(s);
         what = QStringLiteral("point");
     } else {
-        throw UsageError(QStringLiteral("wire: \"%1\" is not area, module or point").arg(kind));
+        throw notOneOf(QStringLiteral("wire"), kind, {"area", "module", "point"});
     }
     const qint64 added = pointCount(*p) - before;
     projectfile::savePrj(*p);
     const ControllerType& t = p->controllerType;
-    out << "Wired " << added << (added == 1 ? " point" : " points") << " (" << what << ") in " << path
+    out << "Wired " << plural(qint64(added), "point", "points") << " (" << what << ") in " << path
         << "; next: controller " << t.cursorController << ", port " << t.cursorPort << Qt::endl;
     return 0;
 }
@@ -282,7 +280,7 @@ int cmdInfo(const CliArgs& a, QTextStream& out, QTextStream& err)
                               : QStringLiteral("?");
     out << "project: " << a.positional()[1] << Qt::endl;
     out << "grid: " << p->grid.rows << " rows x " << p->grid.columns << " columns" << Qt::endl;
-    out << "model: " << model << " (" << t.modelName << "), " << t.portsPerController << (t.portsPerController == 1 ? " port" : " ports")
+    out << "model: " << model << " (" << t.modelName << "), " << plural(qint64(t.portsPerController), "port", "ports")
         << " per controller, " << t.pointsPerPortTyped
         << " points per port, hardware limit " << t.pointsPerPort << Qt::endl;
     out << "lamp: " << lampName(t.lampType) << Qt::endl;
@@ -334,10 +332,7 @@ int cmdRender(const CliArgs& a, QTextStream& out, QTextStream& err)
 
 QImage render_frame(const Project& p, int scene, int frame, int cell)
 {
-    if (scene < 0 || size_t(scene) >= p.scenes.size())
-        throw TavrinoError(QStringLiteral("There is no scene %1; the project has %2 (counted from 0)")
-                               .arg(scene)
-                               .arg(p.scenes.size()));
+    existingScene(p, scene);
     const auto& frames = p.scenes[size_t(scene)].frames;
     if (frame < 0 || size_t(frame) >= frames.size())
         throw TavrinoError(QStringLiteral("Scene %1 has no frame %2; it has %3 (counted from 0)")

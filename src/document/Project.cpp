@@ -3,12 +3,16 @@
 #include "layout/LayoutChanges.h"
 #include "layout/LayoutEngine.h"
 #include "model/ViewSink.h"
+#include "output/SdOutput.h"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 Project::Project()
 {
+    // The output settings outlive a new project or a load (swap_documents
+    // leaves them), so their default is the document's from its start.
+    output.channelOrder = sdout::default_order();
     reset();
 }
 

@@ -121,26 +121,41 @@ public:
     void recordFrameEdit(const QString& name, int scene, effects::GeneratorRun run);
     // Appends frames at the end of a scene as one undoable edit.
     void appendFrames(const QString& name, int scene, std::vector<Frame> frames);
-    // Frame editing on the current scene: each is one command keeping only
+    // Frame editing on a scene (its index): each is one command keeping only
     // the frames it removed or overwrote and the count it inserted. Indices
     // are 0-based; the "typed" forms take frame numbers as typed (1-based).
     // A refusal (frames::FrameRefusal) changes nothing. The clipboard is no
-    // part of the document: copying records nothing, and undo leaves the
-    // clipboard as it is.
-    void copyFrames(int64_t first, int64_t last);
-    void cutFrames(int64_t a, int64_t b);
-    void deleteFrames(int64_t first, int64_t last);
-    void deleteTypedFrames(int64_t s, int64_t e);
-    void pasteFrames(int64_t at);
-    void pasteTypedFrames(int64_t n, bool before);
-    void multiplyFrames(int64_t a, int64_t b, int64_t times);
-    void convertWhite(frames::WhiteRule rule, int64_t first, int64_t last);
+    // part of the document and is shared by all scenes (a cut in one scene
+    // pastes into another): copying records nothing, and undo leaves the
+    // clipboard as it is. The forms without a scene work on the current one.
+    void copyFrames(int scene, int64_t first, int64_t last);
+    void cutFrames(int scene, int64_t a, int64_t b);
+    void deleteFrames(int scene, int64_t first, int64_t last);
+    void deleteTypedFrames(int scene, int64_t s, int64_t e);
+    void pasteFrames(int scene, int64_t at);
+    void pasteTypedFrames(int scene, int64_t n, bool before);
+    void multiplyFrames(int scene, int64_t a, int64_t b, int64_t times);
+    void convertWhite(int scene, frames::WhiteRule rule, int64_t first, int64_t last);
+    void copyFrames(int64_t first, int64_t last) { copyFrames(currentSceneIndex, first, last); }
+    void cutFrames(int64_t a, int64_t b) { cutFrames(currentSceneIndex, a, b); }
+    void deleteFrames(int64_t first, int64_t last) { deleteFrames(currentSceneIndex, first, last); }
+    void deleteTypedFrames(int64_t s, int64_t e) { deleteTypedFrames(currentSceneIndex, s, e); }
+    void pasteFrames(int64_t at) { pasteFrames(currentSceneIndex, at); }
+    void pasteTypedFrames(int64_t n, bool before) { pasteTypedFrames(currentSceneIndex, n, before); }
+    void multiplyFrames(int64_t a, int64_t b, int64_t times) { multiplyFrames(currentSceneIndex, a, b, times); }
+    void convertWhite(frames::WhiteRule rule, int64_t first, int64_t last)
+    {
+        convertWhite(currentSceneIndex, rule, first, last);
+    }
     // Appends to a scene like appendFrames; appends of one series that follow
     // each other in the history are one command (a capture, tick by tick).
     int newFrameSeries() { return ++m_series; }
     void appendFramesInSeries(const QString& name, int scene, std::vector<Frame> frames, int series);
     // Output settings.
     void setOutput(const OutputSettings& o);
+    // An edit of a scene's frames that overwrites and appends, run as the
+    // first redo() of its command.
+    using FrameRunEdit = std::function<effects::GeneratorRun(std::vector<Frame>&)>;
     // A new blank project or a project file replaces the whole document and
     // starts a fresh history (its clean state). The file is read first; on
     // failure nothing changes.
@@ -191,6 +206,9 @@ private:
     // firstController: the lowest controller a wiring-kind gesture may touch
     // (-1: the cursor's).
     void beginGesture(GestureKind kind, int firstController = -1);
+    // The frames of a scene, refusing an index the project lacks.
+    std::vector<Frame>& sceneFrames(int scene);
+    void pushFrameRun(const QString& name, int scene, FrameRunEdit edit);
 
     QUndoStack m_history;
     qint64 m_budget = kDefaultHistoryBudget;

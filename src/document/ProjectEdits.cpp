@@ -30,7 +30,7 @@ void drop_selection(Project& p)
 class WiringCommand : public ProjectCommand {
 public:
     WiringCommand(Project& p, const QString& name, WiringChange change)
-        : ProjectCommand(p, name, Project::LayoutChange), m_change(std::move(change))
+        : ProjectCommand(p, name, Project::LayoutChange, Start::AlreadyApplied), m_change(std::move(change))
     {
     }
     size_t bytes() const override { return m_change.bytes(); }
@@ -52,7 +52,7 @@ private:
 class DeltaCommand : public ProjectCommand {
 public:
     DeltaCommand(Project& p, const QString& name, LayoutDelta delta)
-        : ProjectCommand(p, name, Project::LayoutChange), m_delta(std::move(delta))
+        : ProjectCommand(p, name, Project::LayoutChange, Start::AlreadyApplied), m_delta(std::move(delta))
     {
     }
     size_t bytes() const override { return m_delta.bytes(); }
@@ -72,10 +72,18 @@ private:
     LayoutDelta m_delta;
 };
 
+// Frames overwritten in place and appended at the end of a scene: undo and
+// redo swap the overwritten ones and move the appended ones.
 class GeneratorCommand : public ProjectCommand {
 public:
+    // A run that already wrote into the scene (a generator, a capture tool).
     GeneratorCommand(Project& p, const QString& name, int scene, effects::GeneratorRun run)
-        : ProjectCommand(p, name, Project::FramesChange), m_scene(scene), m_run(std::move(run))
+        : ProjectCommand(p, name, Project::FramesChange, Start::AlreadyApplied), m_scene(scene), m_run(std::move(run))
+    {
+    }
+    // An edit: its first redo() runs `edit`, which returns what it overwrote and appended.
+    GeneratorCommand(Project& p, const QString& name, int scene, Project::FrameRunEdit edit)
+        : ProjectCommand(p, name, Project::FramesChange), m_scene(scene), m_edit(std::move(edit))
     {
     }
     size_t bytes() const override
@@ -91,17 +99,23 @@ private:
     void apply(bool forward) override
     {
         auto& frames = m_p.scenes.at(size_t(m_scene)).frames;
-        if (forward)
-            effects::redo_run(frames, m_run);
-        else
-            effects::undo_run(frames, m_run);
-        // The frames changed in this scene: it is shown again.
-        m_p.currentSceneIndex = m_scene;
+        if (m_edit) {
+            // The edit itself: it leaves the current scene as it is.
+            m_run = std::exchange(m_edit, nullptr)(frames);
+        } else {
+            if (forward)
+                effects::redo_run(frames, m_run);
+            else
+                effects::undo_run(frames, m_run);
+            // The frames changed in this scene: it is shown again.
+            m_p.currentSceneIndex = m_scene;
+        }
         m_p.recount();
     }
     void release() override { m_run = {}; }
     int m_scene;
     effects::GeneratorRun m_run;
+    Project::FrameRunEdit m_edit;
 };
 
 // Add, delete and choose: the scene list before and after differ by one
@@ -147,8 +161,13 @@ private:
             } else {
                 list.insert(list.begin() + m_index, std::move(m_scene));
             }
+            if (forward)
+                list.at(size_t(m_afterN)).frames.shrink_to_fit();
             break;
         case Choose:
+            // Refuses a scene the project lacks, changing nothing.
+            if (forward)
+                m_p.setCurrentScene(m_afterN);
             break;
         }
         m_p.currentSceneIndex = forward ? m_afterN : m_beforeN;
@@ -160,19 +179,21 @@ private:
     Scene m_scene;
 };
 
+// Holds the settings that are not in force: the new ones until its first
+// redo(), the ones before after it.
 class OutputCommand : public ProjectCommand {
 public:
-    OutputCommand(Project& p, const OutputSettings& other)
-        : ProjectCommand(p, QStringLiteral("Output settings"), Project::OutputChange), m_other(other)
+    OutputCommand(Project& p, const OutputSettings& settings)
+        : ProjectCommand(p, QStringLiteral("Output settings"), Project::OutputChange), m_other(settings)
     {
     }
     size_t bytes() const override { return sizeof *this; }
     // A slider drag is many settings in a row: one command keeps the first
     // settings before it.
-    int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override { return other->id() == id(); }
 
 private:
+    MergeId mergeId() const override { return MergeId::OutputSettings; }
     void apply(bool) override { std::swap(m_other, m_p.output); }
     void release() override {}
     OutputSettings m_other;
@@ -213,7 +234,18 @@ void Project::recount()
 
 void Project::push(ProjectCommand* c)
 {
-    m_history.push(c);
+    {
+        // The history's push runs the command's first redo(), which is the
+        // edit; the edit tells what changed once the command is in the history.
+        const QSignalBlocker quiet(this);
+        try {
+            m_history.push(c);
+        } catch (...) {
+            // A refusal in the first redo(): the history never took the command.
+            delete c;
+            throw;
+        }
+    }
     enforceBudget();
 }
 
@@ -429,22 +461,32 @@ void Project::recordFrameEdit(const QString& name, int scene, effects::Generator
     emit changed(FramesChange);
 }
 
+void Project::pushFrameRun(const QString& name, int scene, FrameRunEdit edit)
+{
+    push(new GeneratorCommand(*this, name, scene, std::move(edit)));
+    emit changed(FramesChange);
+}
+
 void Project::appendFrames(const QString& name, int scene, std::vector<Frame> frames)
 {
-    auto& target = scenes.at(size_t(scene)).frames;
-    effects::GeneratorRun run;
-    run.first = target.size();
-    run.appended = frames.size();
-    target.insert(target.end(), std::make_move_iterator(frames.begin()), std::make_move_iterator(frames.end()));
-    recordFrameEdit(name, scene, std::move(run));
+    if (frames.empty()) {
+        (void)scenes.at(size_t(scene));  // refuses a scene the project lacks, as an append does
+        recordFrameEdit(name, scene, {});
+        return;
+    }
+    pushFrameRun(name, scene, [frames = std::move(frames)](std::vector<Frame>& target) mutable {
+        effects::GeneratorRun run;
+        run.first = target.size();
+        run.appended = frames.size();
+        target.insert(target.end(), std::make_move_iterator(frames.begin()), std::make_move_iterator(frames.end()));
+        return run;
+    });
 }
 
 int Project::addScene()
 {
-    const int before = currentSceneIndex;
-    const int n = appendScene();
-    recount();
-    push(new SceneCommand(*this, QStringLiteral("Add scene"), SceneCommand::Add, before, n, n, {}));
+    const int n = int(scenes.size());
+    push(new SceneCommand(*this, QStringLiteral("Add scene"), SceneCommand::Add, currentSceneIndex, n, n, {}));
     emit changed(ScenesChange | FramesChange);
     return n;
 }
@@ -458,33 +500,33 @@ void Project::deleteScene()
         chooseScene(currentSceneIndex);
         return;
     }
-    // The removed scene (or the first scene's frames) moves into the command.
+    // The removed scene moves into the command; the first scene is only
+    // emptied (the command swaps it with an empty one of the same number).
+    // The last scene becomes current.
     const int index = currentSceneIndex > 0 ? currentSceneIndex : -1;
-    Scene removed = std::move(scenes.at(size_t(std::max(index, 0))));
+    const int after = int(scenes.size()) - (index < 0 ? 1 : 2);
+    Scene emptied;
     if (index < 0)
-        scenes.at(0).frameCount = removed.frameCount;
-    removeCurrentScene();
-    recount();
-    push(new SceneCommand(*this, QStringLiteral("Delete scene"), SceneCommand::Delete, before, currentSceneIndex, index,
-                          std::move(removed)));
+        emptied.frameCount = scenes.at(0).frameCount;
+    push(new SceneCommand(*this, QStringLiteral("Delete scene"), SceneCommand::Delete, before, after, index,
+                          std::move(emptied)));
     emit changed(ScenesChange | FramesChange);
 }
 
 void Project::chooseScene(int n)
 {
-    const int before = currentSceneIndex;
-    setCurrentScene(n);
-    recount();
-    if (before != n)
-        push(new SceneCommand(*this, QStringLiteral("Choose scene"), SceneCommand::Choose, before, n, n, {}));
+    if (n == currentSceneIndex) {
+        setCurrentScene(n);
+        recount();
+    } else {
+        push(new SceneCommand(*this, QStringLiteral("Choose scene"), SceneCommand::Choose, currentSceneIndex, n, n, {}));
+    }
     emit changed(ScenesChange | FramesChange);
 }
 
 void Project::setOutput(const OutputSettings& o)
 {
-    const OutputSettings before = output;
-    output = o;
-    push(new OutputCommand(*this, before));
+    push(new OutputCommand(*this, o));
     emit changed(OutputChange);
 }
 
@@ -533,7 +575,7 @@ void Project::editedOutsideHistory(const QString& name)
 {
     m_gesture = GestureKind::None;
     m_history.clear();
-    m_history.push(new BarrierCommand(*this, name));
+    push(new BarrierCommand(*this, name));
     // The barrier also marks the document as changed.
     m_floor = m_history.index();
 }

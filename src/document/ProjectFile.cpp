@@ -44,11 +44,11 @@ GlColour wired_colour(const Port& port, size_t k)
 // A selected point is drawn white; the selection keeps its own colour.
 void write_points(const Project& p, QIODevice& d, const QString& name, Progress& prog)
 {
-    const auto key = [](const PointAddress& a) { return std::tuple(a.controller, a.port_n, a.pix); };
+    const auto key = [](const PointAddress& a) { return std::tuple(a.controller, a.port, a.position); };
     std::vector<std::pair<PointAddress, GlColour>> own;
     own.reserve(p.selection.size());
     for (const SelectedPoint& g : p.selection)
-        own.emplace_back(g.dot_cs.address, g.dot.color);
+        own.emplace_back(g.cell.address, g.sprite.color);
     std::sort(own.begin(), own.end(), [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
     const auto ownColour = [&](const PointAddress& a) -> const GlColour* {
         const auto it = std::lower_bound(own.begin(), own.end(), key(a),
@@ -56,18 +56,18 @@ void write_points(const Project& p, QIODevice& d, const QString& name, Progress&
         return it != own.end() && it->first == a ? &it->second : nullptr;
     };
     std::vector<uchar> block;
-    const qint64 ports = p.controllerType.port_n;
+    const qint64 ports = p.controllerType.portsPerController;
     for (size_t ci = 0; ci < p.controllers.size(); ++ci) {
         const auto& c = p.controllers[ci];
         for (qint64 port = 0; port < ports && size_t(port) < c->ports.size(); ++port) {
             const Port& pc = c->ports[size_t(port)];
-            const size_t n = std::min(pc.dot.size(), pc.dot_cs.size());
+            const size_t n = std::min(pc.sprites.size(), pc.points.size());
             if (n == 0)
                 continue;
             block.resize(n * kPointRecordSize);
             for (size_t k = 0; k < n; ++k) {
-                const CellRecord L = pc.dot_cs[k];
-                Sprite R = pc.dot[k];
+                const CellRecord L = pc.points[k];
+                Sprite R = pc.sprites[k];
                 if (L.selected) {
                     const GlColour* kept = ownColour({int32_t(ci), int32_t(port), int32_t(k)});
                     R.color = kept ? *kept : wired_colour(pc, k);
@@ -83,7 +83,7 @@ void write_points(const Project& p, QIODevice& d, const QString& name, Progress&
 void write_picture(const Project& p, QIODevice& d, const QString& name, Progress& prog)
 {
     const auto& cells = p.engine->gridCells;
-    const size_t n = std::min(cells.dot_cs.size(), cells.dot.size());
+    const size_t n = std::min(cells.records.size(), cells.sprites.size());
     if (n == 0)
         return;
     // The picture colours, not what the edit page happens to show on the grid.
@@ -96,8 +96,8 @@ void write_picture(const Project& p, QIODevice& d, const QString& name, Progress
         for (size_t i = 0; i < count; ++i) {
             const size_t k = from + i;
             uchar* o = block.data() + i * kPictureRecordSize;
-            const CellRecord& L = cells.dot_cs[k];
-            const GlColour& col = picture ? p.pictureColours[k].color : cells.dot[k].color;
+            const CellRecord& L = cells.records[k];
+            const GlColour& col = picture ? p.pictureColours[k].color : cells.sprites[k].color;
             put16(o, trunc_value(L.cellPos.x));
             put16(o + 2, trunc_value(L.cellPos.y));
             o[4] = 0;
@@ -194,21 +194,21 @@ void check_saveable(const Project& p, const QByteArray& t, const QString& textNa
         refuse(QStringLiteral("it would not load back: ") + e.message());
     }
     const ControllerType& type = p.controllerType;
-    if (back.chip.name != p.chip.name || back.type.modelName != type.modelName || back.h != p.grid.h
-        || back.w != p.grid.w || back.type.port_n != type.port_n || back.type.pointsPerPort != type.pointsPerPort
+    if (back.chip.name != p.chip.name || back.type.modelName != type.modelName || back.h != p.grid.rows
+        || back.w != p.grid.columns || back.type.portsPerController != type.portsPerController || back.type.pointsPerPort != type.pointsPerPort
         || back.type.pointsPerPortTyped != type.pointsPerPortTyped || size_t(back.controllers) != p.controllers.size()
         || back.sceneFrames.size() != p.scenes.size())
         refuse(QStringLiteral("its text would read back differently"));
     for (size_t ci = 0; ci < p.controllers.size(); ++ci)
         for (const auto& port : p.controllers[ci]->ports)
-            for (const auto& L : port.dot_cs)
-                if (!(L.cellPos.x >= 0 && L.cellPos.x < float(p.grid.w) && L.cellPos.y >= 0 && L.cellPos.y < float(p.grid.h)))
+            for (const auto& L : port.points)
+                if (!(L.cellPos.x >= 0 && L.cellPos.x < float(p.grid.columns) && L.cellPos.y >= 0 && L.cellPos.y < float(p.grid.rows)))
                     refuse(QStringLiteral("a point of controller %1 lies at column %2, row %3, outside the grid of %4 × %5 cells")
                                .arg(ci)
                                .arg(double(L.cellPos.x))
                                .arg(double(L.cellPos.y))
-                               .arg(p.grid.h)
-                               .arg(p.grid.w));
+                               .arg(p.grid.rows)
+                               .arg(p.grid.columns));
 }
 
 void save_project(const Project& p, QIODevice& text, const QString& textName, DatSink& dat, const ProgressFn& progress)
@@ -218,9 +218,9 @@ void save_project(const Project& p, QIODevice& text, const QString& textName, Da
     qint64 total = t.size();
     for (const auto& c : p.controllers)
         for (const auto& port : c->ports)
-            total += qint64(std::min(port.dot.size(), port.dot_cs.size())) * kPointRecordSize;
+            total += qint64(std::min(port.sprites.size(), port.points.size())) * kPointRecordSize;
     if (!p.pictureColours.empty())
-        total += qint64(p.engine->gridCells.dot.size()) * kPictureRecordSize;
+        total += qint64(p.engine->gridCells.sprites.size()) * kPictureRecordSize;
     for (const auto& scene : p.scenes)
         total += qint64(scene.frames.size()) * frame_bytes(p);
     Progress prog(progress, total, "save");
@@ -365,7 +365,7 @@ std::unique_ptr<Project> projectFromText(const ProjectText& text, const QString&
     p.chip = text.chip;
     p.controllerType = text.type;
     p.controllerType.remark.clear();
-    p.controllerType.cursorController = p.controllerType.cursorPort = p.controllerType.pix = 0;
+    p.controllerType.cursorController = p.controllerType.cursorPort = p.controllerType.cursorPoint = 0;
 
     p.scenes.clear();
     for (int32_t frames : text.sceneFrames) {
@@ -381,11 +381,11 @@ std::unique_ptr<Project> projectFromText(const ProjectText& text, const QString&
 void layOutGrid(Project& p, const ProjectText& text, const CanvasGeometry& geometry)
 {
     CanvasGeometry c = geometry;
-    c.h = text.h;
-    c.w = text.w;
+    c.rows = text.h;
+    c.columns = text.w;
     c.spacing = 16;
-    c.canvasColumns = int32_t(std::trunc(c.w * c.spacing));
-    c.canvasRows = int32_t(std::trunc(c.h * c.spacing));
+    c.canvasColumns = int32_t(std::trunc(c.columns * c.spacing));
+    c.canvasRows = int32_t(std::trunc(c.rows * c.spacing));
     c.stackedPlacement = false;
     centreGrid(c);
     p.grid = {text.h, text.w, 0};
@@ -420,7 +420,7 @@ void checkPointOnGrid(const CellRecord& L, const ProjectText& text, const QStrin
 void readPort(Port& port, const ProjectText& text, PointPlace at, QIODevice& points, const QString& name,
               std::vector<uchar>& block, Progress& prog)
 {
-    const ProjectText::Port& decl = text.ports[size_t(at.controller * text.type.port_n + at.port)];
+    const ProjectText::Port& decl = text.ports[size_t(at.controller * text.type.portsPerController + at.port)];
     port.color = decl.color;
     if (decl.count == 0)
         return;
@@ -429,14 +429,14 @@ void readPort(Port& port, const ProjectText& text, PointPlace at, QIODevice& poi
     if (got != qint64(block.size()))
         throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, points.errorString()));
     prog.add(got);
-    port.dot_cs.reserve(size_t(decl.count));
-    port.dot.resize(size_t(decl.count));
+    port.points.reserve(size_t(decl.count));
+    port.sprites.resize(size_t(decl.count));
     for (int32_t k = 0; k < decl.count; ++k) {
         CellRecord L;
-        Sprite& R = port.dot[size_t(k)];
+        Sprite& R = port.sprites[size_t(k)];
         decode_point(block.data() + size_t(k) * kPointRecordSize, L, R);
         undo_selection_white(block.data() + size_t(k) * kPointRecordSize, size_t(k), decl.color, R);
-        port.dot_cs.push_back(L);
+        port.points.push_back(L);
         checkPointOnGrid(L, text, name, at, k);
     }
 }
@@ -447,9 +447,9 @@ void readControllers(Project& p, const ProjectText& text, QIODevice& points, con
     const ControllerType& type = text.type;
     std::vector<uchar> block;
     for (int32_t ci = 0; ci < text.controllers; ++ci) {
-        auto ctl = std::make_unique<Controller>(int(type.port_n), int(type.pointsPerPort), int(type.pointsPerPortTyped),
+        auto ctl = std::make_unique<Controller>(int(type.portsPerController), int(type.pointsPerPort), int(type.pointsPerPortTyped),
                                                        type.modelName);
-        for (int32_t pi = 0; pi < type.port_n; ++pi)
+        for (int32_t pi = 0; pi < type.portsPerController; ++pi)
             readPort(ctl->ports[size_t(pi)], text, {ci, pi}, points, name, block, prog);
         p.controllers.push_back(std::move(ctl));
     }
@@ -476,8 +476,8 @@ void readPicture(Project& p, const ProjectText& text, const LoadPlan& plan, cons
     if (read_up_to(*plan.picture, reinterpret_cast<char*>(block.data()), qint64(block.size())) != qint64(block.size()))
         throw FileFormatError(QStringLiteral("Cannot read \"%1\": %2").arg(name, plan.picture->errorString()));
     prog.add(qint64(block.size()));
-    auto& gridCells = p.engine->gridCells.dot_cs;
-    auto& render = p.engine->gridCells.dot;
+    auto& gridCells = p.engine->gridCells.records;
+    auto& render = p.engine->gridCells.sprites;
     for (size_t k = 0; k < size_t(plan.cells); ++k) {
         const uchar* in = block.data() + k * kPictureRecordSize;
         checkPictureRecord(in, k, text, name);

@@ -335,9 +335,9 @@ namespace {
 
 void checkImportType(const ControllerType& t)
 {
-    const int port_n = int(t.port_n);
+    const int port_n = int(t.portsPerController);
     if (port_n < 1 || port_n > 8)
-        throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(t.port_n));
+        throw TavrinoError(QStringLiteral("A controller has 1 to 8 ports, not %1").arg(t.portsPerController));
     if (t.pointsPerPort < 1)
         throw TavrinoError(QStringLiteral("The maximum points per port must be at least 1"));
 }
@@ -371,7 +371,7 @@ void DxfReader::placePoint(Project& p, Controller& ctl, const DxfText& label, in
     ControllerType& t = p.controllerType;
     const DxfCircleCentre at = label.cir[size_t(j)];
     const size_t cell = size_t(at.y) * size_t(m_w) + size_t(at.x);
-    CellRecord rec = e.gridCells.dot_cs[cell];
+    CellRecord rec = e.gridCells.records[cell];
     if (rec.hasPoint)
         throw FileFormatError(QStringLiteral("Two light points fall on the cell of row %1, column %2 (the "
                                              "chain of %3 reaches it a second time or another chain holds "
@@ -389,10 +389,10 @@ void DxfReader::placePoint(Project& p, Controller& ctl, const DxfText& label, in
     t.cursorPort = pi;
     ctl.moveCursor(ci, pi, int(j));
     e.cellAssignments(cell).push_back(rec.address);
-    if (!ctl.item(rec) || ctl.cursorAddress().port_n != pi)
+    if (!ctl.item(rec) || ctl.cursorAddress().port != pi)
         throw TavrinoError(QStringLiteral("Point %1 of port %2 could not be placed").arg(j + 1).arg(label.p));
     const PointAddress now = ctl.cursorAddress();
-    const CellRecord stored = ctl.pointRecord(now.port_n, now.pix - 1);
+    const CellRecord stored = ctl.pointRecord(now.port, now.position - 1);
     e.setCellRecord(int(stored.cellPos.y), int(stored.cellPos.x), stored);
 }
 
@@ -402,7 +402,7 @@ void DxfReader::placePoint(Project& p, Controller& ctl, const DxfText& label, in
 void DxfReader::placeChain(Project& p, size_t label, bool labelsNameControllers, std::vector<int>& portOwner)
 {
     ControllerType& t = p.controllerType;
-    const int port_n = int(t.port_n);
+    const int port_n = int(t.portsPerController);
     const DxfText& T = chainedTexts[label];
     const int64_t k = int64_t(T.cir.size());
     const int64_t used = std::min<int64_t>(k, t.pointsPerPort);
@@ -419,11 +419,11 @@ void DxfReader::placeChain(Project& p, size_t label, bool labelsNameControllers,
                                   .arg(pi + 1));
     owner = int(label);
     Controller& ctl = *p.controllers[size_t(ci)];
-    ctl.ports[size_t(pi)].dot_cs.reserve(size_t(used));
-    ctl.ports[size_t(pi)].dot.reserve(size_t(used));
+    ctl.ports[size_t(pi)].points.reserve(size_t(used));
+    ctl.ports[size_t(pi)].sprites.reserve(size_t(used));
     for (int64_t j = 0; j < used; ++j)
         placePoint(p, ctl, T, ci, pi, j);
-    t.pix = ctl.cursorAddress().pix;
+    t.cursorPoint = ctl.cursorAddress().position;
 }
 
 void DxfReader::parseDxf(Project& p)
@@ -435,7 +435,7 @@ void DxfReader::parseDxf(Project& p)
     }
     const ControllerType& t = p.controllerType;
     checkImportType(t);
-    const int port_n = int(t.port_n);
+    const int port_n = int(t.portsPerController);
     const bool allC = std::all_of(chainedTexts.begin(), chainedTexts.end(), [](const DxfText& x) { return x.c != -1; });
     countControllers(port_n, allC);
 

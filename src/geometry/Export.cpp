@@ -121,17 +121,17 @@ QByteArray dxf_document(const Project& p)
     Writer w;
     w.out = dxf_preamble();
     int counter = 200;
-    const double canvasRows = double(p.grid.h) * 16;
+    const double canvasRows = double(p.grid.rows) * 16;
     auto Y = [&](double v) { return (canvasRows - 1) - v; };
     for (size_t i = 0; i < p.controllers.size(); ++i) {
         const Controller& c = *p.controllers[i];
-        const size_t ports = std::min(size_t(std::max<int64_t>(c.port_n, 0)), c.ports.size());
+        const size_t ports = std::min(size_t(std::max<int64_t>(c.portsPerController, 0)), c.ports.size());
         // Wires.
         for (size_t r = 0; r < ports; ++r) {
             const Port& port = c.ports[r];
-            const size_t n = std::min(port.dot.size(), port.dot_cs.size());
+            const size_t n = std::min(port.sprites.size(), port.points.size());
             for (size_t s = 0; s + 1 < n; ++s) {
-                const Point3 A = port.dot_cs[s].cellPos, B = port.dot_cs[s + 1].cellPos;
+                const Point3 A = port.points[s].cellPos, B = port.points[s + 1].cellPos;
                 if (A.x == -1 || A.y == -1 || B.x == -1 || B.y == -1)
                     break;
                 w.line(++counter, colour_of(i, r), A.x, std::trunc(Y(A.y)), B.x, std::trunc(Y(B.y)));
@@ -140,21 +140,21 @@ QByteArray dxf_document(const Project& p)
         // Labels with their lead-in lines.
         for (size_t r = 0; r < ports; ++r) {
             const Port& port = c.ports[r];
-            if (port.dot.empty() || port.dot_cs.empty())
+            if (port.sprites.empty() || port.points.empty())
                 continue;
-            const Point3 A = port.dot_cs[0].cellPos;
+            const Point3 A = port.points[0].cellPos;
             if (A.x == -1 || A.y == -1)
                 break;
             const double lx = double(A.x) - 1.5, ly = Y(A.y) + 0.5;
-            w.text(++counter, colour_of(i, r), lx, ly, "p" + QByteArray::number(qint64(i) * c.port_n + qint64(r) + 1));
+            w.text(++counter, colour_of(i, r), lx, ly, "p" + QByteArray::number(qint64(i) * c.portsPerController + qint64(r) + 1));
             w.line(++counter, colour_of(i, r), lx, ly, A.x, Y(A.y));
         }
         // Points.
         for (size_t r = 0; r < ports; ++r) {
             const Port& port = c.ports[r];
-            const size_t n = std::min(port.dot.size(), port.dot_cs.size());
+            const size_t n = std::min(port.sprites.size(), port.points.size());
             for (size_t s = 0; s < n; ++s) {
-                const Point3 P = port.dot_cs[s].cellPos;
+                const Point3 P = port.points[s].cellPos;
                 if (P.x == -1 || P.y == -1)
                     break;
                 counter += 8;
@@ -178,7 +178,7 @@ QImage layout_picture(const Project& p, int spacing)
 {
     if (spacing < 1)
         throw TavrinoError(QStringLiteral("The spacing must be at least 1 pixel"));
-    const double wd = std::trunc(double(p.grid.w) * spacing), hd = std::trunc(double(p.grid.h) * spacing);
+    const double wd = std::trunc(double(p.grid.columns) * spacing), hd = std::trunc(double(p.grid.rows) * spacing);
     if (wd < 1 || hd < 1)
         throw TavrinoError(QStringLiteral("The project has no grid to draw"));
     if (wd > 32767 || hd > 32767 || wd * hd > double(1 << 27))
@@ -198,9 +198,9 @@ QImage layout_picture(const Project& p, int spacing)
     const int c = int(std::trunc(double(spacing) / 2)) / 2;
     for (const auto& ctl : p.controllers)
         for (const Port& port : ctl->ports)
-            for (size_t k = 0; k < port.dot.size() && k < port.dot_cs.size(); ++k) {
+            for (size_t k = 0; k < port.sprites.size() && k < port.points.size(); ++k) {
                 // The point's position with the canvas origin at (0, 0).
-                const double x = double(port.dot_cs[k].cellPos.x) * spacing, y = double(port.dot_cs[k].cellPos.y) * spacing;
+                const double x = double(port.points[k].cellPos.x) * spacing, y = double(port.points[k].cellPos.y) * spacing;
                 const int x1 = int(std::trunc(x - c)), y1 = int(std::trunc(y - c));
                 const int x2 = int(std::trunc(x + c)), y2 = int(std::trunc(y + c));
                 // The box is exclusive of its right and bottom edges.

@@ -67,8 +67,8 @@ LayoutEngine::LayoutEngine(LayoutData& project) : m_project(project), m_editor(p
 
 void LayoutEngine::clearGrid()
 {
-    gridCells.dot_cs.clear();
-    gridCells.dot.clear();
+    gridCells.records.clear();
+    gridCells.sprites.clear();
     m_cellLists.clear();
     m_rows = m_cols = 0;
 }
@@ -76,8 +76,8 @@ void LayoutEngine::clearGrid()
 void LayoutEngine::swapGrid(LayoutEngine& o)
 {
     std::swap(layoutGeometry, o.layoutGeometry);
-    gridCells.dot_cs.swap(o.gridCells.dot_cs);
-    gridCells.dot.swap(o.gridCells.dot);
+    gridCells.records.swap(o.gridCells.records);
+    gridCells.sprites.swap(o.gridCells.sprites);
     frameLoop.swap(o.frameLoop);
     rubberBand.swap(o.rubberBand);
     m_cellLists.swap(o.m_cellLists);
@@ -87,13 +87,13 @@ void LayoutEngine::swapGrid(LayoutEngine& o)
 
 void LayoutEngine::build_grid(const CanvasGeometry& c, const QImage* img, const ProgressFn& progress)
 {
-    const int rows = std::max(c.h, 0), cols = std::max(c.w, 0);
+    const int rows = std::max(c.rows, 0), cols = std::max(c.columns, 0);
     const size_t n = size_t(rows) * size_t(cols);
     m_cellLists.assign(n);
-    gridCells.dot_cs.assign(n, {});
-    gridCells.dot.assign(n, {});
-    gridCells.dot_cs.shrink_to_fit();
-    gridCells.dot.shrink_to_fit();
+    gridCells.records.assign(n, {});
+    gridCells.sprites.assign(n, {});
+    gridCells.records.shrink_to_fit();
+    gridCells.sprites.shrink_to_fit();
     m_rows = rows;
     m_cols = cols;
     QImage rgb;
@@ -107,13 +107,13 @@ void LayoutEngine::build_grid(const CanvasGeometry& c, const QImage* img, const 
         const uchar* line = (img && i < rgb.height()) ? rgb.constScanLine(i) : nullptr;
         for (int j = 0; j < cols; ++j) {
             const size_t k = size_t(i) * size_t(cols) + size_t(j);
-            CellRecord& r = gridCells.dot_cs[k];
-            r.pix = {cell_coord(c.origin.x, j, c.spacing), cell_coord(c.origin.y, i, c.spacing), 0.5f};
+            CellRecord& r = gridCells.records[k];
+            r.canvasPos = {cell_coord(c.origin.x, j, c.spacing), cell_coord(c.origin.y, i, c.spacing), 0.5f};
             r.colour = (line && j < rgb.width())
                             ? GlColour{line[3 * j] / 255.f, line[3 * j + 1] / 255.f, line[3 * j + 2] / 255.f, 0}
                             : GlColour{1, 1, 1, 1};
             r.cellPos = {float(j), float(i), 0};
-            gridCells.dot[k] = {r.pix, r.colour};
+            gridCells.sprites[k] = {r.canvasPos, r.colour};
         }
     }
 }
@@ -133,30 +133,30 @@ void LayoutEngine::buildFrameLoop(const CanvasGeometry& c)
     const float L = c.origin.x, T = c.origin.y, g = c.spacing;
     frameLoop.clear();
     frameLoop.shrink_to_fit();
-    frameLoop = {{L - g, T - g, 1}, {L + c.w * g, T - g, 1}, {L + c.w * g, T + c.h * g, 1},
-                   {L - g, T + c.h * g, 1}, {L - g, T - g, 1}};
+    frameLoop = {{L - g, T - g, 1}, {L + c.columns * g, T - g, 1}, {L + c.columns * g, T + c.rows * g, 1},
+                   {L - g, T + c.rows * g, 1}, {L - g, T - g, 1}};
 }
 
 void LayoutEngine::cellRecordAt(int i, int j, CellRecord& out) const
 {
-    const int64_t k = int64_t(i) * layoutGeometry.w + j;
-    if (k >= 0 && k < int64_t(gridCells.dot_cs.size()))
-        out = gridCells.dot_cs[size_t(k)];
+    const int64_t k = int64_t(i) * layoutGeometry.columns + j;
+    if (k >= 0 && k < int64_t(gridCells.records.size()))
+        out = gridCells.records[size_t(k)];
 }
 
 void LayoutEngine::spriteAt(int i, int j, Sprite& out) const
 {
-    const int64_t k = int64_t(i) * layoutGeometry.w + j;
-    if (k >= 0 && k < int64_t(gridCells.dot_cs.size()) && size_t(k) < gridCells.dot.size())
-        out = gridCells.dot[size_t(k)];
+    const int64_t k = int64_t(i) * layoutGeometry.columns + j;
+    if (k >= 0 && k < int64_t(gridCells.records.size()) && size_t(k) < gridCells.sprites.size())
+        out = gridCells.sprites[size_t(k)];
 }
 
 void LayoutEngine::setCellRecord(int i, int j, const CellRecord& rec)
 {
-    const int64_t k = int64_t(i) * layoutGeometry.w + j;
-    if (k < 0 || k >= int64_t(gridCells.dot_cs.size()))
+    const int64_t k = int64_t(i) * layoutGeometry.columns + j;
+    if (k < 0 || k >= int64_t(gridCells.records.size()))
         throw std::out_of_range("set_item: cell outside the grid");
-    CellRecord& cell = gridCells.dot_cs[size_t(k)];
+    CellRecord& cell = gridCells.records[size_t(k)];
     cell = rec;
 }
 
@@ -168,8 +168,8 @@ void LayoutEngine::note_cell(size_t k)
 
 void LayoutEngine::note_port(const PointAddress& a)
 {
-    if (m_journal && a.controller >= 0 && a.port_n >= 0)
-        m_journal->port(m_project, size_t(a.controller), size_t(a.port_n));
+    if (m_journal && a.controller >= 0 && a.port >= 0)
+        m_journal->port(m_project, size_t(a.controller), size_t(a.port));
 }
 
 void LayoutEngine::note_ports(int controller)
@@ -195,8 +195,8 @@ int64_t LayoutEngine::cellIndex(const CellRecord& rec) const
 bool LayoutEngine::relayout(const CanvasGeometry& canvas, const QImage&)
 {
     bool done = false;
-    auto& cs = gridCells.dot_cs;
-    auto& dots = gridCells.dot;
+    auto& cs = gridCells.records;
+    auto& dots = gridCells.sprites;
     if (!cs.empty()) {
         const bool hide = canvas.spacing <= 1 && m_project.pictureColours.empty();
         for (size_t k = 0; k < cs.size(); ++k) {
@@ -217,33 +217,33 @@ bool LayoutEngine::relayout(const CanvasGeometry& canvas, const QImage&)
 
 void LayoutEngine::placeCell(size_t k, const CanvasGeometry& canvas, bool withPoints)
 {
-    CellRecord& cell = gridCells.dot_cs[k];
+    CellRecord& cell = gridCells.records[k];
     const float g = canvas.spacing;
     const Point3 pos{cell_coord(canvas.origin.x, int(cell.cellPos.x), g),
                        cell_coord(canvas.origin.y, int(cell.cellPos.y), g), 0.5f};
-    cell.pix = pos;
-    gridCells.dot[k].pix = pos;
+    cell.canvasPos = pos;
+    gridCells.sprites[k].pos = pos;
     if (!withPoints)
         return;
     for (const PointAddress& a : m_cellLists[k]) {
         const auto pt = layout_detail::point_at(m_project, a);
-        pt.edit([&](CellRecord& r) { r.pix = pos; });
-        pt.dot.pix = pos;
+        pt.edit([&](CellRecord& r) { r.canvasPos = pos; });
+        pt.sprite.pos = pos;
     }
 }
 
 void LayoutEngine::placeAll(const CanvasGeometry& canvas)
 {
-    for (size_t k = 0; k < gridCells.dot_cs.size(); ++k)
+    for (size_t k = 0; k < gridCells.records.size(); ++k)
         placeCell(k, canvas, true);
 }
 
 void LayoutEngine::refreshSprites(const CanvasGeometry& canvas, const std::vector<Sprite>& colours)
 {
-    auto& cs = gridCells.dot_cs;
+    auto& cs = gridCells.records;
     for (size_t k = 0; k < cs.size(); ++k) {
         placeCell(k, canvas, false);
-        gridCells.dot[k].color = k < colours.size() ? colours[k].color : cs[k].colour;
+        gridCells.sprites[k].color = k < colours.size() ? colours[k].color : cs[k].colour;
     }
 }
 
@@ -261,12 +261,12 @@ void LayoutEngine::extendRubberBand(QPoint P)
 
 QPoint LayoutEngine::cellAt(QPoint P, const CanvasGeometry& c)
 {
-    return {nearest_line(P.x(), c.origin.x, c.spacing, c.w), nearest_line(P.y(), c.origin.y, c.spacing, c.h)};
+    return {nearest_line(P.x(), c.origin.x, c.spacing, c.columns), nearest_line(P.y(), c.origin.y, c.spacing, c.rows)};
 }
 
 QPoint LayoutEngine::selectCellAt(QPoint P, const CanvasGeometry& c) const
 {
-    const bool cells = !gridCells.dot.empty();
-    return {boundary_line(P.x(), c.origin.x, c.spacing, c.w, cells),
-            boundary_line(P.y(), c.origin.y, c.spacing, c.h, cells)};
+    const bool cells = !gridCells.sprites.empty();
+    return {boundary_line(P.x(), c.origin.x, c.spacing, c.columns, cells),
+            boundary_line(P.y(), c.origin.y, c.spacing, c.rows, cells)};
 }

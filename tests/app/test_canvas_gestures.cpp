@@ -296,7 +296,7 @@ TEST_F(GestureTest, FrameEditorAreaDragsARectangleAndItsSecondClickStartsTheBlin
     EXPECT_EQ(g.dragEndCell, QPoint(4, 3));
     EXPECT_TRUE(p.engine->rubberBand.empty());
     EXPECT_EQ(p.tools().toolState.gestureSlot(1), (GestureSlot{1, 0, 0}));
-    for (const CellRecord& c : p.engine->gridCells.dot_cs)
+    for (const CellRecord& c : p.engine->gridCells.records)
         ASSERT_FALSE(c.hasPoint);
 }
 

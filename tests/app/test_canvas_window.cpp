@@ -434,8 +434,6 @@ TEST_F(CanvasWindowTest, NewPortContinuesOnTheNextPortThenAtTheEndOfTheNextContr
 
     // Back to the first controller's last port through the tree, then on to
     // the existing second controller: wiring continues after its last point.
-    form->controllerTreeStale = true;
-    form->refreshControllerTree();
     QTreeWidgetItem* first = form->side->TreeView1->topLevelItem(0);
     form->TreeView1Click(first);  // adds the port nodes
     form->TreeView1Click(first->child(1));
@@ -535,7 +533,6 @@ TEST_F(CanvasHistoryTest, AreaWiringByMouseIsUndoneAndRedoneByTheKeyboard)
     click(line(1, 1));
     click(line(4, 3));
     ASSERT_EQ(form->project.controllers.size(), 2u);
-    form->refreshControllerTree();
     EXPECT_EQ(treeNodes(), 2);
     EXPECT_TRUE(near(grab(), at(1, 1, 2), kMagenta));
     EXPECT_TRUE(action("m_undo")->isEnabled());

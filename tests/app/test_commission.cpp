@@ -8,6 +8,7 @@
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
 #include "app/ToolWindows.h"
+#include "commission/TestPatterns.h"
 #include "document/NewProject.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -85,7 +86,7 @@ TEST_F(CommissionTest, VerifyAfterWritingIsOnAndReportsTheCard)
     d.verifyCard->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("校验通过：2 个文件一致"));
-    const QString file = path(QStringLiteral("card/") + f.sdFolderName + QStringLiteral("/2/0.bin"));
+    const QString file = path(QStringLiteral("card/") + d.sdFolderName + QStringLiteral("/2/0.bin"));
     ASSERT_TRUE(QFile::resize(file, 600));
     boxes.clear();
     d.verifyCard->click();
@@ -173,6 +174,11 @@ TEST_F(CommissionTest, WiringDiagramAndPowerBesideTheOtherExports)
     EXPECT_EQ(m.item(3, 2)->text(), QStringLiteral("0"));      // the empty port last
     w.powerMa->setValue(10);
     EXPECT_EQ(m.item(0, 3)->text(), QStringLiteral("120.0"));
+    // The show changes while the table is shown: a frame of full red is the
+    // new peak, 4 points x 10 mA.
+    testpattern::append(f.project, testpattern::Kind::Rgbw);
+    QApplication::processEvents();
+    EXPECT_EQ(m.item(0, 5)->text(), QStringLiteral("40.0"));
     shot(&w, "power_window.png");
     f.toolbar->PageControl1->setCurrentIndex(1);
     shot(f.toolbar, "toolbar_edit.png");

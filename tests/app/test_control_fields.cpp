@@ -231,8 +231,8 @@ TEST_F(ControlsTest, EveryFieldDoesSomethingShowsOrIsDisabled)
     const auto pictureImported = [made, picture](MainWindow& f) {
         QDir(made).removeRecursively();
         QDir().mkpath(made);
-        f.importKind = 2;
         auto* w = qobject_cast<ImportDialog*>(f.toolWindow(QStringLiteral("TForm4")));
+        w->importKind = 2;
         w->Edit1->setText(picture);
         w->edt1->setText(made + QStringLiteral("/made.mvx"));
         w->TreeView1->setCurrentItem(w->TreeView1->topLevelItem(0)->child(0));

@@ -76,7 +76,7 @@ protected:
     EffectEditor& open(int rows = 4, int cols = 6)
     {
         MainWindow& f = start();
-        ed = new EffectEditor(f);
+        ed = new EffectEditor(f.windowContext(), [&f] { f.showCursorFrame(); });
         f.registerToolWindow(QStringLiteral("TForm11"), ed);
         ed->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         ed->chooseColour = [this](const QColor&) { return colourAnswer; };

@@ -55,7 +55,7 @@ protected:
     void open(const std::string& scene)
     {
         MainWindow& f = start();
-        editor = new FrameEditor(f);
+        editor = newFrameEditor(f);
         f.show();
         makeGrid(2, 2);
         f.project.view = &sink;
@@ -394,7 +394,7 @@ class FrameEditorView : public ViewAppFixture {};
 TEST_F(FrameEditorView, AreaBlinkInCanvasPixels)
 {
     MainWindow& f = start();
-    new FrameEditor(f);
+    newFrameEditor(f);
     f.show();
     const int h = 8, w = 12;
     Project& p = f.project;

@@ -4,6 +4,7 @@
 // TAVRINO_SCREENSHOTS=<dir> keeps import-dialog-cn.png, import-dialog-en.png
 // and imported-drawing.png.
 #include "AppFixture.h"
+#include "app/ControllerChipChooser.h"
 #include "canvas_setup.h"
 #include "app/CanvasPanel.h"
 #include "app/ProgressRunner.h"
@@ -82,7 +83,7 @@ protected:
     {
         MainWindow& f = start();
         f.show();
-        dlg = new ImportDialog(f);
+        dlg = newImportDialog(f);
         dlg->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
         dlg->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         dlg->chooseFile = [this] { return nextFile; };
@@ -235,6 +236,37 @@ TEST_F(ImportDialogTest, RefusedDrawingLeavesTheOpenProject)
     ASSERT_TRUE(d.btn3Click());
     ASSERT_EQ(boxes.size(), 1u);  // the notice listing the skipped title
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Cable plan")));
+}
+
+// Choosing is not importing: until OK the model and the path are the
+// dialog's, and a closed dialog leaves the open project as it was.
+TEST_F(ImportDialogTest, ChoicesStayInTheDialogUntilOk)
+{
+    ImportDialog& d = startDialog();
+    MainWindow& f = *form;
+    write(QStringLiteral("plan.dxf"), two_port_drawing());
+    f.tool(QStringLiteral("i_dxf"))->click();
+    QApplication::processEvents();
+    chooseChip(QStringLiteral("WS2811"));
+    nextFile = path(QStringLiteral("plan.dxf"));
+    d.SpeedButton1Click();
+    d.edt1->setText(path(QStringLiteral("plan.mvx")));
+    ASSERT_TRUE(d.btn3Click());
+    ASSERT_EQ(f.project.controllerType.modelIndex, 2);
+    ASSERT_EQ(f.project.controllerType.modelName, QStringLiteral("QX-B"));
+    ASSERT_EQ(f.project.filePath, path(QStringLiteral("plan.mvx")));
+
+    f.tool(QStringLiteral("i_dxf"))->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(d.isVisible());
+    d.cbb1->setCurrentIndex(d.cbb1->findText(QStringLiteral("QX-A")));
+    d.choosePath = [this] { return path(QStringLiteral("other.mvx")); };
+    d.btn1Click();
+    EXPECT_EQ(d.edt1->text(), QDir::toNativeSeparators(path(QStringLiteral("other.mvx"))));
+    d.btn2Click();
+    EXPECT_EQ(f.project.controllerType.modelIndex, 2);
+    EXPECT_EQ(f.project.controllerType.modelName, QStringLiteral("QX-B"));
+    EXPECT_EQ(f.project.filePath, path(QStringLiteral("plan.mvx")));
 }
 
 TEST_F(ImportDialogTest, PictureAndTheExportButtons)
@@ -458,7 +490,7 @@ TEST_F(ImportDialogTest, ModelListFromTheSettings)
     d.cbb1->setCurrentIndex(d.cbb1->findText(QStringLiteral("QX-E2")));
     EXPECT_EQ(d.ComboBox1->count(), 0);
     EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("512"));
-    EXPECT_EQ(form->project.controllerType.modelIndex, 5);
+    EXPECT_EQ(d.chips->modelIndex(), 5);
     EXPECT_EQ(importPortsPerController(5, QStringLiteral("QX-E2")), 8);
     d.cbb1->setCurrentIndex(d.cbb1->findText(QStringLiteral("QX-A")));
     EXPECT_EQ(d.ComboBox1->itemText(0), QStringLiteral("256"));

@@ -173,7 +173,7 @@ protected:
     {
         MainWindow& f = start();
         f.show();
-        auto* d = new NewProjectDialog(f);
+        auto* d = newNewProjectDialog(f);
         d->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
         d->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.registerToolWindow(QStringLiteral("TForm2"), d);

@@ -4,6 +4,7 @@
 #include "app/CanvasPanel.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar.h"
+#include "app/SdExportDialog.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
@@ -203,7 +204,8 @@ TEST_F(MainWindowTest, StartsWithTheWindowLayoutAndStartGeometry)
     EXPECT_EQ(c.columns, 64);
     EXPECT_EQ(c.pointSize, 5);
     EXPECT_FLOAT_EQ(c.spacing, 10);
-    EXPECT_EQ(f.sdFolderName, QStringLiteral("LED_OUT"));
+    // The SD folder name is the output dialog's.
+    EXPECT_EQ(SdExportDialog(f.windowContext(), *f.timeline->Timer1).sdFolderName, QStringLiteral("LED_OUT"));
     EXPECT_TRUE(f.mediaFilter.startsWith(QStringLiteral("Video/Audio/Picture Files|*.3GP;")));
     EXPECT_TRUE(f.mediaFilter.endsWith(QStringLiteral("|All Files|*.*")));
     EXPECT_EQ(f.currentPage(), 0);
@@ -359,10 +361,14 @@ TEST_F(MainWindowTest, ToolWindowsRegisteredByNameAreShownByTheirButtons)
     makeGrid(2, 2);
     f.tool(QStringLiteral("module"))->click();
     EXPECT_TRUE(form3.isVisible());
+    ImportDialog* import = newImportDialog(f);
+    import->catalogueFile = QStringLiteral(TAVRINO_DATA_DIR "/Con_icType.dll");
+    import->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
+    f.registerToolWindow(QStringLiteral("TForm4"), import);
     f.tool(QStringLiteral("i_dxf"))->click();
-    EXPECT_EQ(f.importKind, 1);
+    EXPECT_EQ(import->importKind, 1);
     f.tool(QStringLiteral("b_bmp"))->click();
-    EXPECT_EQ(f.importKind, 2);
+    EXPECT_EQ(import->importKind, 2);
 }
 
 TEST_F(MainWindowTest, EditorResetLeavesAnEmptyProject)
@@ -541,19 +547,27 @@ TEST_F(MainWindowTest, DesignPageResizeMovesTheGridCells)
     EXPECT_FLOAT_EQ(after.y, before.y);
 }
 
-TEST_F(MainWindowTest, ControllerTreeIsRebuiltOnlyWhenFlagged)
+TEST_F(MainWindowTest, ControllerTreeIsRebuiltOnTheLayoutChange)
 {
     MainWindow& f = start();
     for (const char* name : {"QX-B", "QX-C"})
         f.project.controllers.push_back(std::make_unique<Controller>(8, 1024, 512, QLatin1String(name)));
-    f.refreshControllerTree();
+    emit f.project.changed(Project::FramesChange);
     EXPECT_EQ(f.side->TreeView1->topLevelItemCount(), 0);
-    f.controllerTreeStale = true;
-    f.refreshControllerTree();
+    emit f.project.changed(Project::LayoutChange);
     ASSERT_EQ(f.side->TreeView1->topLevelItemCount(), 2);
     EXPECT_EQ(f.side->TreeView1->topLevelItem(0)->text(0), QStringLiteral("QX-B[1]"));
     EXPECT_EQ(f.side->TreeView1->topLevelItem(1)->text(0), QStringLiteral("QX-C[2]"));
-    EXPECT_FALSE(f.controllerTreeStale);
+
+    // A change that leaves the controllers as shown keeps the ports a click
+    // opened; a port that gained points is shown again.
+    f.TreeView1Click(f.side->TreeView1->topLevelItem(1));
+    ASSERT_EQ(f.side->TreeView1->topLevelItem(1)->childCount(), 8);
+    emit f.project.changed(Project::LayoutChange);
+    EXPECT_EQ(f.side->TreeView1->topLevelItem(1)->childCount(), 8);
+    f.project.controllers[1]->ports[0].sprites.resize(3);
+    emit f.project.changed(Project::LayoutChange);
+    EXPECT_EQ(f.side->TreeView1->topLevelItem(1)->childCount(), 0);
 }
 
 TEST_F(MainWindowTest, HiddenSelectMenuChoosesWholeOrLayeredSelection)

@@ -59,10 +59,10 @@ protected:
     {
         MainWindow& f = start();
         makeGrid(rows, cols);
-        video = new VideoWindow(f);
+        video = newVideoWindow(f);
         video->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.registerToolWindow(QStringLiteral("TForm14"), video);
-        screen = new ScreenCaptureWindow(f);
+        screen = new ScreenCaptureWindow(f.windowContext());
         screen->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.registerToolWindow(QStringLiteral("TfrmScreenCapture"), screen);
     }

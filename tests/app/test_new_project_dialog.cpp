@@ -1,6 +1,7 @@
 // The new-project dialog over a real main window: model list, lamp-type
 // factor, chip tree, the checks of OK and what OK builds.
 #include "AppFixture.h"
+#include "app/ControllerChipChooser.h"
 #include "app/SidePanel.h"
 #include "app/StatusBar.h"
 #include "app/NewProjectDialog.h"
@@ -75,7 +76,7 @@ protected:
     {
         MainWindow& f = start();
         f.show();
-        dlg = new NewProjectDialog(f);
+        dlg = newNewProjectDialog(f);
         dlg->catalogueFile = path(QStringLiteral("Con_icType.dll"));
         dlg->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         f.registerToolWindow(QStringLiteral("TForm2"), dlg);
@@ -317,7 +318,7 @@ TEST_F(NewProjectDialogTest, ModelWithoutCatalogueElementLeavesAnEmptyTreeAndRef
     const int controllers = int(form->project.controllers.size());
     d.cbb1->setCurrentIndex(5);  // QX-E
     EXPECT_EQ(d.TreeView1->topLevelItemCount(), 0);
-    EXPECT_TRUE(form->project.chipFamilies.empty());
+    EXPECT_TRUE(d.chips->families().empty());
     EXPECT_EQ(boxes, (std::vector<MessageRecord>{{"提示", "没有IC型号联系厂家"}}));
     EXPECT_FALSE(d.btn3Click());
     EXPECT_TRUE(d.isVisible());

@@ -69,7 +69,7 @@ protected:
     SdExportDialog& dialog(int lamp = 0, const char* model = "QX-B", int frames = 2, int rows = 2, int cols = 3)
     {
         MainWindow& f = form ? *form : start();
-        auto* d = new SdExportDialog(f);
+        auto* d = new SdExportDialog(f.windowContext(), *f.timeline->Timer1);
         d->messageBox = [this](const QString& c, const QString& t) { boxes.push_back({c, t}); };
         d->askYesNo = [this](const QString& c, const QString& t) {
             questions.push_back({c, t});
@@ -245,6 +245,24 @@ TEST_F(TForm10Test, MaxSlidersSetTheChannelMaximum)
         EXPECT_EQ(form->project.output.colourMax[size_t(k)], 10 * k + 5);
         EXPECT_EQ(d.PercentLabel[size_t(k)]->text(), QStringLiteral("%1%").arg(10 * k + 5));
     }
+}
+
+// While shown the dialog shows the project's output: an undo of a maximum
+// and a colour choice (one merged edit) moves both controls back.
+TEST_F(TForm10Test, ShownDialogFollowsAnUndoneOutputChange)
+{
+    SdExportDialog& d = shown(0);
+    d.TrackBar[1]->setValue(30);
+    d.ColorBox[0]->setCurrentIndex(1);  // G in CH1
+    ASSERT_EQ(form->project.output.colourMax[1], 30);
+    ASSERT_EQ(d.Edit1->text(), QStringLiteral("GRB"));
+    form->m_undoClick();
+    EXPECT_EQ(form->project.output.colourMax[1], 100);
+    EXPECT_EQ(d.TrackBar[1]->value(), 100);
+    EXPECT_EQ(d.PercentLabel[1]->text(), QStringLiteral("100%"));
+    EXPECT_EQ(d.Edit1->text(), QStringLiteral("RGB"));
+    EXPECT_EQ(d.ColorBox[0]->currentText(), QStringLiteral("R"));
+    EXPECT_EQ(d.ColorBox[1]->currentText(), QStringLiteral("G"));
 }
 
 // OK writes the files with the dialog's order, maximum and PWM, reports
@@ -444,7 +462,7 @@ TEST_F(TForm10Test, FailuresAreReportedAndNeverAsSuccess)
         answer = c.yes;
         SdExportDialog& d = dialog();
         form->languageCode = QLatin1String(c.languageCode);
-        form->sdFolderName = QLatin1String(c.sdFolderName);
+        d.sdFolderName = QLatin1String(c.sdFolderName);
         form->oubsdClick();
         d.Button1->click();
         EXPECT_FALSE(okShown());

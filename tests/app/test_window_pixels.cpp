@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "model/ControllerModels.h"
 #include "app/CanvasPanel.h"
+#include "app/SidePanel.h"
 #include "app/TimelineGrid.h"
 #include "app/TimelinePanel.h"
 #include "app/ToolPages.h"
@@ -57,8 +58,7 @@ TEST_F(WindowPixels, CanvasAndToolPicturesAreDrawnInBothLanguages)
     ASSERT_TRUE(f.newCanvas());
     p.engine->wireAreaRange(1, 1, QPoint(0, 0), QPoint(w, h));
     p.engine->relayout(p.tools().canvas);
-    f.controllerTreeStale = true;
-    f.refreshControllerTree();
+    f.side->refreshControllerTree();
     QApplication::processEvents();
 
     QImage cn = f.grab().toImage();

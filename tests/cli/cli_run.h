@@ -96,3 +96,8 @@ inline CliRun run_cli(const QString& workDir, QStringList args)
     }
     return r;
 }
+
+inline CliRun run_cli(const QTemporaryDir& dir, const QStringList& args)
+{
+    return run_cli(dir.path(), args);
+}

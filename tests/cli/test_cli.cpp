@@ -14,11 +14,6 @@
 
 namespace {
 
-CliRun cli(const QTemporaryDir& dir, const QStringList& args)
-{
-    return run_cli(dir.path(), args);
-}
-
 QStringList newArgs(const QString& file, int rows, int cols, const QString& model = QStringLiteral("QX-B"),
                     int v = 30)
 {
@@ -54,22 +49,22 @@ CanvasGeometry canvas()
 TEST(Cli, NewWireInfoRender)
 {
     QTemporaryDir dir;
-    CliRun r = cli(dir, newArgs(QStringLiteral("show.mvx"), 8, 10) << QStringLiteral("--note") << QStringLiteral("hall"));
+    CliRun r = run_cli(dir, newArgs(QStringLiteral("show.mvx"), 8, 10) << QStringLiteral("--note") << QStringLiteral("hall"));
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Created "))) << r.out.toStdString();
 
     // Rows 0..3 S-wired from the top-left: 40 points, 30 on controller 0.
-    r = cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "10,4"});
+    r = run_cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "10,4"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wired 40 points"))) << r.out.toStdString();
     // A 3 × 2 block from its bottom-right corner, Z across, on a port of its own.
-    r = cli(dir, {"wire", "show.mvx", "module", "--mode", "3", "--corner", "4", "--at", "0,5", "--size", "3x2",
+    r = run_cli(dir, {"wire", "show.mvx", "module", "--mode", "3", "--corner", "4", "--at", "0,5", "--size", "3x2",
                   "--own-port"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wired 6 points"))) << r.out.toStdString();
-    r = cli(dir, {"wire", "show.mvx", "point", "--at", "9,7"});
+    r = run_cli(dir, {"wire", "show.mvx", "point", "--at", "9,7"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wired 1 point "))) << r.out.toStdString();
 
@@ -92,7 +87,7 @@ TEST(Cli, NewWireInfoRender)
         EXPECT_EQ(c2[6].address, (PointAddress{2, 0, 6}));
     }
 
-    r = cli(dir, {"info", "show.mvx"});
+    r = run_cli(dir, {"info", "show.mvx"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     for (const char* line : {"grid: 8 rows x 10 columns", "model: QX-B", "lamp: RGB", "chip: WS2811",
                              "controller 0 port 0: 30 points", "controller 1 port 0: 10 points",
@@ -111,7 +106,7 @@ TEST(Cli, NewWireInfoRender)
         }
         projectfile::savePrj(p);
     }
-    r = cli(dir, {"render", "show.mvx", "--scene", "0", "--frame", "1", "-o", "f.png"});
+    r = run_cli(dir, {"render", "show.mvx", "--scene", "0", "--frame", "1", "-o", "f.png"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
     QImage img(dir.filePath(QStringLiteral("f.png")));
@@ -127,10 +122,10 @@ TEST(Cli, NewWireInfoRender)
 TEST(Cli, Dmx512ChipSetsTheCountAndEnglishUsesTheEnglishCatalogue)
 {
     QTemporaryDir dir;
-    CliRun r = cli(dir, with(newArgs(QStringLiteral("d.mvx"), 4, 4, QStringLiteral("QX-D"), 100), "--chip", "DMX512标准")
+    CliRun r = run_cli(dir, with(newArgs(QStringLiteral("d.mvx"), 4, 4, QStringLiteral("QX-D"), 100), "--chip", "DMX512标准")
                             << QStringLiteral("--lang") << QStringLiteral("en"));
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    r = cli(dir, {"info", "d.mvx"});
+    r = run_cli(dir, {"info", "d.mvx"});
     EXPECT_TRUE(r.out.contains(QStringLiteral("4 ports per controller, 512 points per port"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("chip: DMX512标准 (code 1)"))) << r.out.toStdString();
 }
@@ -138,7 +133,7 @@ TEST(Cli, Dmx512ChipSetsTheCountAndEnglishUsesTheEnglishCatalogue)
 TEST(Cli, FailuresExitNonZeroWithAClearMessageAndChangeNothing)
 {
     QTemporaryDir dir;
-    ASSERT_EQ(cli(dir, newArgs(QStringLiteral("show.mvx"), 8, 10)).code, 0);
+    ASSERT_EQ(run_cli(dir, newArgs(QStringLiteral("show.mvx"), 8, 10)).code, 0);
     const QByteArray before = digest(dir.path());
     const QString hostile = QStringLiteral(TAVRINO_FIXTURES "/projectfile/huge-grid/show.mvx");
 
@@ -174,7 +169,7 @@ TEST(Cli, FailuresExitNonZeroWithAClearMessageAndChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun r = cli(dir, c.args);
+        const CliRun r = run_cli(dir, c.args);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();

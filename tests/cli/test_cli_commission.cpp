@@ -14,11 +14,6 @@
 
 namespace {
 
-CliRun cli(const QTemporaryDir& dir, const QStringList& args)
-{
-    return run_cli(dir.path(), args);
-}
-
 QByteArray read_all(const QString& path)
 {
     QFile f(path);
@@ -47,10 +42,10 @@ QByteArray fingerprint(const QTemporaryDir& dir)
 // controllers 0 and 1 full, controller 2 with 4 points on port 0).
 bool make_show(const QTemporaryDir& dir, const char* lamp)
 {
-    CliRun r = cli(dir, {"new", "show.mvx", "--rows", "4", "--cols", "6", "--model", "QX-C", "--points-per-port", "5",
+    CliRun r = run_cli(dir, {"new", "show.mvx", "--rows", "4", "--cols", "6", "--model", "QX-C", "--points-per-port", "5",
                       "--lamp", lamp, "--chip", "WS2811"});
     if (r.code == 0)
-        r = cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "6,4"});
+        r = run_cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "6,4"});
     if (r.code != 0)
         ADD_FAILURE() << r.err.toStdString();
     return r.code == 0;
@@ -60,10 +55,10 @@ TEST(CliCommission, PatternThenExportThenVerify)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(make_show(dir, "RGB"));
-    CliRun r = cli(dir, {"pattern", "show.mvx", "walk"});
+    CliRun r = run_cli(dir, {"pattern", "show.mvx", "walk"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Appended 5 frames (walk) to scene 0 of show.mvx; the scene now has 5 frames\n"));
-    r = cli(dir, {"pattern", "show.mvx", "rgbw"});
+    r = run_cli(dir, {"pattern", "show.mvx", "rgbw"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     {
         auto p = projectfile::open(dir.filePath(QStringLiteral("show.mvx")), CanvasGeometry{}).project;
@@ -73,14 +68,14 @@ TEST(CliCommission, PatternThenExportThenVerify)
             EXPECT_EQ(c, (Colour{255, 0, 0, 0}));
     }
 
-    r = cli(dir, {"export-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});
+    r = run_cli(dir, {"export-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    r = cli(dir, {"verify-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});
+    r = run_cli(dir, {"verify-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("3 files match\n"));
 
     // Other settings, then a flipped byte: exit 1 naming file, frame and offset.
-    r = cli(dir, {"verify-sd", "show.mvx", "card", "--order", "GRB"});
+    r = run_cli(dir, {"verify-sd", "show.mvx", "card", "--order", "GRB"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     const QString file = dir.filePath(QStringLiteral("card/%1/2/0.bin").arg(zpath()));
@@ -95,13 +90,13 @@ TEST(CliCommission, PatternThenExportThenVerify)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(d), d.size());
     }
-    r = cli(dir, {"verify-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});
+    r = run_cli(dir, {"verify-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(file))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("frame 6, byte 7 of the frame (byte %1 of the file)").arg(512 + 6 * L + 7)))
         << r.err.toStdString();
     ASSERT_TRUE(QFile::remove(file));
-    r = cli(dir, {"verify-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});
+    r = run_cli(dir, {"verify-sd", "show.mvx", "card", "--order", "GRB", "--pwm"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("missing"))) << r.err.toStdString();
 }
@@ -110,16 +105,16 @@ TEST(CliCommission, PowerPerPort)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(make_show(dir, "RGBW"));
-    ASSERT_EQ(cli(dir, {"pattern", "show.mvx", "rgbw"}).code, 0);
+    ASSERT_EQ(run_cli(dir, {"pattern", "show.mvx", "rgbw"}).code, 0);
     // Each frame lights one channel of every point: peak = points x 1 channel x mA.
-    CliRun r = cli(dir, {"info", "show.mvx", "--power"});
+    CliRun r = run_cli(dir, {"info", "show.mvx", "--power"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1 + 6);
     EXPECT_EQ(lines[1], QStringLiteral("controller 0 port 0: 5 points, full white 400.0 mA (2.00 W), peak 100.0 mA (0.50 W) in scene 0 frame 0"));
     EXPECT_EQ(lines[5], QStringLiteral("controller 2 port 0: 4 points, full white 320.0 mA (1.60 W), peak 80.0 mA (0.40 W) in scene 0 frame 0"));
     EXPECT_TRUE(lines[6].startsWith(QStringLiteral("controller 2 port 1: 0 points, full white 0.0 mA (0.00 W), peak 0.0 mA")));
-    r = cli(dir, {"info", "show.mvx", "--power", "--ma", "12.5", "--volts", "12"});
+    r = run_cli(dir, {"info", "show.mvx", "--power", "--ma", "12.5", "--volts", "12"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     // 5 x 4 x 12.5 = 250 mA, 3 W; peak 62.5 mA, 0.75 W.
     EXPECT_TRUE(r.out.contains(QStringLiteral("controller 1 port 1: 5 points, full white 250.0 mA (3.00 W), peak 62.5 mA (0.75 W)")))
@@ -132,7 +127,7 @@ TEST(CliCommission, DiagramInEachFormat)
     ASSERT_TRUE(make_show(dir, "RGB"));
     for (const char* name : {"d.pdf", "d.svg", "d.PNG"}) {
         SCOPED_TRACE(name);
-        const CliRun r = cli(dir, {"diagram", "show.mvx", name});
+        const CliRun r = run_cli(dir, {"diagram", "show.mvx", name});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QStringLiteral("Wrote the wiring diagram of 3 controllers to %1\n")
                              .arg(QDir::toNativeSeparators(dir.filePath(QLatin1String(name)))));
@@ -141,7 +136,7 @@ TEST(CliCommission, DiagramInEachFormat)
     EXPECT_TRUE(read_all(dir.filePath(QStringLiteral("d.pdf"))).startsWith("%PDF"));
     EXPECT_TRUE(read_all(dir.filePath(QStringLiteral("d.svg"))).contains("<svg"));
     EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("d.PNG"))).isNull());
-    const CliRun r = cli(dir, {"diagram", "show.mvx", "c2.svg", "--controller", "2"});
+    const CliRun r = run_cli(dir, {"diagram", "show.mvx", "c2.svg", "--controller", "2"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Wrote the wiring diagram of controller 2 to %1\n")
                          .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("c2.svg")))));
@@ -151,8 +146,8 @@ TEST(CliCommission, FailuresChangeNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(make_show(dir, "RGB"));
-    ASSERT_EQ(cli(dir, {"pattern", "show.mvx", "walk"}).code, 0);
-    ASSERT_EQ(cli(dir, {"export-sd", "show.mvx", "card"}).code, 0);
+    ASSERT_EQ(run_cli(dir, {"pattern", "show.mvx", "walk"}).code, 0);
+    ASSERT_EQ(run_cli(dir, {"export-sd", "show.mvx", "card"}).code, 0);
     const QByteArray before = fingerprint(dir);
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     struct Case {
@@ -177,7 +172,7 @@ TEST(CliCommission, FailuresChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-        const CliRun r = cli(dir, c.args);
+        const CliRun r = run_cli(dir, c.args);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();

@@ -1,34 +1,15 @@
 // tavrino-cli effect: colour generators run from a colour-list file.
 #include "effects/ColourEffects.h"
-#include "document/Project.h"
-#include "document/ProjectFile.h"
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include "cli_run.h"
+#include "cli_fixture.h"
 
 namespace {
 
-class CliEffect : public ::testing::Test {
+class CliEffect : public CliProjectTest {
 protected:
-    QTemporaryDir dir;
     static constexpr int kRows = 4, kCols = 5;
 
-    CliRun cli(const QStringList& args) { return run_cli(dir.path(), args); }
-
-    void SetUp() override
-    {
-        const CliRun r = cli({"new", "show.mvx", "--rows", QString::number(kRows), "--cols", QString::number(kCols),
-                           "--model", "QX-B", "--points-per-port", "30", "--lamp", "RGB", "--chip", "WS2811"});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    }
-
-    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-
-    std::unique_ptr<Project> open() { return projectfile::open(path("show.mvx"), CanvasGeometry{}).project; }
+    void SetUp() override { makeProject(kRows, kCols); }
 
     // Changes the saved project through the core.
     template <typename F>
@@ -37,17 +18,6 @@ protected:
         auto p = open();
         f(*p);
         projectfile::savePrj(*p);
-    }
-
-    QByteArray digest()
-    {
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        for (const char* name : {"show.mvx", "dat/mov0.bin", "dat/mov1.bin"}) {
-            QFile f(path(name));
-            if (f.open(QIODevice::ReadOnly))
-                h.addData(f.readAll());
-        }
-        return h.result();
     }
 
     static Frame pattern(int seed)

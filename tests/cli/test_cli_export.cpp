@@ -13,11 +13,6 @@
 
 namespace {
 
-CliRun cli(const QTemporaryDir& dir, const QStringList& args)
-{
-    return run_cli(dir.path(), args);
-}
-
 QStringList entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -38,13 +33,13 @@ QString zpath()
 // frames. Returns false when a step fails.
 bool make_show(const QTemporaryDir& dir, const char* model, const char* lamp)
 {
-    CliRun r = cli(dir, {"new", "show.mvx", "--rows", "4", "--cols", "6", "--model", model, "--points-per-port", "5",
+    CliRun r = run_cli(dir, {"new", "show.mvx", "--rows", "4", "--cols", "6", "--model", model, "--points-per-port", "5",
                       "--lamp", lamp, "--chip", "WS2811"});
     if (r.code != 0) {
         ADD_FAILURE() << r.err.toStdString();
         return false;
     }
-    r = cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "6,4"});
+    r = run_cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "6,4"});
     if (r.code != 0) {
         ADD_FAILURE() << r.err.toStdString();
         return false;
@@ -88,7 +83,7 @@ TEST(CliExportSd, WritesWhatTheWritersWriteForEachSetting)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(make_show(dir, "QX-C", c.lamp));
-        const CliRun r = cli(dir, QStringList{"export-sd", "show.mvx", "card"} + c.args);
+        const CliRun r = run_cli(dir, QStringList{"export-sd", "show.mvx", "card"} + c.args);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QString out = dir.filePath(QStringLiteral("card/") + zpath());
 
@@ -142,7 +137,7 @@ TEST(CliExportSd, KeepsAnExistingOutputFolderAndReplacesControllerFolders)
     mine.write("mine");
     mine.close();
 
-    const CliRun r = cli(dir, {"export-sd", "show.mvx", "card"});
+    const CliRun r = run_cli(dir, {"export-sd", "show.mvx", "card"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(read_all(out + QStringLiteral("/notes.txt")), "mine");
     EXPECT_EQ(entries(out + QStringLiteral("/1")), (QStringList{"0.bin", "1.bin"}));
@@ -152,7 +147,7 @@ TEST(CliExportSd, QxwWritesIntoTheFolderItself)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(make_show(dir, "QX-W", "RGB"));
-    const CliRun r = cli(dir, {"export-sd", "show.mvx", "card"});
+    const CliRun r = run_cli(dir, {"export-sd", "show.mvx", "card"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(entries(dir.filePath(QStringLiteral("card"))).contains(QStringLiteral("1")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("card/") + zpath())));
@@ -199,7 +194,7 @@ TEST(CliExportSd, Refusals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-        const CliRun r = cli(dir, c.args);
+        const CliRun r = run_cli(dir, c.args);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
@@ -217,14 +212,14 @@ namespace {
 TEST(CliExportSd, PortsWithMorePointsThanPositionsAreNamed)
 {
     QTemporaryDir dir;
-    CliRun r = cli(dir, {"new", "show.mvx", "--rows", "40", "--cols", "50", "--model", "QX-C", "--points-per-port",
+    CliRun r = run_cli(dir, {"new", "show.mvx", "--rows", "40", "--cols", "50", "--model", "QX-C", "--points-per-port",
                          "2048", "--lamp", "RGBW", "--chip", "WS2811"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    r = cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "50,40"});
+    r = run_cli(dir, {"wire", "show.mvx", "area", "--mode", "1", "--from", "0,0", "--to", "50,40"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    r = cli(dir, {"pattern", "show.mvx", "rgbw"});
+    r = run_cli(dir, {"pattern", "show.mvx", "rgbw"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    r = cli(dir, {"export-sd", "show.mvx", "out"});
+    r = run_cli(dir, {"export-sd", "show.mvx", "out"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("controller 1 port 1: 2000 points, 1536 positions, 464 left out")))
         << r.err.toStdString();

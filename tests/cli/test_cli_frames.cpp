@@ -1,14 +1,6 @@
 // tavrino-cli frames and white: range operations and white conversions on a
 // saved project, and their refusals leaving the files as they were.
-#include "document/Project.h"
-#include "document/ProjectFile.h"
-#include <QCryptographicHash>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include "cli_run.h"
+#include "cli_fixture.h"
 
 namespace {
 
@@ -36,24 +28,18 @@ std::string letters(const std::vector<Frame>& frames)
     return out;
 }
 
-class CliFrames : public ::testing::Test {
+class CliFrames : public CliProjectTest {
 protected:
-    QTemporaryDir dir;
-
-    CliRun cli(const QStringList& args) { return run_cli(dir.path(), args); }
-
     // The project: scene 0 ABCDE, scene 1 PQ (when asked).
     void SetUp() override
     {
-        const CliRun r = cli({"new", "show.mvx", "--rows", QString::number(kRows), "--cols", QString::number(kCols),
-                              "--model", "QX-B", "--points-per-port", "30", "--lamp", "RGBW", "--chip", "WS2811"});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        makeProject(kRows, kCols, "RGBW");
         scenes({"ABCDE"});
     }
 
     void scenes(const std::vector<std::string>& list)
     {
-        auto p = projectfile::open(dir.filePath("show.mvx"), CanvasGeometry{}).project;
+        auto p = open();
         p->scenes.clear();
         for (const std::string& s : list) {
             Scene scene;
@@ -64,29 +50,7 @@ protected:
         projectfile::savePrj(*p);
     }
 
-    std::string scene(int n)
-    {
-        auto p = projectfile::open(dir.filePath("show.mvx"), CanvasGeometry{}).project;
-        return letters(p->scenes.at(size_t(n)).frames);
-    }
-
-    // Every byte of every file of the project.
-    QByteArray digest()
-    {
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
-        QStringList names;
-        while (it.hasNext())
-            names << it.next();
-        names.sort();
-        for (const QString& n : names) {
-            QFile f(n);
-            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            h.addData(n.toUtf8());
-            h.addData(f.readAll());
-        }
-        return h.result();
-    }
+    std::string scene(int n) { return letters(frames(n)); }
 };
 
 struct OpRow {

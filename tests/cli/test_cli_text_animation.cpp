@@ -1,46 +1,16 @@
 // tavrino-cli text and animation: frames appended to a scene, refusals that
 // leave the project file as it was.
-#include "document/Project.h"
-#include "document/ProjectFile.h"
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include "cli_run.h"
+#include "cli_fixture.h"
 
 namespace {
 
-class CliTextAnimation : public ::testing::Test {
+class CliTextAnimation : public CliProjectTest {
 protected:
-    QTemporaryDir dir;
     static constexpr int kRows = 12, kCols = 16;
 
-    CliRun cli(const QStringList& args) { return run_cli(dir.path(), args); }
+    void SetUp() override { makeProject(kRows, kCols); }
 
-    void SetUp() override
-    {
-        const CliRun r = cli({"new", "show.mvx", "--rows", QString::number(kRows), "--cols", QString::number(kCols),
-                              "--model", "QX-B", "--points-per-port", "30", "--lamp", "RGB", "--chip", "WS2811"});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    }
-
-    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    std::vector<Frame> frames(int scene = 0)
-    {
-        return projectfile::open(path("show.mvx"), CanvasGeometry{}).project->scenes.at(size_t(scene)).frames;
-    }
-    QByteArray digest()
-    {
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        for (const QString& name : QDir(dir.path()).entryList(QDir::Files) + QDir(path("dat")).entryList(QDir::Files)) {
-            QFile f(QFile::exists(dir.filePath(name)) ? dir.filePath(name) : path("dat") + QLatin1Char('/') + name);
-            if (f.open(QIODevice::ReadOnly))
-                h.addData(f.readAll());
-            h.addData(name.toUtf8());
-        }
-        return h.result();
-    }
     // N frames of H x W; pixel (x, y) of frame k stores (k, x, y), below 128.
     void writeAnimation(const char* name, int N, int H, int W, qsizetype cut = 0)
     {

@@ -2,55 +2,19 @@
 // line, the capture rules end to end, failures leave the project untouched.
 #include "media/media_util.h"
 #include "media/xvfb_util.h"
-#include "document/Project.h"
-#include "document/ProjectFile.h"
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
-#include <QTemporaryDir>
-#include "cli_run.h"
+#include "cli_fixture.h"
 
 using namespace mediatest;
 
 namespace {
 
-class CliVideo : public ::testing::Test {
+// The video tests' projects take 512 points per port.
+class CliVideo : public CliProjectTest {
 protected:
-    QTemporaryDir dir;
-
-    CliRun cli(const QStringList& args) { return run_cli(dir.path(), args); }
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    void make_project(int rows, int cols)
-    {
-        const CliRun r = cli({"new", "show.mvx", "--rows", QString::number(rows), "--cols", QString::number(cols), "--model",
-                              "QX-B", "--points-per-port", "512", "--lamp", "RGB", "--chip", "WS2811"});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    }
-    std::vector<Frame> frames(int scene = 0)
-    {
-        auto p = projectfile::open(path("show.mvx"), CanvasGeometry{}).project;
-        return p->scenes.at(size_t(scene)).frames;
-    }
-    // The project file and its dat folder.
-    QByteArray digest()
-    {
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        QStringList names{path("show.mvx")};
-        QDirIterator it(path("dat"), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            names << it.next();
-        names.sort();
-        for (const QString& n : names) {
-            QFile f(n);
-            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            h.addData(n.toUtf8());
-            h.addData(f.readAll());
-        }
-        return h.result();
-    }
+    void make_project(int rows, int cols) { makeProject(rows, cols, "RGB", 512); }
 };
 
 // Cell (x, y) of a scene frame against pixel (x·step, y·step) of a bgr24

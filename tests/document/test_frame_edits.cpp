@@ -147,6 +147,32 @@ TEST(FrameEdits, CutPutsCopiesInTheClipboardAndCopyRecordsNothing)
     EXPECT_EQ(p->currentScene().frames, (std::vector<Frame>{F(3), F(4), F(1), F(2), F(3), F(4), F(5)}));
 }
 
+TEST(FrameEdits, EditsOnAnotherSceneLeaveTheCurrentOneAndUndoInPlace)
+{
+    auto p = fiveFrames();
+    p->scenes.emplace_back();
+    p->scenes[1].frames = {F(6), F(7)};
+    const QByteArray start = saved(*p);
+    int frameChanges = 0;
+    QObject::connect(p.get(), &Project::changed, [&](uint32_t c) { frameChanges += (c & Project::FramesChange) != 0; });
+
+    p->cutFrames(1, 0, 0);             // scene 1: 7, clipboard 6
+    p->pasteTypedFrames(0, 5, false);  // scene 0: 1 2 3 4 5 6
+    p->convertWhite(1, frames::WhiteRule::WToRgb, 0, 0);
+    EXPECT_EQ(p->currentSceneIndex, 0);
+    EXPECT_EQ(p->frameCountShown, 6);
+    EXPECT_EQ(frameChanges, 3);
+    EXPECT_EQ(p->history().count(), 3);
+    EXPECT_EQ(p->scenes[0].frames, (std::vector<Frame>{F(1), F(2), F(3), F(4), F(5), F(6)}));
+    EXPECT_EQ(p->scenes[1].frames, (std::vector<Frame>{Frame(kH * kW, Colour{7, 7, 7, 0})}));
+
+    EXPECT_THROW(p->deleteFrames(2, 0, 0), std::out_of_range);
+    EXPECT_EQ(p->history().count(), 3);
+    for (int k = 0; k < 3; ++k)
+        p->undo();
+    EXPECT_TRUE(saved(*p) == start) << histtest::first_difference(saved(*p), start);
+}
+
 TEST(FrameEdits, AppendsOfOneSeriesAreOneCommand)
 {
     auto p = fiveFrames();

@@ -127,6 +127,20 @@ TEST(History, OutputSettingsOfOneDragAreOneCommand)
     EXPECT_EQ(p->output.colourMax, first.colourMax);
 }
 
+TEST(History, TheDocumentStartsWithTheColourOrderRGBW)
+{
+    // No SD dialog needed: the order is the document's own from its start.
+    const Project plain;
+    for (const OutputSettings& o : {plain.output, blank(2, 2)->output}) {
+        ASSERT_EQ(o.channelOrder.size(), 4u);
+        const char* names[] = {"R", "G", "B", "W"};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(o.channelOrder[size_t(k)].ID, k);
+            EXPECT_EQ(o.channelOrder[size_t(k)].name, QLatin1String(names[k]));
+        }
+    }
+}
+
 TEST(History, BudgetDropsTheOldestCommands)
 {
     auto p = blank(64, 64);
