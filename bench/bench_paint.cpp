@@ -49,7 +49,7 @@ void buildProject(Project& pr, float spacing)
     for (int i = 0; i < kRows; ++i)
         for (int j = 0; j < kCols; ++j) {
             const Point3 p{c.origin.x + j * spacing, c.origin.y + i * spacing, 0.5f};
-            e.gridCells.records[size_t(i) * kCols + size_t(j)].pix = p;
+            e.gridCells.records[size_t(i) * kCols + size_t(j)].canvasPos = p;
             e.gridCells.sprites[size_t(i) * kCols + size_t(j)] = {p, {1, 1, 1, 1}};
         }
     e.frameLoop = {{1, 1, 1}, {1000, 1, 1}, {1000, 1000, 1}, {1, 1000, 1}, {1, 1, 1}};
