@@ -100,29 +100,29 @@ FrameEditor::FrameEditor(const WindowContext& context, TimelinePanel& timeline, 
       m_showWindow(std::move(showWindow))
 {
     setObjectName(QStringLiteral("FrameEditor"));
-    TForm5 = rangeDialog(context, "TForm5", "Copy", "f5", "_copy", "复制", false);
-    TForm7 = rangeDialog(context, "TForm7", "cut", "f7", "_cut", "剪贴", false);
-    TForm8 = rangeDialog(context, "TForm8", "Form8", "f8", "_del", "删除", false);
-    TForm9 = rangeDialog(context, "TForm9", "raise", "f9", "_raise", "加倍", true);
-    TForm6 = new FrameDialog(context, "TForm6", QStringLiteral("Paste"), {{"Edit1", QString(), QStringLiteral("帧号"), QStringLiteral("1"), Field::FrameNumber}},
+    copyDialog = rangeDialog(context, "TForm5", "Copy", "f5", "_copy", "复制", false);
+    cutDialog = rangeDialog(context, "TForm7", "cut", "f7", "_cut", "剪贴", false);
+    deleteDialog = rangeDialog(context, "TForm8", "Form8", "f8", "_del", "删除", false);
+    multiplyDialog = rangeDialog(context, "TForm9", "raise", "f9", "_raise", "加倍", true);
+    pasteDialog = new FrameDialog(context, "TForm6", QStringLiteral("Paste"), {{"Edit1", QString(), QStringLiteral("帧号"), QStringLiteral("1"), Field::FrameNumber}},
                              {QStringLiteral("f6_Button1"), QStringLiteral("前粘贴")},
                              {QStringLiteral("f6_Button2"), QStringLiteral("后粘贴")}, false);
-    for (FrameDialog* d : {TForm5, TForm6, TForm7, TForm8, TForm9}) {
-        if (d != TForm6)
+    for (FrameDialog* d : {copyDialog, pasteDialog, cutDialog, deleteDialog, multiplyDialog}) {
+        if (d != pasteDialog)
             connect(d->otherButton(), &QPushButton::clicked, d, &QWidget::close);
     }
-    TForm8->onShow = [this] { TForm8->edit(1)->setText(QString::number(m_context.project.currentScene().frames.size())); };
-    TForm9->onShow = [this] {
+    deleteDialog->onShow = [this] { deleteDialog->edit(1)->setText(QString::number(m_context.project.currentScene().frames.size())); };
+    multiplyDialog->onShow = [this] {
         const auto [l, r] = m_timeline.StringGrid1->selectedColumns();
-        TForm9->edit(0)->setText(QString::number(l + 1));
-        TForm9->edit(1)->setText(QString::number(r + 1));
+        multiplyDialog->edit(0)->setText(QString::number(l + 1));
+        multiplyDialog->edit(1)->setText(QString::number(r + 1));
     };
-    connect(TForm5->actionButton(), &QPushButton::clicked, this, &FrameEditor::f5_copyClick);
-    connect(TForm7->actionButton(), &QPushButton::clicked, this, &FrameEditor::f7_cutClick);
-    connect(TForm8->actionButton(), &QPushButton::clicked, this, &FrameEditor::f8_delClick);
-    connect(TForm9->actionButton(), &QPushButton::clicked, this, &FrameEditor::f9_raiseClick);
-    connect(TForm6->actionButton(), &QPushButton::clicked, this, [this] { f6_pasteClick(true); });
-    connect(TForm6->otherButton(), &QPushButton::clicked, this, [this] { f6_pasteClick(false); });
+    connect(copyDialog->actionButton(), &QPushButton::clicked, this, &FrameEditor::f5_copyClick);
+    connect(cutDialog->actionButton(), &QPushButton::clicked, this, &FrameEditor::f7_cutClick);
+    connect(deleteDialog->actionButton(), &QPushButton::clicked, this, &FrameEditor::f8_delClick);
+    connect(multiplyDialog->actionButton(), &QPushButton::clicked, this, &FrameEditor::f9_raiseClick);
+    connect(pasteDialog->actionButton(), &QPushButton::clicked, this, [this] { f6_pasteClick(true); });
+    connect(pasteDialog->otherButton(), &QPushButton::clicked, this, [this] { f6_pasteClick(false); });
 
     PopupMenu3 = buildPopup("PopupMenu3", true, {"N5", "N10", "N11", "N8", "N7", "N9", "N14"});
     PopupMenu5 = buildPopup("PopupMenu5", false,
@@ -240,47 +240,47 @@ void FrameEditor::block2Click()
 void FrameEditor::f5_copyClick()
 {
     guarded([&] {
-        const int64_t s = TForm5->number(0), e = TForm5->number(1);
+        const int64_t s = copyDialog->number(0), e = copyDialog->number(1);
         m_context.project.copyFrames(s - 1, e - 1);
-        TForm5->close();
+        copyDialog->close();
     });
 }
 
 void FrameEditor::f7_cutClick()
 {
     guarded([&] {
-        const int64_t s = TForm7->number(0), e = TForm7->number(1);
+        const int64_t s = cutDialog->number(0), e = cutDialog->number(1);
         m_context.project.cutFrames(s - 1, e - 1);
         m_timeline.StringGrid1->setCol(0);
-        TForm7->close();
+        cutDialog->close();
     });
 }
 
 void FrameEditor::f8_delClick()
 {
     guarded([&] {
-        const int64_t s = TForm8->number(0), e = TForm8->number(1);
+        const int64_t s = deleteDialog->number(0), e = deleteDialog->number(1);
         m_context.project.deleteTypedFrames(s, e);
         m_timeline.StringGrid1->setCol(0);
-        TForm8->close();
+        deleteDialog->close();
     });
 }
 
 void FrameEditor::f9_raiseClick()
 {
     guarded([&] {
-        const int64_t s = TForm9->number(0), e = TForm9->number(1), m = TForm9->number(2);
+        const int64_t s = multiplyDialog->number(0), e = multiplyDialog->number(1), m = multiplyDialog->number(2);
         m_context.project.multiplyFrames(s - 1, e - 1, m);
-        TForm9->close();
+        multiplyDialog->close();
     });
 }
 
 void FrameEditor::f6_pasteClick(bool before)
 {
     guarded([&] {
-        const int64_t n = TForm6->number(0);
+        const int64_t n = pasteDialog->number(0);
         m_context.project.pasteTypedFrames(n, before);
-        TForm6->close();
+        pasteDialog->close();
     });
 }
 

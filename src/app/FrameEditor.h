@@ -1,6 +1,6 @@
 #pragma once
 // Frame editing on the edit page: the buttons copy2, cut2, pate2, del2,
-// double and block2, their dialogs TForm5..TForm9, the right-click menus of
+// double and block2, their dialogs copyDialog..multiplyDialog, the right-click menus of
 // the timeline grids (PopupMenu3, PopupMenu5) with the white-channel
 // sub-menu, and the area tool's blink. The frame work itself is the core's
 // (frames/); this turns clicks into those calls and shows the messages.
@@ -58,12 +58,12 @@ class FrameEditor : public QObject {
 public:
     // It edits the frames of the timeline's scene; the area tool's blink
     // reads the gesture's rectangle; showWindow shows one of its dialogs
-    // (TForm5 …) over the main window. The caller registers the dialogs and
+    // (copyDialog …) over the main window. The caller registers the dialogs and
     // connects the edit page's buttons.
     FrameEditor(const WindowContext& context, TimelinePanel& timeline, const CanvasGestures& gestures,
                 std::function<bool(const QString& name)> showWindow);
 
-    FrameDialog *TForm5, *TForm6, *TForm7, *TForm8, *TForm9;
+    FrameDialog *copyDialog, *pasteDialog, *cutDialog, *deleteDialog, *multiplyDialog;
     QMenu *PopupMenu3, *PopupMenu5;
 
     // Edit-page buttons.

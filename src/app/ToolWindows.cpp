@@ -27,7 +27,7 @@ FrameEditor* newFrameEditor(MainWindow& form1)
 {
     auto* editor = new FrameEditor(form1.windowContext(), *form1.timeline, form1.gestures,
                                    [&form1](const QString& name) { return form1.showToolWindow(name); });
-    for (FrameDialog* d : {editor->TForm5, editor->TForm6, editor->TForm7, editor->TForm8, editor->TForm9})
+    for (FrameDialog* d : {editor->copyDialog, editor->pasteDialog, editor->cutDialog, editor->deleteDialog, editor->multiplyDialog})
         form1.registerToolWindow(d->objectName(), d);
     auto onClick = [&](const char* name, void (FrameEditor::*handler)()) {
         if (QToolButton* b = form1.tool(QLatin1String(name)))
