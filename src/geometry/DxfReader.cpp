@@ -201,7 +201,8 @@ void DxfReader::readLineEntity(Reader& r)
     lines.push_back(l);
 }
 
-void DxfReader::readCircleEntity(Reader& r)
+// The centre of a circle or an ellipse, read up to its z value.
+DxfCircle DxfReader::readCentre(Reader& r)
 {
     if (qsizetype(circles.size()) >= limits.maxCircles)
         r.fail(QStringLiteral("more than %1 circles").arg(limits.maxCircles));
@@ -212,6 +213,12 @@ void DxfReader::readCircleEntity(Reader& r)
     c.y = r.number();
     r.expect(" 30");
     r.skip(1);
+    return c;
+}
+
+void DxfReader::readCircleEntity(Reader& r)
+{
+    const DxfCircle c = readCentre(r);
     r.expect(" 40");
     circleRadius = r.number();
     circles.push_back(c);
@@ -221,15 +228,7 @@ void DxfReader::readCircleEntity(Reader& r)
 // the last circle's radius, not its axis.
 void DxfReader::readEllipseEntity(Reader& r)
 {
-    if (qsizetype(circles.size()) >= limits.maxCircles)
-        r.fail(QStringLiteral("more than %1 circles").arg(limits.maxCircles));
-    DxfCircle c;
-    r.until(" 10");
-    c.x = r.number();
-    r.expect(" 20");
-    c.y = r.number();
-    r.expect(" 30");
-    r.skip(1);
+    const DxfCircle c = readCentre(r);
     r.expect(" 11");
     ELLIPSE_11 = r.number();
     r.expect(" 21");

@@ -122,6 +122,7 @@ private:
     void clearDrawing();
     void readEntity(Reader& r, const EntityKind& kind);
     void readLineEntity(Reader& r);
+    DxfCircle readCentre(Reader& r);
     void readCircleEntity(Reader& r);
     void readEllipseEntity(Reader& r);
     void readTextEntity(Reader& r);
